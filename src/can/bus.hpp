@@ -1,0 +1,45 @@
+// The bus interface that the J1939 stack talks to. Two kinds exist: "slcan"
+// (a serial-line adapter) and "virtual" (nodes in one process, for tests and
+// the simulator).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "can/can_frame.hpp"
+
+namespace halvex::can {
+
+class Bus {
+public:
+    // Called on the bus's reception thread, one frame at a time, in arrival order.
+    using Receiver = std::function<void(const CanFrame&)>;
+
+    virtual ~Bus() = default;
+    Bus(const Bus&) = delete;
+    Bus& operator=(const Bus&) = delete;
+
+    // Queues the frame for transmission; frames leave in the order they were
+    // sent, whichever thread sent them. Throws CanError / SerialPortError once
+    // the link has failed or the bus is shut down.
+    virtual void send(const CanFrame& frame) = 0;
+
+    // Set before frames are expected; replacing it while frames arrive is safe.
+    virtual void set_receiver(Receiver receiver) = 0;
+
+    // Stops reception and closes the link. Joins the bus's threads (bounded).
+    // Safe to call twice; after it, send() throws CanError.
+    virtual void shutdown() = 0;
+
+protected:
+    Bus() = default;
+};
+
+// Opens a bus of the given kind. Throws InvalidValueError for an unknown kind
+// or a bit rate without an adapter code, and the link's own error (SerialPortError,
+// naming the channel and the system's reason) when it cannot be opened.
+std::unique_ptr<Bus> open_bus(const std::string& kind, const std::string& channel, std::uint32_t bitrate);
+
+}  // namespace halvex::can

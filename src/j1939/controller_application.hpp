@@ -1,0 +1,72 @@
+// A controller application: one J1939 node with a NAME and an address, hosted
+// by an Ecu. Claims its address per J1939-81 (not arbitrary-address capable)
+// and sends and receives messages through the Ecu.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+
+#include "j1939/message.hpp"
+#include "j1939/name.hpp"
+
+namespace halvex::j1939 {
+
+class Ecu;
+
+enum class CaState {
+    NONE,          // not started
+    CLAIMING,      // claim sent, waiting 250 ms for a contender
+    NORMAL,        // address held
+    CANNOT_CLAIM,  // lost the contest; sent Cannot Claim from 254
+};
+
+class ControllerApplication {
+public:
+    // Runs on the Ecu's reception thread for every message meant for this
+    // application's address or for all nodes, never for our own transmissions.
+    using Subscriber = std::function<void(const Message&)>;
+
+    ControllerApplication(Name name, std::uint8_t preferred_address);
+    ~ControllerApplication();
+    ControllerApplication(const ControllerApplication&) = delete;
+    ControllerApplication& operator=(const ControllerApplication&) = delete;
+
+    [[nodiscard]] const Name& name() const noexcept;
+    [[nodiscard]] std::uint8_t preferred_address() const noexcept;
+    [[nodiscard]] CaState state() const noexcept;
+    // The claimed address while NORMAL, else NULL_ADDRESS.
+    [[nodiscard]] std::uint8_t address() const noexcept;
+
+    void subscribe(Subscriber subscriber);
+
+    // Needs an Ecu that hosts this application; starts the address claim.
+    void start();
+    // Ends any transport sessions of this application; state becomes NONE.
+    void stop();
+
+    // Sends the group data page / PDU format / PDU specific. PDU format < 240:
+    // PDU specific is the destination. Up to 8 bytes go in one frame; longer
+    // payloads by the transport protocol: to all nodes (PDU format >= 240 or
+    // destination 255) as BAM, else RTS/CTS. Returns once the transfer is
+    // queued; the packets follow on the Ecu's timer thread. Throws
+    // NotInitialisedError when not hosted, the bus's error when the link has failed.
+    void send_pgn(std::uint8_t data_page, std::uint8_t pdu_format, std::uint8_t pdu_specific, std::uint8_t priority,
+                  std::span<const std::uint8_t> data);
+
+    // A PDU2 group (PDU format >= 240) addressed to one node: over 8 bytes it
+    // travels by RTS/CTS to destination instead of BAM.
+    void send_pgn_to(std::uint8_t destination, std::uint8_t data_page, std::uint8_t pdu_format,
+                     std::uint8_t pdu_specific, std::uint8_t priority, std::span<const std::uint8_t> data);
+
+    // Request (PGN 59904) for pgn, whose three bytes go least significant first.
+    void send_request(std::uint32_t pgn, std::uint8_t destination);
+
+private:
+    friend class Ecu;
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace halvex::j1939

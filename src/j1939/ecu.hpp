@@ -1,0 +1,41 @@
+// The bus connection that hosts controller applications: owns the bus,
+// dispatches received frames, runs the transport protocol and the timers.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "can/bus.hpp"
+#include "j1939/controller_application.hpp"
+
+namespace halvex::j1939 {
+
+class Ecu {
+public:
+    Ecu();
+    ~Ecu();  // disconnects
+    Ecu(const Ecu&) = delete;
+    Ecu& operator=(const Ecu&) = delete;
+
+    // Opens the bus (can::open_bus) and starts the timer thread. Its errors
+    // pass through unchanged.
+    void connect(const std::string& kind, const std::string& channel, std::uint32_t bitrate);
+    void connect(std::unique_ptr<can::Bus> bus);
+
+    void add_ca(const std::shared_ptr<ControllerApplication>& ca);
+    void remove_ca(const std::shared_ptr<ControllerApplication>& ca);
+
+    // Stops the timer thread and the bus's reception, joining each within
+    // join_bound, and closes the bus. Safe to call twice.
+    void disconnect(std::chrono::milliseconds join_bound = std::chrono::milliseconds(2000));
+    [[nodiscard]] bool connected() const noexcept;
+
+private:
+    friend class ControllerApplication;
+    struct Impl;
+    std::shared_ptr<Impl> impl_;
+};
+
+}  // namespace halvex::j1939
