@@ -1,0 +1,40 @@
+// Holds a bus's receiver so that it can be replaced from any thread while the
+// reception thread calls it. A receiver that throws does not stop reception:
+// its failure goes to the failure hook and the next frame is delivered.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+
+#include "can/bus.hpp"
+#include "core/failure_hook.hpp"
+
+namespace halvex::can {
+
+class ReceiverSlot {
+public:
+    void set(Bus::Receiver receiver) {
+        auto next = receiver ? std::make_shared<const Bus::Receiver>(std::move(receiver)) : nullptr;
+        std::scoped_lock lock(mutex_);
+        receiver_ = std::move(next);
+    }
+
+    void deliver(const CanFrame& frame, std::string_view thread_name) const {
+        std::shared_ptr<const Bus::Receiver> receiver;
+        {
+            std::scoped_lock lock(mutex_);
+            receiver = receiver_;
+        }
+        if (receiver) {
+            run_reporting_failures(thread_name, [&] { (*receiver)(frame); });
+        }
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::shared_ptr<const Bus::Receiver> receiver_;
+};
+
+}  // namespace halvex::can

@@ -1,0 +1,65 @@
+// Collects frames a bus delivers on its reception thread, so that a test can
+// wait (with a generous deadline) until the frames it expects have arrived.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "can/bus.hpp"
+
+namespace halvex::can::testing {
+
+inline constexpr std::chrono::seconds ARRIVAL_DEADLINE{10};
+
+class FrameCollector {
+public:
+    Bus::Receiver receiver() {
+        return [this](const CanFrame& frame) {
+            {
+                std::scoped_lock lock(mutex_);
+                frames_.push_back(frame);
+                threads_.push_back(std::this_thread::get_id());
+            }
+            arrived_.notify_all();
+        };
+    }
+
+    // Waits until at least count frames are there; returns them all.
+    std::vector<CanFrame> wait_for(std::size_t count, std::chrono::milliseconds deadline = ARRIVAL_DEADLINE) {
+        std::unique_lock lock(mutex_);
+        arrived_.wait_for(lock, deadline, [&] { return frames_.size() >= count; });
+        return frames_;
+    }
+
+    std::vector<CanFrame> frames() const {
+        std::scoped_lock lock(mutex_);
+        return frames_;
+    }
+
+    std::vector<std::thread::id> threads() const {
+        std::scoped_lock lock(mutex_);
+        return threads_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable arrived_;
+    std::vector<CanFrame> frames_;
+    std::vector<std::thread::id> threads_;
+};
+
+inline CanFrame extended_frame(std::uint32_t id, std::vector<std::uint8_t> bytes) {
+    CanFrame frame;
+    frame.id = id;
+    frame.extended = true;
+    frame.dlc = static_cast<std::uint8_t>(bytes.size());
+    for (std::size_t i = 0; i < bytes.size() && i < frame.data.size(); ++i) {
+        frame.data[i] = bytes[i];
+    }
+    return frame;
+}
+
+}  // namespace halvex::can::testing
