@@ -1,1 +1,155 @@
-namespace halvex::protocol {}
+#include "protocol/can_ctrl_data.hpp"
+
+#include <string_view>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "core/errors.hpp"
+
+namespace halvex::protocol {
+
+namespace {
+
+using Payload = std::vector<std::uint8_t>;
+
+constexpr std::size_t STATUS_OFFSET = 3;
+constexpr std::size_t FIRST_POINT_OFFSET = CanSettingsMsg::HEADER_SIZE + CanSettingsMsg::CFG_ANALOG_POINTS_OFFSET;
+constexpr std::uint32_t MAX_WIRE_VALUE = 0xFFFF;
+
+static_assert(CanSettingsMsg::CONFIG_SIZE == 28 && CanSettingsMsg::DATA_LENGTH == 32);
+static_assert(FIRST_POINT_OFFSET == 12);
+
+// The member carried by the byte at offset; the payload may end before it.
+template <WireEnum E>
+E member_at(const Payload& data, std::size_t offset) {
+    if (offset >= data.size()) {
+        throw OutOfRangeError(fmt::format("Settings payload of {} bytes ends before the {} byte at offset {}.",
+                                          data.size(), enum_name<E>(), offset));
+    }
+    return from_value<E>(data[offset]);
+}
+
+// Little-endian 16-bit value of the bytes at [offset, offset + 2) that exist:
+// an absent byte contributes nothing, so a pair cut after its first byte reads
+// as that byte and an absent pair reads as 0.
+std::uint32_t partial_le16_at(const Payload& data, std::size_t offset) {
+    std::uint32_t value = 0;
+    if (offset < data.size()) {
+        value |= data[offset];
+    }
+    if (offset + 1 < data.size()) {
+        value |= static_cast<std::uint32_t>(data[offset + 1]) << 8U;
+    }
+    return value;
+}
+
+void append_le16(Payload& out, std::uint32_t value) {
+    out.push_back(static_cast<std::uint8_t>(value & 0xFFU));
+    out.push_back(static_cast<std::uint8_t>((value >> 8U) & 0xFFU));
+}
+
+void append_point_field(Payload& out, std::size_t index, std::string_view field, std::uint32_t value) {
+    if (value > MAX_WIRE_VALUE) {
+        throw InvalidValueError(
+            fmt::format("Characteristic point {} {} {} does not fit in 16 bits.", index, field, value));
+    }
+    append_le16(out, value);
+}
+
+Payload encode_header_and_settings(const MsgConfig& config) {
+    Payload out;
+    out.reserve(CanSettingsMsg::DATA_LENGTH);
+    append_le16(out, CanSettingsMsg::DEFINER_TAG);
+    out.push_back(CanSettingsMsg::SETTINGS_GROUP_FAN_CONTROLLER);
+    out.push_back(value_of(config.config_status));
+    out.push_back(value_of(config.control_motor_type));
+    out.push_back(value_of(config.control_input));
+    out.push_back(value_of(config.control_temp_preset));
+    out.push_back(value_of(config.control_fuse_setting));
+    out.push_back(value_of(config.control_bldc_1_setting));
+    out.push_back(value_of(config.control_bldc_2_setting));
+    out.push_back(value_of(config.control_relay_setting));
+    out.push_back(value_of(config.control_pwm_in_polarity));
+    return out;
+}
+
+ControlAnalogInCharacteristic decode_characteristic(const Payload& data) {
+    std::vector<ControlAnalogInCharacteristicPoint> points;
+    points.reserve(CanSettingsMsg::ANALOG_IN_POINTS);
+    for (std::size_t i = 0; i < CanSettingsMsg::ANALOG_IN_POINTS; ++i) {
+        const std::size_t offset = FIRST_POINT_OFFSET + i * CanSettingsMsg::CFG_ANALOG_POINT_SIZE;
+        points.push_back({partial_le16_at(data, offset), partial_le16_at(data, offset + 2)});
+    }
+    return ControlAnalogInCharacteristic(std::move(points));
+}
+
+// The fields are read one statement at a time because the first byte that
+// fails must be the first in payload order; the order in which a call's
+// arguments are evaluated is unspecified.
+MsgConfig decode(const Payload& data) {
+    std::size_t offset = STATUS_OFFSET;
+    const auto status = member_at<MsgConfigStatus>(data, offset++);
+    const auto motor_type = member_at<ControlMotorType>(data, offset++);
+    const auto input = member_at<ControlInput>(data, offset++);
+    const auto temp_preset = member_at<ControlTemperaturePreset>(data, offset++);
+    const auto fuse = member_at<ControlFuseSetting>(data, offset++);
+    const auto bldc_1 = member_at<ControlBldcSetting>(data, offset++);
+    const auto bldc_2 = member_at<ControlBldcSetting>(data, offset++);
+    const auto relay = member_at<ControlRelaySetting>(data, offset++);
+    const auto pwm_in_polarity = member_at<ControlPwmInPolarity>(data, offset++);
+    return MsgConfig(status, motor_type, input, temp_preset, fuse, bldc_1, bldc_2, relay, pwm_in_polarity,
+                     decode_characteristic(data));
+}
+
+}  // namespace
+
+ControlAnalogInCharacteristic::ControlAnalogInCharacteristic()
+    : points{{0, 0}, {1250, 25}, {2500, 50}, {3750, 75}, {5000, 100}} {}
+
+ControlAnalogInCharacteristic::ControlAnalogInCharacteristic(std::vector<ControlAnalogInCharacteristicPoint> points)
+    : points(std::move(points)) {}
+
+MsgConfig::MsgConfig(MsgConfigStatus config_status, ControlMotorType control_motor_type, ControlInput control_input,
+                     ControlTemperaturePreset control_temp_preset, ControlFuseSetting control_fuse_setting,
+                     ControlBldcSetting control_bldc_1_setting, ControlBldcSetting control_bldc_2_setting,
+                     ControlRelaySetting control_relay_setting, ControlPwmInPolarity control_pwm_in_polarity,
+                     ControlAnalogInCharacteristic control_analog_in_characteristic)
+    : config_status(config_status),
+      control_motor_type(control_motor_type),
+      control_input(control_input),
+      control_temp_preset(control_temp_preset),
+      control_fuse_setting(control_fuse_setting),
+      control_bldc_1_setting(control_bldc_1_setting),
+      control_bldc_2_setting(control_bldc_2_setting),
+      control_relay_setting(control_relay_setting),
+      control_pwm_in_polarity(control_pwm_in_polarity),
+      control_analog_in_characteristic(std::move(control_analog_in_characteristic)) {}
+
+CanSettingsMsg::CanSettingsMsg(std::optional<MsgConfig> config, std::vector<std::uint8_t> data)
+    : config(std::move(config)), data(std::move(data)) {
+    if (!this->config && this->data.empty()) {
+        throw InvalidValueError("config or data must be provided.");
+    }
+}
+
+CanSettingsMsg::CanSettingsMsg(MsgConfig config) : CanSettingsMsg(std::optional(std::move(config)), {}) {}
+
+CanSettingsMsg::CanSettingsMsg(std::vector<std::uint8_t> data) : CanSettingsMsg(std::nullopt, std::move(data)) {}
+
+void CanSettingsMsg::serialize() {
+    if (!config) {
+        throw InvalidValueError("No configuration to encode.");
+    }
+    Payload out = encode_header_and_settings(*config);
+    const auto& points = config->control_analog_in_characteristic.points;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        append_point_field(out, i, "v_in_mv", points[i].v_in_mv);
+        append_point_field(out, i, "fan_power_percent", points[i].fan_power_percent);
+    }
+    data = std::move(out);
+}
+
+void CanSettingsMsg::parse() { config = decode(data); }
+
+}  // namespace halvex::protocol

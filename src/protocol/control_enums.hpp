@@ -80,9 +80,8 @@ struct EnumTraits<ControlTemperaturePreset> {
     static constexpr std::string_view NAME = "ControlTemperaturePreset";
     static constexpr std::array MEMBERS{E::TEMP_100_150, E::TEMP_110_160, E::TEMP_120_170, E::TEMP_130_180,
                                         E::TEMP_140_190, E::TEMP_150_200, E::TEMP_160_210};
-    static constexpr std::array<std::string_view, 7> NAMES{"TEMP_100_150", "TEMP_110_160", "TEMP_120_170",
-                                                           "TEMP_130_180", "TEMP_140_190", "TEMP_150_200",
-                                                           "TEMP_160_210"};
+    static constexpr std::array<std::string_view, 7> NAMES{
+        "TEMP_100_150", "TEMP_110_160", "TEMP_120_170", "TEMP_130_180", "TEMP_140_190", "TEMP_150_200", "TEMP_160_210"};
 };
 
 template <>

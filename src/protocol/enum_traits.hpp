@@ -59,8 +59,7 @@ namespace detail {
 template <WireEnum E>
 constexpr std::size_t index_of_value(unsigned value) noexcept {
     const auto& members = EnumTraits<E>::MEMBERS;
-    const auto* found =
-        std::find_if(members.begin(), members.end(), [value](E m) { return value_of(m) == value; });
+    const auto* found = std::find_if(members.begin(), members.end(), [value](E m) { return value_of(m) == value; });
     return static_cast<std::size_t>(found - members.begin());
 }
 
@@ -115,8 +114,7 @@ E from_name(std::string_view name) {
     const auto& names = EnumTraits<E>::NAMES;
     const auto* found = std::find(names.begin(), names.end(), name);
     if (found == names.end()) {
-        throw InvalidValueError("'" + std::string(name) + "' is not a member name of " +
-                                std::string(enum_name<E>()));
+        throw InvalidValueError("'" + std::string(name) + "' is not a member name of " + std::string(enum_name<E>()));
     }
     return EnumTraits<E>::MEMBERS[static_cast<std::size_t>(found - names.begin())];
 }
