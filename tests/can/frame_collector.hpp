@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "can/bus.hpp"
@@ -59,6 +60,18 @@ inline CanFrame extended_frame(std::uint32_t id, std::vector<std::uint8_t> bytes
     for (std::size_t i = 0; i < bytes.size() && i < frame.data.size(); ++i) {
         frame.data[i] = bytes[i];
     }
+    return frame;
+}
+
+inline CanFrame standard_frame(std::uint32_t id, std::vector<std::uint8_t> bytes) {
+    CanFrame frame = extended_frame(id, std::move(bytes));
+    frame.extended = false;
+    return frame;
+}
+
+inline CanFrame remote_frame(CanFrame frame, std::uint8_t dlc) {
+    frame.remote = true;
+    frame.dlc = dlc;
     return frame;
 }
 
