@@ -14,6 +14,8 @@
 namespace halvex::j1939 {
 
 class Ecu;
+class EcuCore;
+class EcuRuntime;
 
 enum class CaState {
     NONE,          // not started
@@ -65,6 +67,8 @@ public:
 
 private:
     friend class Ecu;
+    friend class EcuCore;
+    friend class EcuRuntime;
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -12,9 +12,13 @@
 
 namespace halvex::j1939 {
 
+class Clock;
+
 class Ecu {
 public:
     Ecu();
+    // Timers on the given clock instead of the monotonic system clock (for tests).
+    explicit Ecu(std::shared_ptr<const Clock> clock);
     ~Ecu();  // disconnects
     Ecu(const Ecu&) = delete;
     Ecu& operator=(const Ecu&) = delete;

@@ -1,0 +1,50 @@
+// The inner state of a controller application. Its claim fields belong to the
+// hosting Ecu and change only under that Ecu's lock; state and address are
+// atomic so that callers may read them from any thread.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "j1939/clock.hpp"
+#include "j1939/controller_application.hpp"
+
+namespace halvex::j1939 {
+
+class EcuRuntime;
+
+struct ControllerApplication::Impl {
+    Impl(Name n, std::uint8_t preferred) : name(n), preferred_address(preferred) {}
+
+    const Name name;
+    const std::uint8_t preferred_address;
+    std::atomic<CaState> state{CaState::NONE};
+
+    // The address this application claims or holds; nothing before it starts
+    // or once it cannot claim.
+    [[nodiscard]] std::optional<std::uint8_t> claimed_address() const noexcept;
+    [[nodiscard]] bool holds(std::uint8_t address) const noexcept {
+        return state == CaState::NORMAL && preferred_address == address;
+    }
+
+    // Guarded by the host's lock.
+    std::optional<TimePoint> claim_deadline;
+
+    // Calls every subscriber; one that throws is reported to the failure hook.
+    void notify(const Message& message);
+    void add_subscriber(Subscriber subscriber);
+    void set_host(std::weak_ptr<EcuRuntime> host);
+    [[nodiscard]] std::shared_ptr<EcuRuntime> host() const;
+    // Throws NotInitialisedError when no Ecu hosts the application.
+    [[nodiscard]] std::shared_ptr<EcuRuntime> require_host() const;
+
+private:
+    mutable std::mutex mutex_;  // guards host_ and subscribers_
+    std::weak_ptr<EcuRuntime> host_;
+    std::vector<Subscriber> subscribers_;
+};
+
+}  // namespace halvex::j1939

@@ -1,0 +1,210 @@
+#include "j1939/ecu_core.hpp"
+
+#include <algorithm>
+
+#include "core/errors.hpp"
+#include "j1939/controller_application_impl.hpp"
+#include "j1939/diagnostics_log.hpp"
+
+namespace halvex::j1939 {
+namespace {
+
+constexpr std::size_t REQUEST_BYTES = 3;
+constexpr std::uint32_t MAX_REQUESTED_PGN = 0xFFFFFF;
+constexpr unsigned BITS_PER_BYTE = 8;
+
+std::span<const std::uint8_t> payload_of(const can::CanFrame& frame) {
+    return {frame.data.data(), std::min<std::size_t>(frame.dlc, frame.data.size())};
+}
+
+}  // namespace
+
+EcuCore::EcuCore(FrameOutput& output, const Clock& clock)
+    : output_(output), clock_(clock), receiver_(*this), sender_(*this, clock) {}
+
+void EcuCore::add(const std::shared_ptr<ControllerApplication>& application) {
+    if (std::find(applications_.begin(), applications_.end(), application) == applications_.end()) {
+        applications_.push_back(application);
+    }
+}
+
+void EcuCore::remove(ControllerApplication& application) {
+    stop(application);
+    std::erase_if(applications_, [&](const auto& a) { return a.get() == &application; });
+}
+
+void EcuCore::emit(const CanId& id, std::span<const std::uint8_t> data) {
+    can::CanFrame frame;
+    frame.id = id.encode();
+    frame.extended = true;
+    frame.dlc = static_cast<std::uint8_t>(std::min(data.size(), frame.data.size()));
+    std::copy_n(data.begin(), frame.dlc, frame.data.begin());
+    output_.send(frame);
+}
+
+void EcuCore::send_frame(const CanId& id, const FrameData& data) { emit(id, data); }
+
+void EcuCore::on_frame(const can::CanFrame& frame) {
+    if (!frame.extended || frame.remote) {
+        return;  // J1939 uses extended data frames only
+    }
+    const CanId id = CanId::decode(frame.id);
+    const auto data = payload_of(frame);
+    if (is_own_echo(id, data)) {
+        return;
+    }
+    switch (id.pgn()) {
+    case PGN_TP_CM:
+        on_transport_control(id, data);
+        return;
+    case PGN_TP_DT:
+        if (is_for_us(id.destination())) {
+            receiver_.on_data_packet(id, data, frame.timestamp, clock_.now());
+        }
+        return;
+    case PGN_ADDRESS_CLAIMED:
+        on_address_claimed(id, data);
+        break;
+    case PGN_REQUEST:
+        on_request(id, data);
+        break;
+    default:
+        break;
+    }
+    deliver_frame(id, data, frame.timestamp);
+}
+
+bool EcuCore::is_own_echo(const CanId& id, std::span<const std::uint8_t> data) const {
+    const bool from_us = std::any_of(applications_.begin(), applications_.end(), [&](const auto& a) {
+        return a->impl_->claimed_address() == id.source;
+    });
+    if (id.pgn() != PGN_ADDRESS_CLAIMED || data.size() < SINGLE_FRAME_BYTES) {
+        return from_us;
+    }
+    // A claim for one of our addresses by another NAME is a contest, not an echo.
+    std::array<std::uint8_t, SINGLE_FRAME_BYTES> bytes{};
+    std::copy_n(data.begin(), bytes.size(), bytes.begin());
+    const std::uint64_t claimed = Name::from_bytes(bytes).value();
+    return std::any_of(applications_.begin(), applications_.end(),
+                       [&](const auto& a) { return a->impl_->name.value() == claimed; });
+}
+
+bool EcuCore::is_for_us(std::uint8_t destination) const {
+    return destination == GLOBAL_ADDRESS ||
+           std::any_of(applications_.begin(), applications_.end(),
+                       [&](const auto& a) { return a->impl_->holds(destination); });
+}
+
+void EcuCore::on_transport_control(const CanId& id, std::span<const std::uint8_t> data) {
+    const auto cm = ConnectionManagement::decode(data);
+    if (!cm || !is_for_us(id.destination())) {
+        return;
+    }
+    const TimePoint now = clock_.now();
+    switch (cm->control) {
+    case TpControl::REQUEST_TO_SEND:
+    case TpControl::BROADCAST_ANNOUNCE:
+        receiver_.on_connection_management(id, *cm, now);
+        break;
+    case TpControl::CLEAR_TO_SEND:
+    case TpControl::END_OF_MESSAGE_ACK:
+        sender_.on_connection_management(id, *cm);
+        break;
+    case TpControl::ABORT:
+        sender_.on_connection_management(id, *cm);
+        receiver_.on_connection_management(id, *cm, now);
+        break;
+    }
+}
+
+void EcuCore::deliver_frame(const CanId& id, std::span<const std::uint8_t> data, double timestamp) {
+    Message message;
+    message.priority = id.priority;
+    message.pgn = id.pgn();
+    message.source = id.source;
+    message.destination = id.destination();
+    message.timestamp = timestamp;
+    message.data.assign(data.begin(), data.end());
+    deliver(std::move(message));
+}
+
+void EcuCore::deliver(Message message) {
+    for (const auto& application : applications_) {
+        const bool meant = application->impl_->state == CaState::NORMAL &&
+                           (message.destination == GLOBAL_ADDRESS || application->impl_->holds(message.destination));
+        if (meant) {
+            deliveries_.push_back(Delivery{application, message});
+        }
+    }
+}
+
+void EcuCore::send(ControllerApplication& application, std::uint8_t destination, std::uint32_t pgn,
+                   std::uint8_t priority, std::span<const std::uint8_t> data) {
+    auto& ca = *application.impl_;
+    if (ca.state != CaState::NORMAL) {
+        throw NotInitialisedError("The controller application holds no address.");
+    }
+    if (priority > MAX_PRIORITY_VALUE) {
+        throw InvalidValueError("A J1939 priority lies between 0 and 7.");
+    }
+    if (pgn > MAX_PGN) {
+        throw InvalidValueError("A PGN has at most 18 bits.");
+    }
+    if (data.size() > MAX_TRANSPORT_BYTES) {
+        throw InvalidValueError("A J1939 message carries at most 1785 bytes.");
+    }
+    if (data.size() <= SINGLE_FRAME_BYTES) {
+        emit(CanId::for_pgn(pgn, priority, ca.preferred_address, destination), data);
+        return;
+    }
+    sender_.start(ca.preferred_address, destination, pgn, std::vector<std::uint8_t>(data.begin(), data.end()));
+}
+
+void EcuCore::send_request(ControllerApplication& application, std::uint32_t pgn, std::uint8_t destination) {
+    if (pgn > MAX_REQUESTED_PGN) {
+        throw InvalidValueError("PGN must be a maximum 3-byte value.");
+    }
+    const std::array<std::uint8_t, REQUEST_BYTES> data{static_cast<std::uint8_t>(pgn),
+                                                       static_cast<std::uint8_t>(pgn >> BITS_PER_BYTE),
+                                                       static_cast<std::uint8_t>(pgn >> (2 * BITS_PER_BYTE))};
+    auto& ca = *application.impl_;
+    if (ca.state != CaState::NORMAL && pgn == PGN_ADDRESS_CLAIMED) {
+        // J1939-81 lets a node without an address ask who holds which from the null address.
+        emit(CanId::for_pgn(PGN_REQUEST, DEFAULT_PRIORITY, NULL_ADDRESS, destination), data);
+        return;
+    }
+    send(application, destination, PGN_REQUEST, DEFAULT_PRIORITY, data);
+}
+
+void EcuCore::tick() {
+    const TimePoint now = clock_.now();
+    expire_claims(now);
+    sender_.tick(now);
+    receiver_.expire(now);
+}
+
+std::optional<TimePoint> EcuCore::next_deadline() const {
+    std::optional<TimePoint> earliest = receiver_.next_deadline();
+    const auto consider = [&earliest](std::optional<TimePoint> candidate) {
+        if (candidate && (!earliest || *candidate < *earliest)) {
+            earliest = candidate;
+        }
+    };
+    consider(sender_.next_deadline());
+    for (const auto& application : applications_) {
+        consider(application->impl_->claim_deadline);
+    }
+    return earliest;
+}
+
+void EcuCore::reset() {
+    receiver_.clear();
+    sender_.clear();
+    deliveries_.clear();
+    for (const auto& application : applications_) {
+        application->impl_->claim_deadline.reset();
+        application->impl_->state = CaState::NONE;
+    }
+}
+
+}  // namespace halvex::j1939

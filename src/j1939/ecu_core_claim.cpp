@@ -1,0 +1,132 @@
+// Address claiming (J1939-81) for applications that are not arbitrary-address
+// capable: claim the preferred address, hold it after 250 ms unchallenged,
+// defend it against higher NAMEs and give it up to a lower one.
+#include <algorithm>
+
+#include "core/errors.hpp"
+#include "j1939/controller_application_impl.hpp"
+#include "j1939/diagnostics_log.hpp"
+#include "j1939/ecu_core.hpp"
+
+namespace halvex::j1939 {
+namespace {
+
+constexpr std::chrono::milliseconds CLAIM_WAIT{250};
+constexpr std::size_t REQUEST_BYTES = 3;
+constexpr unsigned BITS_PER_BYTE = 8;
+
+template <std::size_t N>
+std::uint64_t little_endian(std::span<const std::uint8_t> data) {
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < N; ++i) {
+        value |= std::uint64_t{data[i]} << (i * BITS_PER_BYTE);
+    }
+    return value;
+}
+
+}  // namespace
+
+std::optional<std::uint8_t> ControllerApplication::Impl::claimed_address() const noexcept {
+    const CaState current = state;
+    if (current == CaState::CLAIMING || current == CaState::NORMAL) {
+        return preferred_address;
+    }
+    return std::nullopt;
+}
+
+void EcuCore::start(ControllerApplication& application) {
+    auto& ca = *application.impl_;
+    if (ca.claimed_address()) {
+        return;  // already claiming or holding its address
+    }
+    const bool taken = std::any_of(applications_.begin(), applications_.end(), [&](const auto& other) {
+        return other.get() != &application && other->impl_->claimed_address() == ca.preferred_address;
+    });
+    if (taken) {
+        throw InvalidValueError(
+            fmt::format("Another controller application of this ECU uses address {}.", ca.preferred_address));
+    }
+    ca.state = CaState::CLAIMING;
+    ca.claim_deadline = clock_.now() + CLAIM_WAIT;
+    try {
+        send_claim(ca);
+    } catch (...) {
+        ca.state = CaState::NONE;
+        ca.claim_deadline.reset();
+        throw;
+    }
+}
+
+void EcuCore::stop(ControllerApplication& application) {
+    auto& ca = *application.impl_;
+    if (const auto address = ca.claimed_address()) {
+        sender_.drop_source(*address);
+        receiver_.drop_destination(*address);
+    }
+    ca.claim_deadline.reset();
+    ca.state = CaState::NONE;
+}
+
+void EcuCore::send_claim(ControllerApplication::Impl& ca) {
+    emit(CanId::for_pgn(PGN_ADDRESS_CLAIMED, DEFAULT_PRIORITY, ca.preferred_address, GLOBAL_ADDRESS),
+         ca.name.to_bytes());
+}
+
+void EcuCore::send_cannot_claim(ControllerApplication::Impl& ca) {
+    emit(CanId::for_pgn(PGN_ADDRESS_CLAIMED, DEFAULT_PRIORITY, NULL_ADDRESS, GLOBAL_ADDRESS), ca.name.to_bytes());
+}
+
+void EcuCore::on_address_claimed(const CanId& id, std::span<const std::uint8_t> data) {
+    if (data.size() < SINGLE_FRAME_BYTES) {
+        return;
+    }
+    const std::uint64_t contender = little_endian<SINGLE_FRAME_BYTES>(data);
+    for (const auto& application : applications_) {
+        auto& ca = *application->impl_;
+        if (ca.claimed_address() != id.source) {
+            continue;
+        }
+        if (ca.name.value() < contender) {
+            send_claim(ca);  // ours is the lower NAME: the address stays ours
+        } else {
+            lose_address(ca);
+        }
+    }
+}
+
+void EcuCore::lose_address(ControllerApplication::Impl& ca) {
+    j1939_log().warn("Address {} lost to a node with a lower NAME; cannot claim", ca.preferred_address);
+    sender_.drop_source(ca.preferred_address);
+    receiver_.drop_destination(ca.preferred_address);
+    ca.claim_deadline.reset();
+    ca.state = CaState::CANNOT_CLAIM;
+    send_cannot_claim(ca);
+}
+
+void EcuCore::on_request(const CanId& id, std::span<const std::uint8_t> data) {
+    if (data.size() < REQUEST_BYTES || little_endian<REQUEST_BYTES>(data) != PGN_ADDRESS_CLAIMED) {
+        return;
+    }
+    const std::uint8_t destination = id.destination();
+    for (const auto& application : applications_) {
+        auto& ca = *application->impl_;
+        if (ca.claimed_address() && (destination == GLOBAL_ADDRESS || destination == ca.preferred_address)) {
+            send_claim(ca);
+        } else if (ca.state == CaState::CANNOT_CLAIM && destination == GLOBAL_ADDRESS) {
+            send_cannot_claim(ca);
+        }
+    }
+}
+
+void EcuCore::expire_claims(TimePoint now) {
+    for (const auto& application : applications_) {
+        auto& ca = *application->impl_;
+        if (ca.state == CaState::CLAIMING && ca.claim_deadline && *ca.claim_deadline <= now) {
+            ca.claim_deadline.reset();
+            ca.state = CaState::NORMAL;
+            j1939_log().info("Address {} claimed", ca.preferred_address);
+        }
+    }
+}
+
+}  // namespace halvex::j1939

@@ -1,0 +1,68 @@
+// The threads and the lock around EcuCore: frames arrive on the bus's
+// reception thread, time-outs and BAM pacing run on our timer thread, and the
+// applications call in from their own threads. One lock serialises them all,
+// and every frame leaves through the bus's one ordered queue while it is held,
+// so that no packet can overtake another.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <thread>
+
+#include "can/bus.hpp"
+#include "j1939/clock.hpp"
+#include "j1939/ecu_core.hpp"
+
+namespace halvex::j1939 {
+
+class EcuRuntime : public std::enable_shared_from_this<EcuRuntime>, private FrameOutput {
+public:
+    explicit EcuRuntime(std::shared_ptr<const Clock> clock);
+    ~EcuRuntime() override = default;
+    EcuRuntime(const EcuRuntime&) = delete;
+    EcuRuntime& operator=(const EcuRuntime&) = delete;
+
+    void connect(std::unique_ptr<can::Bus> bus);
+    void disconnect(std::chrono::milliseconds join_bound);
+    [[nodiscard]] bool connected() const noexcept { return connected_; }
+
+    void add(const std::shared_ptr<ControllerApplication>& application);
+    void remove(ControllerApplication& application);
+
+    // For the hosted applications; errors reach the calling thread.
+    void start(ControllerApplication& application);
+    void stop(ControllerApplication& application);
+    void send_message(ControllerApplication& application, std::uint8_t destination, std::uint32_t pgn,
+                      std::uint8_t priority, std::span<const std::uint8_t> data);
+    void send_request(ControllerApplication& application, std::uint32_t pgn, std::uint8_t destination);
+
+private:
+    void send(const can::CanFrame& frame) override;
+    void on_frame(const can::CanFrame& frame);
+    void run_timer(std::uint64_t generation);
+    bool timer_step(std::uint64_t generation);
+    void require_connected() const;
+    // Hands the first failure of a connection to the failure hook; later ones only to the log.
+    void report(std::exception_ptr failure, std::string_view thread_name);
+    void join_timer(std::thread timer, std::uint64_t generation, std::chrono::milliseconds bound);
+
+    const std::shared_ptr<const Clock> clock_;
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable timer_exited_;
+    EcuCore core_;
+    std::unique_ptr<can::Bus> bus_;
+    std::thread timer_;
+    std::uint64_t generation_ = 0;       // one per connection; a timer runs while its own is current
+    std::uint64_t exited_generation_ = 0;
+    bool failure_reported_ = false;
+    std::atomic<bool> connected_{false};
+};
+
+}  // namespace halvex::j1939

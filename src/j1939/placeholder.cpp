@@ -1,1 +1,0 @@
-namespace halvex::j1939 {}

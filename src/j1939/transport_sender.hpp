@@ -1,0 +1,76 @@
+// Our multi-packet transfers (J1939-21): BAM to all nodes, paced on the
+// timer, and RTS/CTS to one address. One transfer at a time per pair of
+// addresses; later ones wait their turn. Plain state, no threads: the caller
+// serialises calls.
+#pragma once
+
+#include <compare>
+#include <utility>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "j1939/clock.hpp"
+#include "j1939/transport_port.hpp"
+
+namespace halvex::j1939 {
+
+class TransportSender {
+public:
+    TransportSender(TransportPort& port, const Clock& clock) : port_(port), clock_(clock) {}
+
+    // Sends the announcement (BAM for GLOBAL_ADDRESS, else RTS) now, or queues
+    // the transfer behind the one in progress between the same addresses.
+    // The announcement's send errors reach the caller.
+    void start(std::uint8_t source, std::uint8_t destination, std::uint32_t pgn, std::vector<std::uint8_t> data);
+    // CTS, EndOfMsgAck or Abort from id.source to id.destination (one of ours).
+    void on_connection_management(const CanId& id, const ConnectionManagement& cm);
+    // Sends BAM packets that are due and ends transfers whose receiver fell silent.
+    void tick(TimePoint now);
+    [[nodiscard]] std::optional<TimePoint> next_deadline() const;
+    // Our address is gone: its transfers end without a word.
+    void drop_source(std::uint8_t address);
+    void clear();
+    // The first bus failure met while sending later packets, once.
+    [[nodiscard]] std::exception_ptr take_failure() { return std::exchange(failure_, nullptr); }
+
+private:
+    struct Key {
+        std::uint8_t source;
+        std::uint8_t destination;
+        friend auto operator<=>(const Key&, const Key&) = default;
+    };
+    enum class Phase { BROADCASTING, AWAITING_CTS, HOLDING, AWAITING_ACK };
+    struct Transfer {
+        Key key;
+        std::uint32_t pgn = 0;
+        std::vector<std::uint8_t> data;
+    };
+    struct Session {
+        Transfer transfer;
+        std::uint8_t packets = 0;
+        std::uint8_t next_sequence = 1;  // BAM: the next packet to send
+        Phase phase = Phase::BROADCASTING;
+        TimePoint deadline;
+    };
+
+    void announce(Transfer transfer);
+    void on_clear_to_send(Session& session, const ConnectionManagement& cm);
+    void send_packet(const Session& session, std::uint8_t sequence);
+    bool step_broadcast(Session& session);
+    void send_abort(const Key& key, std::uint32_t pgn, AbortReason reason);
+    void end_session(const Key& key);
+    void fail_session(const Key& key);
+    void start_waiting(const Key& key);
+
+    TransportPort& port_;
+    const Clock& clock_;
+    std::map<Key, Session> sessions_;
+    std::deque<Transfer> waiting_;
+    std::exception_ptr failure_;
+};
+
+}  // namespace halvex::j1939
