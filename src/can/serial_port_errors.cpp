@@ -1,0 +1,60 @@
+#include "can/serial_port_errors.hpp"
+
+#include <fmt/format.h>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+namespace halvex::can {
+namespace {
+
+// A permission error means either that the user may not use the device or
+// that another program holds it; on POSIX the file's access rights tell which.
+std::string permission_reason(const std::string& channel) {
+#ifdef _WIN32
+    (void)channel;
+    return "the port is busy (another program is using it) or access is denied";
+#else
+    const std::string path = channel.starts_with('/') ? channel : "/dev/" + channel;
+    if (::access(path.c_str(), R_OK | W_OK) == 0) {
+        return "the port is busy (another program is using it)";
+    }
+    return "permission denied (on Linux the user must be a member of the 'dialout' group)";
+#endif
+}
+
+std::string open_reason(const std::string& channel, QSerialPort::SerialPortError error) {
+    switch (error) {
+    case QSerialPort::DeviceNotFoundError: return "no such port";
+    case QSerialPort::PermissionError: return permission_reason(channel);
+    case QSerialPort::OpenError: return "the port is already open";
+    case QSerialPort::UnsupportedOperationError: return "not a serial port";
+    default: return "the port could not be opened";
+    }
+}
+
+std::string link_reason(QSerialPort::SerialPortError error) {
+    switch (error) {
+    case QSerialPort::ResourceError: return "the adapter is gone (unplugged?)";
+    case QSerialPort::ReadError: return "read error";
+    case QSerialPort::WriteError: return "write error";
+    case QSerialPort::TimeoutError: return "time-out";
+    case QSerialPort::NotOpenError: return "the port is not open";
+    default: return "error";
+    }
+}
+
+}  // namespace
+
+std::string open_failure_text(const std::string& channel, const QSerialPort& port) {
+    return fmt::format("Could not open serial port '{}': {} ({}).", channel, open_reason(channel, port.error()),
+                       port.errorString().toStdString());
+}
+
+std::string link_failure_text(const std::string& channel, QSerialPort::SerialPortError error,
+                              const QString& system_reason) {
+    return fmt::format("Serial port '{}' failed: {} ({}).", channel, link_reason(error), system_reason.toStdString());
+}
+
+}  // namespace halvex::can

@@ -1,0 +1,18 @@
+// Error texts for the serial line to an adapter: they name the channel and the
+// system's reason, and say what a user can do about the usual causes.
+#pragma once
+
+#include <string>
+
+#include <QSerialPort>
+
+namespace halvex::can {
+
+// Why the port named channel could not be opened, from the port's own error.
+std::string open_failure_text(const std::string& channel, const QSerialPort& port);
+
+// Why a connected port stopped working.
+std::string link_failure_text(const std::string& channel, QSerialPort::SerialPortError error,
+                              const QString& system_reason);
+
+}  // namespace halvex::can

@@ -1,0 +1,101 @@
+#include "can/slcan_bus.hpp"
+
+#include <future>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
+
+#include "can/frame_check.hpp"
+#include "can/slcan_codec.hpp"
+#include "can/slcan_link.hpp"
+#include "can/slcan_port_session.hpp"
+#include "can/worker_thread.hpp"
+#include "core/diagnostics.hpp"
+#include "core/errors.hpp"
+#include "core/failure_hook.hpp"
+
+namespace halvex::can {
+
+// The port's thread. A QThread rather than a std::thread: only a QThread gets
+// the event dispatcher that the serial port's notifiers need.
+struct SlcanBus::PortThread {
+    std::unique_ptr<QThread> thread;
+
+    // Joins with a bound. A thread that cannot be joined (stuck in a receiver,
+    // or the caller is that thread) deletes itself when it ends.
+    void join() {
+        if (!thread) {
+            return;
+        }
+        const bool own_thread = QThread::currentThread() == thread.get();
+        if (!own_thread && thread->wait(QDeadlineTimer(WorkerThread::DEFAULT_JOIN_TIMEOUT.count()))) {
+            thread.reset();
+            return;
+        }
+        if (!own_thread) {
+            diagnostics_logger(CAN_DIAGNOSTICS)->warn("The SLCAN port thread did not end in time; leaving it behind.");
+        }
+        QThread* leaving = thread.release();
+        QObject::connect(leaving, &QThread::finished, leaving, &QObject::deleteLater);
+    }
+};
+
+namespace {
+
+std::unique_ptr<QThread> start_port_thread(const std::shared_ptr<SlcanLink>& link, std::string startup,
+                                           std::shared_ptr<std::promise<void>> opened) {
+    std::unique_ptr<QThread> thread(QThread::create([link, startup = std::move(startup), opened] {
+        run_reporting_failures(SLCAN_THREAD_NAME, [&] {
+            SlcanPortSession session(link);
+            if (auto error = session.open(startup)) {
+                opened->set_exception(std::make_exception_ptr(SerialPortError(*error)));
+                return;
+            }
+            opened->set_value();
+            session.run();
+        });
+    }));
+    thread->setObjectName(SLCAN_THREAD_NAME);
+    thread->start();
+    return thread;
+}
+
+}  // namespace
+
+std::unique_ptr<SlcanBus> SlcanBus::open(const std::string& channel, std::uint32_t bitrate) {
+    const std::string startup = slcan::close_command() + slcan::bitrate_command(bitrate) + slcan::open_command();
+    if (QCoreApplication::instance() == nullptr) {
+        throw CanError("The SLCAN bus on '" + channel + "' needs a Qt application object in the process.");
+    }
+    auto link = std::make_shared<SlcanLink>(channel);
+    auto opened = std::make_shared<std::promise<void>>();
+    auto result = opened->get_future();
+    auto port_thread = std::make_unique<PortThread>(PortThread{start_port_thread(link, startup, opened)});
+    try {
+        result.get();
+    } catch (...) {
+        port_thread->join();
+        throw;
+    }
+    return std::unique_ptr<SlcanBus>(new SlcanBus(std::move(link), std::move(port_thread)));
+}
+
+SlcanBus::SlcanBus(std::shared_ptr<SlcanLink> link, std::unique_ptr<PortThread> thread)
+    : link_(std::move(link)), thread_(std::move(thread)) {}
+
+SlcanBus::~SlcanBus() { shutdown(); }
+
+void SlcanBus::send(const CanFrame& frame) { link_->enqueue(slcan::encode_frame(frame)); }
+
+void SlcanBus::set_receiver(Receiver receiver) { link_->receiver().set(std::move(receiver)); }
+
+void SlcanBus::shutdown() {
+    if (link_->begin_close()) {
+        thread_->join();
+    }
+}
+
+slcan::ReaderCounts SlcanBus::counts() const { return link_->counts(); }
+
+}  // namespace halvex::can

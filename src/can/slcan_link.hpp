@@ -1,0 +1,64 @@
+// What an SLCAN bus's callers and its port thread share: the one ordered queue
+// of bytes to send, the link's state (running, closing, failed) and the
+// adapter's reply counts. Every member is safe to call from any thread unless
+// it says it belongs to the port thread.
+#pragma once
+
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include <QObject>
+
+#include "can/receiver_slot.hpp"
+#include "can/slcan_line_reader.hpp"
+
+namespace halvex::can {
+
+inline constexpr const char* SLCAN_THREAD_NAME = "can-slcan-io";
+
+class SlcanLink {
+public:
+    explicit SlcanLink(std::string channel) : channel_(std::move(channel)) {}
+
+    [[nodiscard]] const std::string& channel() const { return channel_; }
+    [[nodiscard]] ReceiverSlot& receiver() { return receiver_; }
+
+    // Appends encoded bytes to the queue and wakes the port thread. Throws the
+    // link's SerialPortError once it failed, CanError once it is closed.
+    void enqueue(const std::string& bytes);
+
+    // Asks the port thread to send what is queued, then close. Returns false
+    // if closing was already asked for.
+    bool begin_close();
+
+    [[nodiscard]] slcan::ReaderCounts counts() const;
+
+    // Port thread: jobs run on context's thread; drain sends the queue, close
+    // ends the session.
+    void attach(QObject* context, std::function<void()> drain, std::function<void()> close);
+    void detach();
+    std::string take_outgoing();
+    // Keeps the first failure; a failure while closing is part of closing.
+    void record_failure(const std::string& text);
+    [[nodiscard]] std::optional<std::string> failure() const;
+    void update_counts(const slcan::ReaderCounts& counts);
+
+private:
+    void post(const std::function<void()>& job);
+
+    const std::string channel_;
+    ReceiverSlot receiver_;
+    mutable std::mutex mutex_;
+    std::string outgoing_;
+    bool drain_posted_ = false;
+    bool closing_ = false;
+    std::optional<std::string> failure_;
+    QObject* context_ = nullptr;
+    std::function<void()> drain_;
+    std::function<void()> close_;
+    slcan::ReaderCounts counts_;
+};
+
+}  // namespace halvex::can

@@ -1,0 +1,47 @@
+// One connection to an SLCAN adapter, run entirely on the port's own thread:
+// it owns the serial port and the event loop, reads and writes.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QEventLoop>
+#include <QSerialPort>
+
+#include "can/slcan_line_reader.hpp"
+#include "can/slcan_link.hpp"
+
+namespace halvex::can {
+
+class SlcanPortSession {
+public:
+    explicit SlcanPortSession(std::shared_ptr<SlcanLink> link);
+
+    // Opens the port at 115200 8N1 without flow control and writes startup
+    // (close, bit rate, open). Returns the error text if it could not.
+    std::optional<std::string> open(const std::string& startup);
+
+    // Runs until the link is closed or the port fails; throws SerialPortError
+    // in the second case.
+    void run();
+
+private:
+    bool configure();
+    void on_ready_read();
+    void on_error(QSerialPort::SerialPortError error);
+    void deliver(slcan::Reply& reply, double timestamp);
+    void drain();
+    void write(const std::string& bytes);
+    void close_link();
+
+    std::shared_ptr<SlcanLink> link_;
+    QSerialPort port_;
+    QEventLoop loop_;
+    slcan::LineReader reader_;
+    std::vector<slcan::Reply> replies_;
+    std::uint64_t error_replies_ = 0;
+};
+
+}  // namespace halvex::can

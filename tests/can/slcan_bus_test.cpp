@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include "can/bus.hpp"
+#include "can/frame_collector.hpp"
+#include "can/pty_pair.hpp"
+#include "can/slcan_bus.hpp"
+#include "can/wall_clock.hpp"
+#include "core/errors.hpp"
+#include "core/failure_hook.hpp"
+
+namespace halvex::can {
+namespace {
+
+using testing::extended_frame;
+using testing::FrameCollector;
+using testing::PtyPair;
+
+const std::string OPEN_SEQUENCE = "C\rS5\rO\r";
+const CanFrame REQUEST_FRAME = extended_frame(0x18EA80B0, {0x01, 0xFF, 0x01});
+
+bool eventually(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + testing::ARRIVAL_DEADLINE;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// Records what reaches the failure hook while a test runs.
+class FailureRecorder {
+public:
+    FailureRecorder() {
+        previous_ = set_failure_handler([this](std::exception_ptr failure, std::string_view thread) {
+            std::scoped_lock lock(mutex_);
+            failures_.push_back(failure);
+            threads_.emplace_back(thread);
+        });
+    }
+    ~FailureRecorder() { set_failure_handler(previous_); }
+    FailureRecorder(const FailureRecorder&) = delete;
+    FailureRecorder& operator=(const FailureRecorder&) = delete;
+
+    std::size_t count() const {
+        std::scoped_lock lock(mutex_);
+        return failures_.size();
+    }
+    std::exception_ptr first() const {
+        std::scoped_lock lock(mutex_);
+        return failures_.empty() ? nullptr : failures_.front();
+    }
+
+private:
+    FailureHandler previous_;
+    mutable std::mutex mutex_;
+    std::vector<std::exception_ptr> failures_;
+    std::vector<std::string> threads_;
+};
+
+class SlcanBusTest : public ::testing::Test {
+protected:
+    // Opens the bus on the pty and takes the open sequence off the line.
+    void open() {
+        bus_ = SlcanBus::open(pty_.slave_path(), 250000);
+        bus_->set_receiver(collector_.receiver());
+        ASSERT_EQ(pty_.read_bytes(OPEN_SEQUENCE.size()), OPEN_SEQUENCE);
+    }
+
+    PtyPair pty_;
+    FrameCollector collector_;
+    std::unique_ptr<SlcanBus> bus_;
+};
+
+TEST_F(SlcanBusTest, OpensWithCloseBitRateOpenAndSendsExactFrameBytes) {
+    open();
+    bus_->send(REQUEST_FRAME);
+    CanFrame standard_remote = testing::remote_frame(testing::standard_frame(0x123, {}), 2);
+    bus_->send(standard_remote);
+    EXPECT_EQ(pty_.read_bytes(17 + 6), "T18EA80B0301FF01\rr1232\r");
+}
+
+TEST_F(SlcanBusTest, OpenUsesTheCodeOfTheRequestedRate) {
+    bus_ = SlcanBus::open(pty_.slave_path(), 1'000'000);
+    EXPECT_EQ(pty_.read_bytes(7), "C\rS8\rO\r");
+}
+
+TEST_F(SlcanBusTest, FramesFromSeveralThreadsLeaveWholeAndInEachThreadsOrder) {
+    open();
+    constexpr int SENDERS = 4;
+    constexpr int PER_SENDER = 200;
+    std::vector<std::thread> senders;
+    for (int s = 0; s < SENDERS; ++s) {
+        senders.emplace_back([&, s] {
+            for (int n = 0; n < PER_SENDER; ++n) {
+                bus_->send(extended_frame(static_cast<std::uint32_t>(s), {static_cast<std::uint8_t>(n)}));
+            }
+        });
+    }
+    for (auto& sender : senders) {
+        sender.join();
+    }
+    const std::size_t line_length = std::string("T0000000010A\r").size();
+    const std::string wire = pty_.read_bytes(line_length * SENDERS * PER_SENDER);
+    ASSERT_EQ(wire.size(), line_length * SENDERS * PER_SENDER);
+    std::array<int, SENDERS> next{};
+    for (std::size_t at = 0; at < wire.size(); at += line_length) {
+        const std::string line = wire.substr(at, line_length);
+        ASSERT_EQ(line.substr(0, 8), "T0000000") << line;
+        ASSERT_EQ(line[9], '1') << line;
+        ASSERT_EQ(line.back(), '\r');
+        const int sender = line[8] - '0';
+        ASSERT_EQ(std::stoi(line.substr(10, 2), nullptr, 16), next[sender]++ & 0xFF) << line;
+    }
+}
+
+TEST_F(SlcanBusTest, ReceivesFramesAmongAcksAndGarbageWithWallClockTimes) {
+    open();
+    const double before = wall_clock_seconds();
+    pty_.write("\r\rz\r");                       // acknowledgements of the open sequence and a transmit
+    pty_.write("T18EA80B0301FF01\r");            // no timestamp
+    pty_.write("T0CFF01808" "8112233445566778" "1A2B\r\n");  // timestamp and a stray LF
+    pty_.write("noise\x01\xFF\rt1232AABB\rR18EA80B03\r");
+    pty_.write("T18EA80B0");                     // a frame split across writes
+    pty_.write("301FF01\r");
+
+    const auto frames = collector_.wait_for(5);
+    ASSERT_EQ(frames.size(), 5U);
+    EXPECT_EQ(frames[0], REQUEST_FRAME);
+    EXPECT_EQ(frames[1], extended_frame(0x0CFF0180, {0x81, 0x12, 0x23, 0x34, 0x45, 0x56, 0x67, 0x78}));
+    EXPECT_EQ(frames[2], testing::standard_frame(0x123, {0xAA, 0xBB}));
+    EXPECT_EQ(frames[3], testing::remote_frame(extended_frame(0x18EA80B0, {}), 3));
+    EXPECT_EQ(frames[4], REQUEST_FRAME);
+    for (const auto& frame : frames) {
+        EXPECT_GE(frame.timestamp, before);
+        EXPECT_LE(frame.timestamp, wall_clock_seconds());
+    }
+    EXPECT_TRUE(eventually([&] { return bus_->counts().transmit_acks == 1 && bus_->counts().acks == 2; }));
+}
+
+TEST_F(SlcanBusTest, CountsErrorReplies) {
+    open();
+    pty_.write("\x07\r\x07");
+    EXPECT_TRUE(eventually([&] { return bus_->counts().errors == 2; }));
+    // Reception goes on after errors.
+    pty_.write("T18EA80B0301FF01\r");
+    EXPECT_EQ(collector_.wait_for(1).size(), 1U);
+}
+
+TEST_F(SlcanBusTest, ShutdownSendsCloseAndIsSafeTwice) {
+    open();
+    bus_->send(REQUEST_FRAME);
+    bus_->shutdown();
+    EXPECT_EQ(pty_.read_bytes(17 + 2), "T18EA80B0301FF01\rC\r");
+    EXPECT_THROW(bus_->send(REQUEST_FRAME), CanError);
+    EXPECT_NO_THROW(bus_->shutdown());
+    // The port is free again.
+    EXPECT_NO_THROW(SlcanBus::open(pty_.slave_path(), 250000)->shutdown());
+}
+
+TEST_F(SlcanBusTest, AdapterVanishingReachesTheFailureHookOnceAndFailsLaterSends) {
+    FailureRecorder failures;
+    open();
+    pty_.write("T18EA80B0301FF01\r");
+    ASSERT_EQ(collector_.wait_for(1).size(), 1U);
+    pty_.write("T18EA8");  // mid-frame
+    pty_.close_master();
+
+    ASSERT_TRUE(eventually([&] { return failures.count() == 1; }));
+    try {
+        std::rethrow_exception(failures.first());
+    } catch (const SerialPortError& e) {
+        EXPECT_NE(std::string(e.what()).find(pty_.slave_path()), std::string::npos) << e.what();
+    } catch (...) {
+        ADD_FAILURE() << "not a SerialPortError: " << describe_failure(failures.first());
+    }
+    EXPECT_THROW(bus_->send(REQUEST_FRAME), SerialPortError);
+    bus_->shutdown();
+    EXPECT_EQ(failures.count(), 1U);
+}
+
+TEST_F(SlcanBusTest, BitRateWithoutCodeIsRefusedBeforeThePortIsTouched) {
+    EXPECT_THROW(SlcanBus::open(pty_.slave_path(), 83'333), InvalidValueError);
+    EXPECT_THROW(open_bus("slcan", pty_.slave_path(), 33'000), InvalidValueError);
+    open();  // the port was not left open
+}
+
+struct OpenFailureCase {
+    const char* channel;
+    const char* reason;
+};
+
+TEST(SlcanOpenFailure, NamesTheChannelAndTheReason) {
+    const OpenFailureCase cases[] = {
+        {"/dev/halvex-no-such-port", "no such port"},
+        {"N/A", "no such port"},
+        {"ttyHALVEX99", "no such port"},
+        {"/dev/null", "not a serial port"},
+    };
+    for (const auto& c : cases) {
+        try {
+            open_bus("slcan", c.channel, 250000);
+            ADD_FAILURE() << c.channel << " opened";
+        } catch (const SerialPortError& e) {
+            const std::string text = e.what();
+            EXPECT_NE(text.find(std::string("'") + c.channel + "'"), std::string::npos) << text;
+            EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+        }
+    }
+}
+
+TEST(SlcanOpenFailure, PortInUseIsReportedBusy) {
+    PtyPair pty;
+    auto first = SlcanBus::open(pty.slave_path(), 250000);
+    try {
+        SlcanBus::open(pty.slave_path(), 250000);
+        ADD_FAILURE() << "opened twice";
+    } catch (const SerialPortError& e) {
+        EXPECT_NE(std::string(e.what()).find("busy"), std::string::npos) << e.what();
+    }
+}
+
+}  // namespace
+}  // namespace halvex::can
