@@ -1,0 +1,185 @@
+#include "app/config_window.hpp"
+
+#include <algorithm>
+#include <filesystem>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+#include "app/assets.hpp"
+#include "app/curve_frame.hpp"
+#include "app/log_widget.hpp"
+#include "app/logger.hpp"
+#include "app/platform_setup.hpp"
+#include "app/window_styles.hpp"
+
+namespace halvex::app {
+
+QSize window_size_for_screen(QSize screen) {
+    return {std::min(WINDOW_MAX_WIDTH_PX, static_cast<int>(WINDOW_SCREEN_SHARE * screen.width())),
+            std::min(WINDOW_MAX_HEIGHT_PX, static_cast<int>(WINDOW_SCREEN_SHARE * screen.height()))};
+}
+
+RootWindow::RootWindow(std::function<void()> on_close_request) : _on_close_request(std::move(on_close_request)) {}
+
+void RootWindow::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    _on_close_request();
+}
+
+ConfigWindow::ConfigWindow(PortLister port_lister) : _port_lister(std::move(port_lister)), _logger(window_logger()) {
+    _platform_name = platform_name();
+    declare_dpi_awareness();
+    _build_window();
+    _schedule_icon();
+    _build_main_frame();
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    _root->setStyleSheet(window_style_sheet());
+    _build_control_group();
+    _build_left_panel();
+    _build_logo();
+    _build_curve_editor();
+    _build_log_pane();
+    _build_footer();
+    _attach_log_pane();
+}
+
+ConfigWindow::~ConfigWindow() {
+    _detach_log_pane();
+}
+
+void ConfigWindow::_build_window() {
+    // The window manager's close request runs on_closing from the event loop,
+    // never from inside the widget's own event handler, since it destroys it.
+    _root = std::make_unique<RootWindow>([this] { QTimer::singleShot(0, this, &ConfigWindow::_request_close); });
+    _root->setObjectName(QStringLiteral("configRoot"));
+    _root->setWindowTitle(QStringLiteral("Halvex v%1").arg(APP_VERSION));
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize size = window_size_for_screen(screen != nullptr ? screen->size() : QSize(WINDOW_MAX_WIDTH_PX, WINDOW_MAX_HEIGHT_PX));
+    _root->setMinimumSize(size);
+    _root->resize(size);
+}
+
+void ConfigWindow::_schedule_icon() {
+    const std::filesystem::path path = icon_path();
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) {
+        return;
+    }
+    _icon = QIcon(QString::fromStdString(path.string()));
+    // Applied once the event loop runs, for the window and every later top-level.
+    QTimer::singleShot(0, this, [this] {
+        QApplication::setWindowIcon(_icon);
+        if (_root) {
+            _root->setWindowIcon(_icon);
+        }
+    });
+}
+
+void ConfigWindow::show() {
+    connect(_root.get(), &QObject::destroyed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    _root->show();
+    QApplication::exec();
+}
+
+void ConfigWindow::_request_close() {
+    if (_busy) {
+        _close_pending = true;
+        return;
+    }
+    on_closing();
+}
+
+void ConfigWindow::_destroy_window() {
+    _detach_log_pane();
+    _root.reset();
+}
+
+void ConfigWindow::on_wait(bool state) {
+    if (state) {
+        _busy = true;
+        if (_root) {
+            _root->setCursor(Qt::WaitCursor);
+        }
+    } else if (_root) {
+        _root->unsetCursor();
+    }
+    if (_start_stop_button) {
+        _start_stop_button->setEnabled(!state);
+    }
+    QCoreApplication::processEvents();
+    if (!state) {
+        _busy = false;
+        if (_close_pending) {
+            _close_pending = false;
+            QTimer::singleShot(0, this, &ConfigWindow::_request_close);
+        }
+    }
+}
+
+void ConfigWindow::_set_pickers_state(PickerState state) {
+    for (const auto& picker : _pickers) {
+        if (picker) {
+            picker->setEnabled(state == PickerState::READONLY);
+        }
+    }
+}
+
+void ConfigWindow::_set_action_buttons_state(bool enabled) {
+    for (const auto& button : {_read_button, _write_button}) {
+        if (button) {
+            button->setEnabled(enabled);
+        }
+    }
+}
+
+void ConfigWindow::_set_status(const char* text, const char* look) {
+    if (_status_label) {
+        _status_label->setText(QString::fromUtf8(text));
+        apply_look(*_status_label, look);
+    }
+}
+
+bool ConfigWindow::eventFilter(QObject* watched, QEvent* event) {
+    // The list is refreshed before the press opens it.
+    if (watched == _port_picker && event->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        update_ports_list();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void ConfigWindow::update_ports_list() {
+    if (_running || !_port_picker) {
+        return;
+    }
+    const std::vector<std::string> choices = port_choices(_port_lister());
+    _port_picker->clear();
+    for (const std::string& choice : choices) {
+        _port_picker->addItem(QString::fromStdString(choice));
+    }
+    _port_picker->setCurrentIndex(static_cast<int>(preferred_port_index(choices)));
+}
+
+void ConfigWindow::_attach_log_pane() {
+    _pane_sink = _log_frame->logging_handler;
+    _logger->sinks().push_back(_pane_sink);
+}
+
+// The logger outlives the window; the pane's sink must not.
+void ConfigWindow::_detach_log_pane() {
+    if (!_pane_sink) {
+        return;
+    }
+    auto& sinks = _logger->sinks();
+    sinks.erase(std::remove(sinks.begin(), sinks.end(), _pane_sink), sinks.end());
+    _pane_sink.reset();
+}
+
+}  // namespace halvex::app

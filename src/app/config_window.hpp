@@ -1,0 +1,183 @@
+// The program's one window: the Control group with the port picker and the
+// three commands, the eight settings pickers, the curve editor, the log pane
+// and the footer; and the change tracking that marks settings differing from
+// the configuration last read from the controller.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QIcon>
+#include <QImage>
+#include <QLabel>
+#include <QObject>
+#include <QPointer>
+#include <QPushButton>
+#include <QSize>
+#include <QWidget>
+
+#include <spdlog/logger.h>
+
+#include "app/curve_frame.hpp"
+#include "app/curve_points.hpp"
+#include "app/display_tables.hpp"
+#include "app/log_widget.hpp"
+#include "app/port_list.hpp"
+#include "protocol/can_ctrl_data.hpp"
+
+namespace halvex::protocol {
+class TestPointCan;
+}
+
+namespace halvex::app {
+
+inline constexpr const char* APP_VERSION = "1.2";
+inline constexpr const char* CAN_INTERFACE = "slcan";
+inline constexpr double RESPONSE_TIMEOUT_S = 2.0;
+
+inline constexpr int WINDOW_MAX_WIDTH_PX = 1280;
+inline constexpr int WINDOW_MAX_HEIGHT_PX = 900;
+inline constexpr double WINDOW_SCREEN_SHARE = 0.85;
+inline constexpr QSize LOGO_BOX{480, 120};
+
+// Initial and minimum size of the window on a screen of the given size:
+// 1280 x 900, or 85 % of a smaller screen cut to whole pixels.
+QSize window_size_for_screen(QSize screen);
+
+enum class PickerState { DISABLED, READONLY };
+
+// The top-level widget. A close request from the window manager is handed to
+// the owner instead of closing at once, so that the owner decides when the
+// widgets go away.
+class RootWindow final : public QWidget {
+public:
+    explicit RootWindow(std::function<void()> on_close_request);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    std::function<void()> _on_close_request;
+};
+
+class ConfigWindow final : public QObject {
+public:
+    static constexpr std::uint8_t FAN_CONTROLLER_ADDRESS = 128;
+
+    explicit ConfigWindow(PortLister port_lister = list_system_ports);
+    ~ConfigWindow() override;
+    ConfigWindow(const ConfigWindow&) = delete;
+    ConfigWindow& operator=(const ConfigWindow&) = delete;
+
+    // Shows the window and runs the event loop until the window is destroyed.
+    void show();
+    void update_ports_list();
+    // The busy state: busy cursor and START/STOP disabled while on; pending
+    // events are processed either way so that the screen is current.
+    void on_wait(bool state);
+
+    // The commands behind the buttons and the close request.
+    void run_control(bool state);
+    void on_read_config();
+    void on_write_config();
+    void on_closing();
+
+    // Puts a configuration from the controller on screen and takes it as the
+    // baseline of change tracking.
+    void show_config(const protocol::MsgConfig& record);
+    static protocol::ControlAnalogInCharacteristic convert_curve_points_to_char(const CurvePoints& points);
+    static CurvePoints convert_char_to_curve_points(const protocol::ControlAnalogInCharacteristic& characteristic);
+
+    // The widgets; null once the window has been destroyed.
+    [[nodiscard]] QWidget* window() const { return _root.get(); }
+    [[nodiscard]] QComboBox* picker(std::size_t index) const { return _pickers.at(index); }
+    [[nodiscard]] QComboBox* port_picker() const { return _port_picker; }
+    [[nodiscard]] QPushButton* start_stop_button() const { return _start_stop_button; }
+    [[nodiscard]] QPushButton* read_button() const { return _read_button; }
+    [[nodiscard]] QPushButton* write_button() const { return _write_button; }
+    [[nodiscard]] QLabel* status_label() const { return _status_label; }
+    [[nodiscard]] QLabel* logo_label() const { return _logo_label; }
+    [[nodiscard]] QLabel* footer_label() const { return _footer; }
+    [[nodiscard]] CurveFrame* curve_frame() const { return _curve; }
+    [[nodiscard]] LoggingHandlerFrame* log_frame() const { return _log_frame; }
+    [[nodiscard]] bool is_running() const { return _running; }
+    [[nodiscard]] bool is_config_dirty() const { return _config_dirty; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    friend struct ConfigWindowProbe;
+
+    void _build_window();
+    void _schedule_icon();
+    void _build_main_frame();
+    void _build_control_group();
+    void _build_control_buttons(QGridLayout& grid);
+    void _build_left_panel();
+    void _build_pickers(QGridLayout& grid);
+    void _build_logo();
+    void _build_curve_editor();
+    void _build_log_pane();
+    void _build_footer();
+    void _attach_log_pane();
+    void _detach_log_pane();
+
+    void _set_pickers_state(PickerState state);
+    void _set_action_buttons_state(bool enabled);
+    void _set_status(const char* text, const char* look);
+
+    void _set_picker_value(std::size_t index, std::string_view text);
+    void _set_picker_position(std::size_t index, int position);
+    void _on_picker_value_written(std::size_t index);
+    void _on_control_input_changed();
+
+    void _set_dirty(bool dirty);
+    void _take_baseline();
+    void _on_picker_changed(std::size_t index);
+    void _on_curve_release();
+    [[nodiscard]] std::vector<QString> _picker_texts() const;
+    [[nodiscard]] bool _pickers_differ_from_baseline() const;
+
+    void _request_close();
+    void _destroy_window();
+
+    PortLister _port_lister;
+    std::shared_ptr<spdlog::logger> _logger;
+    std::string _platform_name;
+    bool _running = false;
+    std::shared_ptr<protocol::TestPointCan> _can_interface;
+    bool _config_dirty = false;
+    std::vector<QString> _original_picker_values;
+    std::optional<CurvePoints> _original_curve_points;
+    // A close request that arrives while busy waits for the busy state to end.
+    bool _busy = false;
+    bool _close_pending = false;
+
+    std::unique_ptr<RootWindow> _root;
+    QPointer<QWidget> _main_frame;
+    QPointer<QGridLayout> _main_grid;
+    QPointer<QGridLayout> _left_grid;
+    QPointer<QComboBox> _port_picker;
+    QPointer<QPushButton> _start_stop_button;
+    QPointer<QPushButton> _read_button;
+    QPointer<QPushButton> _write_button;
+    QPointer<QLabel> _status_label;
+    QPointer<QLabel> _logo_label;
+    QPointer<QLabel> _footer;
+    std::array<QPointer<QComboBox>, PICKER_COUNT> _pickers;
+    QPointer<CurveFrame> _curve;
+    QPointer<LoggingHandlerFrame> _log_frame;
+    std::shared_ptr<spdlog::sinks::sink> _pane_sink;
+    QImage _logo_image;
+    QIcon _icon;
+};
+
+}  // namespace halvex::app

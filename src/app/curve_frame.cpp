@@ -1,0 +1,183 @@
+#include "app/curve_frame.hpp"
+
+#include <cmath>
+
+#include <QGridLayout>
+#include <QMouseEvent>
+
+#include <qcustomplot.h>
+
+#include "app/app_config.hpp"
+#include "app/curve_plot_style.hpp"
+
+namespace halvex::app {
+
+namespace {
+
+constexpr double LINE_WIDTH_PT = 2.5;
+constexpr double LINE_MARKER_PT = 10;
+// The pickable markers have an area of 15 square points.
+const double PICK_MARKER_PT = std::sqrt(15.0);
+constexpr double ANNOTATION_PT = 10;
+constexpr double ANNOTATION_ABOVE_PT = 15;
+constexpr double ANNOTATION_BELOW_PT = 20;
+// Points this close to the top get their text below them.
+constexpr double ANNOTATION_FLIP_MARGIN = 10;
+
+QCPScatterStyle disc_style(QCPScatterStyle::ScatterShape shape, const QColor& colour, double diameter_pt) {
+    return QCPScatterStyle(shape, colour, colour, points_to_px(diameter_pt));
+}
+
+QString point_text(const CurvePoint& point) {
+    return QStringLiteral("(%1, %2)").arg(QString::fromStdString(fixed_decimal_text(point.voltage, 2)),
+                                          QString::fromStdString(fixed_decimal_text(point.power, 0)));
+}
+
+}  // namespace
+
+CurveFrame::CurveFrame(QWidget* master_frame)
+    : QFrame(master_frame), fig(new QCustomPlot(this)), points(initial_curve_points()) {
+    setObjectName(QStringLiteral("curveFrame"));
+    setStyleSheet(QStringLiteral("QFrame#curveFrame { background: %1; }").arg(PLOT_FIG_COLOR));
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setRowStretch(0, 1);
+    grid->setColumnStretch(0, 1);
+    grid->addWidget(fig, 0, 0);
+    fig->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+
+    connect(fig, &QCustomPlot::mouseRelease, this, &CurveFrame::on_release);
+    connect(fig, &QCustomPlot::mousePress, this, &CurveFrame::on_pick);
+    connect(fig, &QCustomPlot::mouseMove, this, &CurveFrame::on_move);
+
+    _build_axes();
+    _build_curves();
+    rewrite_plot();
+}
+
+void CurveFrame::_build_axes() {
+    style_axes(*fig);
+    add_title(*fig);
+}
+
+// The pickable markers come first so that the line's circles cover them.
+void CurveFrame::_build_curves() {
+    _markers = new QCPCurve(fig->xAxis, fig->yAxis);
+    _markers->setLineStyle(QCPCurve::lsNone);
+    _line = new QCPCurve(fig->xAxis, fig->yAxis);
+    _line->setLineStyle(QCPCurve::lsLine);
+    _apply_opacity();
+}
+
+void CurveFrame::_add_annotation() {
+    auto* anchor = new QCPItemTracer(fig);
+    anchor->setStyle(QCPItemTracer::tsNone);
+    anchor->position->setType(QCPItemPosition::ptPlotCoords);
+    auto* text = new QCPItemText(fig);
+    text->setClipToAxisRect(false);
+    text->setFont(plot_font(ANNOTATION_PT));
+    text->position->setType(QCPItemPosition::ptAbsolute);
+    text->position->setParentAnchor(anchor->position);
+    _annotations.push_back({anchor, text});
+}
+
+void CurveFrame::rewrite_plot() {
+    QVector<double> voltages;
+    QVector<double> powers;
+    for (const CurvePoint& point : points) {
+        voltages.push_back(point.voltage);
+        powers.push_back(point.power);
+    }
+    _line->setData(voltages, powers);
+    _markers->setData(voltages, powers);
+    while (_annotations.size() < points.size()) {
+        _add_annotation();
+    }
+    for (std::size_t i = 0; i < _annotations.size(); ++i) {
+        QCPItemText* text = _annotations[i].text;
+        if (i >= points.size()) {
+            text->setVisible(false);
+            continue;
+        }
+        const CurvePoint& point = points[i];
+        _annotations[i].anchor->position->setCoords(point.voltage, point.power);
+        text->setVisible(true);
+        text->setText(point_text(point));
+        const Qt::Alignment horizontal = point.voltage != 0.0 ? Qt::AlignRight : Qt::AlignLeft;
+        text->setPositionAlignment(horizontal | Qt::AlignBottom);
+        // Offsets in points, upwards positive; the text's baseline sits at
+        // the offset position, so its descent hangs below it.
+        const double offset_pt = point.power < AXIS_Y_MAX - ANNOTATION_FLIP_MARGIN ? ANNOTATION_ABOVE_PT : -ANNOTATION_BELOW_PT;
+        const double descent_px = QFontMetricsF(text->font()).descent();
+        text->position->setCoords(0.0, -points_to_px(offset_pt) + descent_px);
+    }
+    _apply_opacity();
+    fig->replot(QCustomPlot::rpQueuedReplot);
+}
+
+// Plottables have no opacity of their own: the alpha of their pens, brushes
+// and markers fades them. Title, axes and grid stay opaque.
+void CurveFrame::_apply_opacity() {
+    const double opacity = _enabled ? 1.0 : DISABLED_OPACITY;
+    const QColor plot_colour = with_opacity(QColor(PLOT_COLOR), opacity);
+    _line->setPen(QPen(plot_colour, points_to_px(LINE_WIDTH_PT)));
+    _line->setScatterStyle(disc_style(QCPScatterStyle::ssCircle, plot_colour, LINE_MARKER_PT));
+    _markers->setScatterStyle(disc_style(QCPScatterStyle::ssDisc, plot_colour, PICK_MARKER_PT));
+    const QColor text_colour = with_opacity(QColor(PLOT_TEXT_COLOR), opacity);
+    for (const Annotation& annotation : _annotations) {
+        annotation.text->setColor(text_colour);
+    }
+}
+
+void CurveFrame::set_enabled(bool enabled) {
+    _enabled = enabled;
+    fig->axisRect()->setBackground(QColor(enabled ? PLOT_BG_COLOR : PLOT_DISABLED_BG_COLOR));
+    _apply_opacity();
+    fig->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void CurveFrame::set_points(CurvePoints new_points) {
+    points = std::move(new_points);
+    rewrite_plot();
+}
+
+std::optional<std::size_t> CurveFrame::_picked_point(const QPointF& position) const {
+    const double reach = PICK_TOLERANCE_PX + points_to_px(PICK_MARKER_PT) / 2;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const double dx = fig->xAxis->coordToPixel(points[i].voltage) - position.x();
+        const double dy = fig->yAxis->coordToPixel(points[i].power) - position.y();
+        if (std::hypot(dx, dy) <= reach) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+void CurveFrame::on_pick(QMouseEvent* event) {
+    if (!_enabled) {
+        return;
+    }
+    if (const auto picked = _picked_point(event->position())) {
+        selected_point_id = picked;
+    }
+}
+
+void CurveFrame::on_release(QMouseEvent*) {
+    selected_point_id.reset();
+}
+
+// The axes' transform is linear, so the same conversion serves inside the
+// axes and beyond them: the drag goes on when the pointer leaves the plot.
+void CurveFrame::on_move(QMouseEvent* event) {
+    if (!selected_point_id || !_enabled) {
+        return;
+    }
+    const double voltage = fig->xAxis->pixelToCoord(event->position().x());
+    const double power = fig->yAxis->pixelToCoord(event->position().y());
+    if (const auto moved = dragged_point(points, *selected_point_id, voltage, power)) {
+        points[*selected_point_id] = *moved;
+        rewrite_plot();
+    }
+}
+
+}  // namespace halvex::app

@@ -1,0 +1,72 @@
+// The characteristic curve editor: a plot of fan power against sensor input
+// voltage whose points the user drags with the mouse.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include <QFrame>
+
+#include "app/curve_points.hpp"
+
+class QCustomPlot;
+class QCPCurve;
+class QCPItemText;
+class QCPItemTracer;
+class QMouseEvent;
+
+namespace halvex::app {
+
+// The figure's resolution: sizes given in points are converted with it.
+inline constexpr double PLOT_DPI = 100.0;
+inline constexpr double PX_PER_PT = PLOT_DPI / 72.0;
+// How far from a marker's edge, in pixels, a press still picks it.
+inline constexpr double PICK_TOLERANCE_PX = 8.0;
+inline constexpr double DISABLED_OPACITY = 0.25;
+inline constexpr const char* PLOT_TITLE = "Grab and move points to configure Power(Uin) in 0-5V sensor mode";
+
+class CurveFrame final : public QFrame {
+public:
+    explicit CurveFrame(QWidget* master_frame);
+
+    void set_enabled(bool enabled);
+    void set_points(CurvePoints points);
+    [[nodiscard]] const CurvePoints& get_points() const { return points; }
+    void rewrite_plot();
+
+    void on_pick(QMouseEvent* event);
+    void on_move(QMouseEvent* event);
+    void on_release(QMouseEvent* event);
+
+    // The outer frame placed in the window's grid.
+    [[nodiscard]] QFrame* frame() { return this; }
+    [[nodiscard]] bool is_enabled() const { return _enabled; }
+    [[nodiscard]] std::optional<std::size_t> selected_point() const { return selected_point_id; }
+    // Annotation i, for inspection; only the first points.size() are visible.
+    [[nodiscard]] QCPItemText* annotation(std::size_t index) const { return _annotations.at(index).text; }
+    [[nodiscard]] QCPCurve* line() const { return _line; }
+
+    // Others register their own mouse handlers on it.
+    QCustomPlot* fig;
+
+private:
+    struct Annotation {
+        QCPItemTracer* anchor;
+        QCPItemText* text;
+    };
+
+    void _build_axes();
+    void _build_curves();
+    void _add_annotation();
+    void _apply_opacity();
+    [[nodiscard]] std::optional<std::size_t> _picked_point(const QPointF& position) const;
+
+    CurvePoints points;
+    std::optional<std::size_t> selected_point_id;
+    bool _enabled = true;
+    QCPCurve* _markers = nullptr;
+    QCPCurve* _line = nullptr;
+    std::vector<Annotation> _annotations;
+};
+
+}  // namespace halvex::app

@@ -1,0 +1,19 @@
+// Space around a widget in a grid cell, the way the window's layout is given:
+// a padding of h x v pixels on each side.
+#pragma once
+
+#include <QMargins>
+#include <QWidget>
+
+namespace halvex::app {
+
+// margins(h, v): h pixels left and right, v above and below.
+inline QMargins margins(int horizontal, int vertical) {
+    return {horizontal, vertical, horizontal, vertical};
+}
+
+// A transparent cell holding content with the given margins, placed within
+// the cell by alignment (none: content fills the cell).
+QWidget* padded(QWidget* parent, QWidget* content, QMargins padding, Qt::Alignment alignment = {});
+
+}  // namespace halvex::app

@@ -1,0 +1,91 @@
+#include "app/logger.hpp"
+
+#include <mutex>
+
+namespace halvex::app {
+
+const char* level_display_name(spdlog::level::level_enum level) noexcept {
+    switch (level) {
+    case spdlog::level::trace: return "TRACE";
+    case spdlog::level::debug: return "DEBUG";
+    case spdlog::level::info: return "INFO";
+    case spdlog::level::warn: return "WARNING";
+    case spdlog::level::err: return "ERROR";
+    case spdlog::level::critical: return "CRITICAL";
+    default: return "NOTSET";
+    }
+}
+
+void LevelNameFlag::format(const spdlog::details::log_msg& msg, const std::tm&, spdlog::memory_buf_t& dest) {
+    const std::string_view name = level_display_name(msg.level);
+    dest.append(name.data(), name.data() + name.size());
+}
+
+std::unique_ptr<spdlog::custom_flag_formatter> LevelNameFlag::clone() const {
+    return spdlog::details::make_unique<LevelNameFlag>();
+}
+
+std::unique_ptr<spdlog::formatter> make_console_formatter() {
+    auto formatter = std::make_unique<spdlog::pattern_formatter>();
+    formatter->add_flag<LevelNameFlag>('*').set_pattern("[%Y-%m-%d %H:%M:%S] [%s:%#] [%*] %v");
+    return formatter;
+}
+
+ConsoleSink::ConsoleSink(std::FILE* stream) : _stream(stream) {
+    set_formatter(make_console_formatter());
+}
+
+void ConsoleSink::sink_it_(const spdlog::details::log_msg& msg) {
+    if (_stream == nullptr) {
+        return;
+    }
+    spdlog::memory_buf_t line;
+    formatter_->format(msg, line);
+    // One fwrite per line keeps lines whole; a failed write is dropped and the
+    // error flag cleared so that later lines are tried again.
+    const std::size_t written = std::fwrite(line.data(), 1, line.size(), _stream);
+    if (written != line.size() || std::fflush(_stream) != 0) {
+        std::clearerr(_stream);
+    }
+}
+
+void ConsoleSink::flush_() {
+    if (_stream != nullptr && std::fflush(_stream) != 0) {
+        std::clearerr(_stream);
+    }
+}
+
+Logger::Logger(const std::string& name, std::FILE* console) {
+    _logger = spdlog::get(name);
+    if (!_logger) {
+        _logger = std::make_shared<spdlog::logger>(name);
+        spdlog::register_logger(_logger);
+    }
+    _logger->set_level(spdlog::level::debug);
+    _logger->sinks().push_back(std::make_shared<ConsoleSink>(console));
+}
+
+namespace {
+
+std::shared_ptr<spdlog::logger> configure_loggers() {
+    auto window = Logger(WINDOW_LOGGER_NAME).get_logger();
+    auto access_point = spdlog::get(ACCESS_POINT_LOGGER_NAME);
+    if (!access_point) {
+        access_point = std::make_shared<spdlog::logger>(ACCESS_POINT_LOGGER_NAME);
+        spdlog::register_logger(access_point);
+    }
+    access_point->set_level(spdlog::level::debug);
+    for (const auto& sink : window->sinks()) {
+        access_point->sinks().push_back(sink);
+    }
+    return window;
+}
+
+}  // namespace
+
+std::shared_ptr<spdlog::logger> window_logger() {
+    static const std::shared_ptr<spdlog::logger> logger = configure_loggers();
+    return logger;
+}
+
+}  // namespace halvex::app

@@ -1,0 +1,70 @@
+// Named loggers of the program and the console sink they share. Records are
+// made through the HALVEX_LOG_* macros so that each carries the base name of
+// its source file and its line.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include <spdlog/logger.h>
+#include <spdlog/pattern_formatter.h>
+#include <spdlog/sinks/base_sink.h>
+#include <spdlog/spdlog.h>
+
+#define HALVEX_LOG_DEBUG(logger, ...) SPDLOG_LOGGER_CALL(logger, spdlog::level::debug, __VA_ARGS__)
+#define HALVEX_LOG_INFO(logger, ...) SPDLOG_LOGGER_CALL(logger, spdlog::level::info, __VA_ARGS__)
+#define HALVEX_LOG_WARNING(logger, ...) SPDLOG_LOGGER_CALL(logger, spdlog::level::warn, __VA_ARGS__)
+#define HALVEX_LOG_ERROR(logger, ...) SPDLOG_LOGGER_CALL(logger, spdlog::level::err, __VA_ARGS__)
+#define HALVEX_LOG_CRITICAL(logger, ...) SPDLOG_LOGGER_CALL(logger, spdlog::level::critical, __VA_ARGS__)
+
+namespace halvex::app {
+
+inline constexpr const char* WINDOW_LOGGER_NAME = "config_window";
+inline constexpr const char* ACCESS_POINT_LOGGER_NAME = "testpoint_can";
+
+// The level as the user reads it: DEBUG, INFO, WARNING, ERROR, CRITICAL.
+const char* level_display_name(spdlog::level::level_enum level) noexcept;
+
+// Pattern flag %* giving level_display_name.
+class LevelNameFlag final : public spdlog::custom_flag_formatter {
+public:
+    void format(const spdlog::details::log_msg& msg, const std::tm& time, spdlog::memory_buf_t& dest) override;
+    [[nodiscard]] std::unique_ptr<custom_flag_formatter> clone() const override;
+};
+
+// [2026-01-31 14:05:09] [config_window.cpp:120] [INFO] message
+std::unique_ptr<spdlog::formatter> make_console_formatter();
+
+// Writes each record as one whole line. A stream that cannot be written (no
+// console, closed, full) loses the line and nothing else: no exception, no
+// message elsewhere.
+class ConsoleSink final : public spdlog::sinks::base_sink<std::mutex> {
+public:
+    explicit ConsoleSink(std::FILE* stream = stdout);
+
+protected:
+    void sink_it_(const spdlog::details::log_msg& msg) override;
+    void flush_() override;
+
+private:
+    std::FILE* _stream;
+};
+
+// Obtains the logger of the given name, sets it to DEBUG and gives it one
+// console sink. spdlog loggers have no parents, so nothing propagates.
+class Logger {
+public:
+    explicit Logger(const std::string& name, std::FILE* console = stdout);
+    [[nodiscard]] std::shared_ptr<spdlog::logger> get_logger() const { return _logger; }
+
+private:
+    std::shared_ptr<spdlog::logger> _logger;
+};
+
+// The logger of the window's module, configured on first use together with
+// the access point's logger, which shares its console sink only. The entry
+// point calls it before anything else so that both exist from the start.
+std::shared_ptr<spdlog::logger> window_logger();
+
+}  // namespace halvex::app

@@ -1,0 +1,37 @@
+// The serial ports the port picker offers, and where they come from.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace halvex::app {
+
+struct PortInfo {
+    // As the system names it: "COM3" on Windows, "/dev/ttyACM0" elsewhere.
+    std::string device;
+    std::string description;
+};
+
+// Lists the system's serial ports in the order the system reports them.
+// Replaceable so that tests and the demo can offer ports of their own.
+using PortLister = std::function<std::vector<PortInfo>()>;
+
+std::vector<PortInfo> list_system_ports();
+
+inline constexpr const char* PORT_LABEL_SEPARATOR = "  |  ";
+inline constexpr const char* NO_PORT_CHOICE = "N/A";
+
+// Labels of the ports that can carry an adapter (device name with "ACM" or
+// "COM"): the device name, the separator, and the description up to its first
+// "(". A single "N/A" when there are none.
+std::vector<std::string> port_choices(const std::vector<PortInfo>& ports);
+
+// The last choice containing "CAN", else the first.
+std::size_t preferred_port_index(const std::vector<std::string>& choices);
+
+// The device name of a label: everything before the first separator.
+std::string channel_of_port_label(const std::string& label);
+
+}  // namespace halvex::app

@@ -1,0 +1,36 @@
+// Fonts and styles of the main window. Every look that changes at run time is
+// a named style selected through the widget's "look" property, so the code
+// switches styles and never sets colours directly.
+#pragma once
+
+#include <QFont>
+#include <QString>
+
+class QWidget;
+
+namespace halvex::app {
+
+inline constexpr const char* LOOK_PROPERTY = "look";
+inline constexpr const char* PICKER_LOOK = "picker";
+inline constexpr const char* CHANGED_PICKER_LOOK = "changed_picker";
+inline constexpr const char* ACTION_BUTTON_LOOK = "action_button";
+inline constexpr const char* CHANGED_ACTION_BUTTON_LOOK = "changed_action_button";
+inline constexpr const char* STATUS_DISCONNECTED_LOOK = "disconnected";
+inline constexpr const char* STATUS_CONNECTED_LOOK = "connected";
+
+enum class FontRole { LABEL, LABEL_FRAME, ENTRY, BUTTON, FOOTER, STATUS };
+
+// The toolkit's default family in the size and style of the role.
+QFont window_font(FontRole role);
+
+// Width in pixels of the given number of average characters of font.
+int characters_width(const QFont& font, int characters);
+
+// The style sheet of the whole window, built from the palette.
+QString window_style_sheet();
+
+// Selects one of the named looks above and re-applies the style sheet.
+void apply_look(QWidget& widget, const char* look);
+[[nodiscard]] QString look_of(const QWidget& widget);
+
+}  // namespace halvex::app
