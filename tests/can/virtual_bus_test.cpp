@@ -22,10 +22,10 @@ protected:
 };
 
 TEST_F(VirtualBusTest, FrameReachesEveryOtherNodeButNotTheSender) {
+    FrameCollector at_sender, at_first, at_second;
     auto sender = node();
     auto first = node();
     auto second = node();
-    FrameCollector at_sender, at_first, at_second;
     sender->set_receiver(at_sender.receiver());
     first->set_receiver(at_first.receiver());
     second->set_receiver(at_second.receiver());
@@ -50,10 +50,10 @@ TEST_F(VirtualBusTest, FrameReachesEveryOtherNodeButNotTheSender) {
 }
 
 TEST_F(VirtualBusTest, ChannelsAreSeparate) {
+    FrameCollector at_a, at_b;
     auto on_a = node("vbus-a");
     auto also_on_a = node("vbus-a");
     auto on_b = node("vbus-b");
-    FrameCollector at_a, at_b;
     also_on_a->set_receiver(at_a.receiver());
     on_b->set_receiver(at_b.receiver());
 
@@ -71,13 +71,13 @@ TEST_F(VirtualBusTest, ChannelsAreSeparate) {
 TEST_F(VirtualBusTest, FramesFromSeveralThreadsArriveInOneOrderAtEveryNode) {
     constexpr int SENDERS = 4;
     constexpr int PER_SENDER = 500;
+    FrameCollector at_first, at_second;
     std::vector<std::unique_ptr<Bus>> senders;
     for (int i = 0; i < SENDERS; ++i) {
         senders.push_back(node("vbus-order"));
     }
     auto first = node("vbus-order");
     auto second = node("vbus-order");
-    FrameCollector at_first, at_second;
     first->set_receiver(at_first.receiver());
     second->set_receiver(at_second.receiver());
 
@@ -119,8 +119,8 @@ TEST_F(VirtualBusTest, SendAfterShutdownThrowsAndShutdownTwiceIsHarmless) {
 }
 
 TEST_F(VirtualBusTest, NodesComeAndGo) {
+    FrameCollector at_stays, at_leaves;
     auto stays = node("vbus-churn");
-    FrameCollector at_stays;
     stays->set_receiver(at_stays.receiver());
     for (std::uint32_t i = 0; i < 20; ++i) {
         auto passing = node("vbus-churn");
@@ -135,7 +135,6 @@ TEST_F(VirtualBusTest, NodesComeAndGo) {
 
     // A node that left no longer receives; the others still do.
     auto leaves = node("vbus-churn");
-    FrameCollector at_leaves;
     leaves->set_receiver(at_leaves.receiver());
     leaves->shutdown();
     auto late = node("vbus-churn");
@@ -145,9 +144,10 @@ TEST_F(VirtualBusTest, NodesComeAndGo) {
 }
 
 TEST_F(VirtualBusTest, ReceiverMayBeReplacedAndMayShutTheNodeDownItself) {
+    FrameCollector first, second;
+    std::atomic<bool> shut{false};
     auto sender = node("vbus-replace");
     auto receiver = node("vbus-replace");
-    FrameCollector first, second;
     receiver->set_receiver(first.receiver());
     sender->send(extended_frame(1, {}));
     ASSERT_EQ(first.wait_for(1).size(), 1U);
@@ -156,7 +156,6 @@ TEST_F(VirtualBusTest, ReceiverMayBeReplacedAndMayShutTheNodeDownItself) {
     ASSERT_EQ(second.wait_for(1).size(), 1U);
     EXPECT_EQ(first.frames().size(), 1U);
 
-    std::atomic<bool> shut{false};
     receiver->set_receiver([&](const CanFrame&) {
         receiver->shutdown();
         shut = true;
