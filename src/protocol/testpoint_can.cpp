@@ -1,1 +1,363 @@
-namespace halvex::protocol {}
+#include "protocol/testpoint_can.hpp"
+
+#include <chrono>
+#include <exception>
+#include <filesystem>
+#include <thread>
+#include <utility>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+#include <spdlog/spdlog.h>
+#include <yaml-cpp/yaml.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/utsname.h>
+#endif
+
+#include "core/diagnostics.hpp"
+#include "core/errors.hpp"
+#include "j1939/controller_application.hpp"
+#include "j1939/ecu.hpp"
+#include "j1939/message.hpp"
+#include "j1939/name.hpp"
+
+namespace halvex::protocol {
+
+namespace {
+
+// The lower layers report only warnings and above once the access point is
+// part of the program; their informational chatter would drown the log.
+void quiet_lower_layers() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        diagnostics_logger(CAN_DIAGNOSTICS)->set_level(spdlog::level::warn);
+        diagnostics_logger(J1939_DIAGNOSTICS)->set_level(spdlog::level::warn);
+    });
+}
+
+[[maybe_unused]] const bool lower_layers_quietened = (quiet_lower_layers(), true);
+
+constexpr std::uint64_t LARGEST_PGN = 0xFFFFFF;
+constexpr auto CLAIM_POLL_INTERVAL = std::chrono::milliseconds(100);
+
+// Industry group 5 is Industrial.
+constexpr j1939::Name HOST_NAME{.arbitrary_address_capable = false,
+                                .industry_group = 5,
+                                .vehicle_system_instance = 1,
+                                .vehicle_system = 1,
+                                .function = 1,
+                                .function_instance = 1,
+                                .ecu_instance = 0,
+                                .manufacturer_code = 1491,
+                                .identity_number = 0};
+
+// Empty when the directory cannot be told; then no settings file is read.
+std::string executable_directory() {
+#ifdef _WIN32
+    std::wstring buffer(32768, L'\0');
+    const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (length == 0 || length >= buffer.size()) {
+        return {};
+    }
+    buffer.resize(length);
+    return std::filesystem::path(buffer).parent_path().string();
+#else
+    std::error_code error;
+    const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string() : executable.parent_path().string();
+#endif
+}
+
+struct AdapterSettings {
+    std::optional<std::string> interface;
+    std::optional<std::string> channel;
+};
+
+// A missing key is no error; a null value counts as not given; anything but a
+// plain value is the wrong shape.
+bool take_setting(const YAML::Node& entry, const std::string& system, const char* key,
+                  std::optional<std::string>& target) {
+    const YAML::Node value = entry[key];
+    if (!value.IsDefined()) {
+        return false;
+    }
+    if (value.IsNull()) {
+        target.reset();
+    } else if (value.IsScalar()) {
+        target = value.Scalar();
+    } else {
+        throw LookupError(fmt::format("CAN setting \"{}\" of \"{}\" is not a plain value.", key, system));
+    }
+    return true;
+}
+
+// The system's entry gives the adapter kind and then the channel; a missing
+// entry or key ends the lookup.
+AdapterSettings settings_for_system(const YAML::Node& settings, const std::string& system) {
+    if (!settings.IsMap()) {
+        throw LookupError("CAN settings are not a mapping of system names.");
+    }
+    AdapterSettings found;
+    const YAML::Node entry = settings[system];
+    if (!entry.IsDefined()) {
+        return found;
+    }
+    if (!entry.IsMap()) {
+        throw LookupError(fmt::format("CAN settings entry \"{}\" is not a mapping.", system));
+    }
+    if (take_setting(entry, system, "interface", found.interface)) {
+        take_setting(entry, system, "channel", found.channel);
+    }
+    return found;
+}
+
+}  // namespace
+
+std::string RxCanMessage::to_string() const {
+    return fmt::format("CanMessage(timestamp={:.6f}, pgn={:#x}, data={:02x})", timestamp, pgn, fmt::join(data, ""));
+}
+
+RxMessageBuffer::RxMessageBuffer(std::size_t limit) : _limit(limit == 0 ? 1 : limit) {}
+
+void RxMessageBuffer::append(RxCanMessage message) {
+    std::scoped_lock lock(_lock);
+    if (_messages.size() >= _limit) {
+        _messages.pop_front();
+    }
+    _messages.push_back(std::move(message));
+}
+
+void RxMessageBuffer::clear() {
+    std::scoped_lock lock(_lock);
+    _messages.clear();
+}
+
+std::vector<RxCanMessage> RxMessageBuffer::all() const {
+    std::scoped_lock lock(_lock);
+    return {_messages.begin(), _messages.end()};
+}
+
+std::vector<RxCanMessage> RxMessageBuffer::select(std::optional<std::uint32_t> pgn, double t_start,
+                                                  double t_end) const {
+    std::vector<RxCanMessage> selected;
+    std::scoped_lock lock(_lock);
+    for (const auto& message : _messages) {
+        if ((!pgn || message.pgn == *pgn) && t_start <= message.timestamp && message.timestamp <= t_end) {
+            selected.push_back(message);
+        }
+    }
+    return selected;
+}
+
+std::vector<RxCanMessage> RxMessageBuffer::with_pgn(std::uint32_t pgn) const {
+    std::vector<RxCanMessage> selected;
+    std::scoped_lock lock(_lock);
+    for (const auto& message : _messages) {
+        if (message.pgn == pgn) {
+            selected.push_back(message);
+        }
+    }
+    return selected;
+}
+
+std::string operating_system_name() {
+#ifdef _WIN32
+    return "Windows";
+#else
+    utsname system{};
+    if (uname(&system) != 0) {
+        return {};
+    }
+    return system.sysname;
+#endif
+}
+
+CanConfigLoader::CanConfigLoader(std::optional<std::string> config_dir)
+    : _config_dir(config_dir ? std::move(*config_dir) : executable_directory()) {
+    load_can_config();
+}
+
+void CanConfigLoader::load_can_config() {
+    can_config = _load_yaml_file(CAN_CONFIG_PATH_LOCAL);
+    if (!can_config) {
+        can_config = _load_yaml_file(CAN_CONFIG_PATH_GLOBAL);
+    }
+}
+
+std::optional<YAML::Node> CanConfigLoader::_load_yaml_file(const std::string& file_name) const {
+    if (_config_dir.empty()) {
+        return std::nullopt;
+    }
+    try {
+        YAML::Node content = YAML::LoadFile((std::filesystem::path(_config_dir) / file_name).string());
+        if (!content.IsDefined() || content.IsNull()) {
+            return std::nullopt;
+        }
+        return content;
+    } catch (const YAML::Exception&) {
+        // Missing, unreadable or not YAML: as if there were no such file.
+        return std::nullopt;
+    }
+}
+
+TestPointCan::TestPointCan(std::optional<std::string> interface, std::optional<std::string> channel,
+                           std::optional<std::string> config_dir)
+    : _rx_msg(std::make_shared<RxMessageBuffer>()) {
+    quiet_lower_layers();
+    _take_settings(config_dir);
+    if (interface) {
+        _interface = std::move(interface);
+    }
+    if (channel) {
+        _channel = std::move(channel);
+    }
+    if (!_interface || !_channel) {
+        throw InvalidValueError("CAN interface or channel not defined.");
+    }
+    start();
+}
+
+TestPointCan::~TestPointCan() {
+    try {
+        stop();
+    } catch (...) {
+        // The link is already gone; there is nothing left to release.
+    }
+}
+
+void TestPointCan::_take_settings(const std::optional<std::string>& config_dir) {
+    const CanConfigLoader loader(config_dir);
+    const std::string system = operating_system_name();
+    if (const auto& settings = loader.get_can_config()) {
+        AdapterSettings found = settings_for_system(*settings, system);
+        _interface = std::move(found.interface);
+        _channel = std::move(found.channel);
+    }
+}
+
+void TestPointCan::start() {
+    stop();
+    if (!_interface || !_channel) {
+        throw InvalidValueError("CAN interface or channel not defined.");
+    }
+    auto ca = std::make_shared<j1939::ControllerApplication>(HOST_NAME, PREFERABLE_ADDRESS);
+    auto ecu = std::make_shared<j1939::Ecu>();
+    {
+        std::scoped_lock lock(_lifecycle_lock);
+        _ca = ca;
+        _ecu = ecu;
+    }
+    try {
+        ecu->connect(*_interface, *_channel, CAN_BITRATE);
+        ecu->add_ca(ca);
+        ca->subscribe([buffer = _rx_msg](const j1939::Message& message) { _ca_receive(*buffer, message); });
+        ca->start();
+        _wait_for_claim();
+    } catch (...) {
+        // The caller never gets a node that failed to start: release it here.
+        try {
+            stop();
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+void TestPointCan::_wait_for_claim() const {
+    const auto ca = _application();
+    const auto started = std::chrono::steady_clock::now();
+    for (;;) {
+        if (ca && ca->state() == j1939::CaState::NORMAL) {
+            return;
+        }
+        std::this_thread::sleep_for(CLAIM_POLL_INTERVAL);
+        if (std::chrono::steady_clock::now() - started > std::chrono::seconds(ADDRESS_CLAIMED_TIMEOUT_S)) {
+            throw TimeoutError(fmt::format("[{}] Host failed to claim address within {}s.", _channel.value_or(""),
+                                           ADDRESS_CLAIMED_TIMEOUT_S));
+        }
+    }
+}
+
+void TestPointCan::stop() {
+    std::scoped_lock serial(_stop_lock);
+    std::shared_ptr<j1939::ControllerApplication> ca;
+    std::shared_ptr<j1939::Ecu> ecu;
+    {
+        std::scoped_lock lock(_lifecycle_lock);
+        ca = std::exchange(_ca, nullptr);
+        ecu = std::exchange(_ecu, nullptr);
+    }
+    std::exception_ptr failure;
+    if (ca) {
+        try {
+            ca->stop();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    if (ecu) {
+        ecu->disconnect();
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
+std::shared_ptr<j1939::ControllerApplication> TestPointCan::_application() const {
+    std::scoped_lock lock(_lifecycle_lock);
+    return _ca;
+}
+
+void TestPointCan::_ca_receive(RxMessageBuffer& buffer, const j1939::Message& message) {
+    buffer.append(RxCanMessage{message.timestamp, message.pgn, message.data});
+}
+
+std::vector<RxCanMessage> TestPointCan::get_rx_messages() const { return _rx_msg->all(); }
+
+std::vector<RxCanMessage> TestPointCan::get_rx_messages_within_time_range(double t_start, double t_end) const {
+    return _rx_msg->select(std::nullopt, t_start, t_end);
+}
+
+std::vector<RxCanMessage> TestPointCan::get_rx_messages_with_broadcast_pgn(std::uint32_t pgn) const {
+    return _rx_msg->with_pgn(pgn);
+}
+
+std::vector<RxCanMessage> TestPointCan::get_rx_messages_with_broadcast_pgn_within_time_range(std::uint32_t pgn,
+                                                                                              double t_start,
+                                                                                              double t_end) const {
+    return _rx_msg->select(pgn, t_start, t_end);
+}
+
+void TestPointCan::clear_rx_messages() { _rx_msg->clear(); }
+
+void TestPointCan::send_message(std::uint32_t pgn, std::span<const std::uint8_t> data, std::uint8_t priority) {
+    const auto ca = _application();
+    if (!ca) {
+        throw NotInitialisedError("CAN is not initialized.");
+    }
+    const auto data_page = static_cast<std::uint8_t>((pgn >> 16) & 1);
+    const auto pdu_format = static_cast<std::uint8_t>((pgn >> 8) & 0xFF);
+    const auto pdu_specific = static_cast<std::uint8_t>(pgn & 0xFF);
+    ca->send_pgn(data_page, pdu_format, pdu_specific, priority, data);
+}
+
+void TestPointCan::send_p2p_message(std::uint32_t pgn, std::span<const std::uint8_t> data, std::uint8_t dest_address,
+                                    std::uint8_t priority) {
+    send_message((pgn & 0x1FF00U) | dest_address, data, priority);
+}
+
+void TestPointCan::send_pgn_request(std::uint64_t pgn, std::uint8_t dest) {
+    if (pgn > LARGEST_PGN) {
+        throw InvalidValueError("PGN must be a maximum 3-byte value.");
+    }
+    const auto ca = _application();
+    if (!ca) {
+        throw NotInitialisedError("CAN is not initialized.");
+    }
+    ca->send_request(static_cast<std::uint32_t>(pgn), dest);
+}
+
+}  // namespace halvex::protocol

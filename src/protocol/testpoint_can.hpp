@@ -3,7 +3,9 @@
 // requests. Construction blocks until the address is claimed or the claim failed.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -36,6 +38,34 @@ struct RxCanMessage {
     [[nodiscard]] std::string to_string() const;
 };
 
+// The received messages in arrival order, shared between the stack's
+// reception thread (append) and the caller (reads, clear). Every read returns
+// copies. Beyond the limit the oldest message is dropped, so an idle
+// connection on a busy bus cannot grow without end; an exchange only needs
+// what arrives after its own clear.
+class RxMessageBuffer {
+public:
+    static constexpr std::size_t DEFAULT_LIMIT = 100000;
+
+    explicit RxMessageBuffer(std::size_t limit = DEFAULT_LIMIT);
+
+    void append(RxCanMessage message);
+    void clear();
+    [[nodiscard]] std::vector<RxCanMessage> all() const;
+    // t_start <= timestamp <= t_end; a PGN of none matches every message.
+    [[nodiscard]] std::vector<RxCanMessage> select(std::optional<std::uint32_t> pgn, double t_start,
+                                                   double t_end) const;
+    [[nodiscard]] std::vector<RxCanMessage> with_pgn(std::uint32_t pgn) const;
+
+private:
+    const std::size_t _limit;
+    mutable std::mutex _lock;
+    std::deque<RxCanMessage> _messages;
+};
+
+// "Windows" on Windows, elsewhere the kernel's name (uname), such as "Linux".
+[[nodiscard]] std::string operating_system_name();
+
 class CanConfigLoader {
 public:
     static constexpr const char* CAN_CONFIG_PATH_LOCAL = "can_config.local.yaml";
@@ -58,15 +88,22 @@ private:
 class TestPointCan {
 public:
     // Throws InvalidValueError "CAN interface or channel not defined.", the
-    // settings' LookupError, the CAN layer's error, or TimeoutError.
+    // settings' LookupError, the CAN layer's error, or TimeoutError. The
+    // settings come from the executable's directory, or from config_dir when
+    // given (tests).
     explicit TestPointCan(std::optional<std::string> interface = std::nullopt,
-                          std::optional<std::string> channel = std::nullopt);
+                          std::optional<std::string> channel = std::nullopt,
+                          std::optional<std::string> config_dir = std::nullopt);
     ~TestPointCan();
     TestPointCan(const TestPointCan&) = delete;
     TestPointCan& operator=(const TestPointCan&) = delete;
 
+    // Opens the adapter and claims the address. On a failure (the CAN layer's
+    // error, the claim's time-out) everything it opened is shut down again
+    // before the error is raised. A running node is stopped first.
     void start();
-    // Safe to call twice and from another thread; may block while the stack shuts down.
+    // Safe to call twice and from another thread; may block while the stack
+    // shuts down. A second caller waits for a shutdown in progress.
     void stop();
 
     [[nodiscard]] std::vector<RxCanMessage> get_rx_messages() const;
@@ -82,15 +119,20 @@ public:
     void send_pgn_request(std::uint64_t pgn, std::uint8_t dest = 255);
 
 private:
-    void _ca_receive(const j1939::Message& message);
+    // Runs on the stack's reception thread; it holds the buffer, not this
+    // object, so a late delivery never touches a destroyed access point.
+    static void _ca_receive(RxMessageBuffer& buffer, const j1939::Message& message);
+    void _take_settings(const std::optional<std::string>& config_dir);
+    void _wait_for_claim() const;
+    [[nodiscard]] std::shared_ptr<j1939::ControllerApplication> _application() const;
 
     std::optional<std::string> _interface;
     std::optional<std::string> _channel;
     std::shared_ptr<j1939::ControllerApplication> _ca;
     std::shared_ptr<j1939::Ecu> _ecu;
-    mutable std::mutex _rx_lock;
-    std::vector<RxCanMessage> _rx_msg;
-    mutable std::mutex _lifecycle_lock;
+    std::shared_ptr<RxMessageBuffer> _rx_msg;
+    mutable std::mutex _lifecycle_lock;  // guards _ca and _ecu
+    std::mutex _stop_lock;               // one shutdown at a time
 };
 
 }  // namespace halvex::protocol

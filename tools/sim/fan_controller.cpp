@@ -1,0 +1,198 @@
+#include "fan_controller.hpp"
+
+#include <algorithm>
+#include <exception>
+
+#include "protocol/control_enums.hpp"
+#include "protocol/enum_traits.hpp"
+
+namespace halvex::sim {
+
+namespace {
+
+namespace p = halvex::protocol;
+
+constexpr std::uint32_t PGN_ACKNOWLEDGEMENT = 59392;  // 0xE800
+constexpr std::uint8_t NEGATIVE_ACKNOWLEDGEMENT = 1;
+constexpr std::uint8_t PRIORITY = 6;
+constexpr std::size_t STATUS_BYTE = 3;
+constexpr std::size_t MOTOR_BYTE = 4;
+constexpr std::size_t FUSE_BYTE = 7;
+constexpr std::size_t RELAY_BYTE = 10;
+constexpr std::uint8_t STATUS_OK = 0;
+constexpr std::uint8_t STATUS_EINVAL = 234;
+constexpr std::uint8_t STATUS_BUSY = 240;
+constexpr std::uint8_t STATUS_UNKNOWN = 7;
+constexpr std::uint8_t UNKNOWN_MOTOR_TYPE = 7;
+constexpr std::size_t SHORT_ANSWER_LENGTH = 3;
+constexpr std::uint8_t FUSE_SETTINGS = 10;
+constexpr std::uint8_t RELAY_SETTINGS = 3;
+
+constexpr j1939::Name CONTROLLER_NAME{.industry_group = 5, .vehicle_system_instance = 1, .vehicle_system = 1,
+                                      .function = 0x8C, .manufacturer_code = 1491, .identity_number = 0x1F00D};
+
+template <p::WireEnum E>
+bool holds_value(std::uint8_t byte) {
+    try {
+        (void)p::from_value<E>(byte);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+std::uint32_t requested_pgn(const j1939::Message& message) {
+    return static_cast<std::uint32_t>(message.data[0]) | (static_cast<std::uint32_t>(message.data[1]) << 8) |
+           (static_cast<std::uint32_t>(message.data[2]) << 16);
+}
+
+}  // namespace
+
+SettingsRecord default_settings() {
+    return {0x73, 0xA6, 0x00, STATUS_OK,
+            0x01, 0x01, 0x02, 0x03, 0x01, 0x00, 0x01, 0x00,  // BLDC, analogue, 120-170, 20.4 A, on, off, +, normal
+            0x00, 0x00, 0x00, 0x00, 0xE2, 0x04, 0x19, 0x00, 0xC4, 0x09, 0x32, 0x00,
+            0xA6, 0x0E, 0x4B, 0x00, 0x88, 0x13, 0x64, 0x00};
+}
+
+bool settings_are_valid(std::span<const std::uint8_t> payload) {
+    if (payload.size() < SETTINGS_LENGTH) {
+        return false;
+    }
+    return holds_value<p::MsgConfigStatus>(payload[3]) && holds_value<p::ControlMotorType>(payload[4]) &&
+           holds_value<p::ControlInput>(payload[5]) && holds_value<p::ControlTemperaturePreset>(payload[6]) &&
+           holds_value<p::ControlFuseSetting>(payload[7]) && holds_value<p::ControlBldcSetting>(payload[8]) &&
+           holds_value<p::ControlBldcSetting>(payload[9]) && holds_value<p::ControlRelaySetting>(payload[10]) &&
+           holds_value<p::ControlPwmInPolarity>(payload[11]);
+}
+
+FanController::FanController(AnswerTransport transport, Fault fault, std::function<void()> on_first_request)
+    : _transport(transport), _fault(fault), _on_first_request(std::move(on_first_request)),
+      _stored(default_settings()) {}
+
+FanController::~FanController() { leave(); }
+
+void FanController::join(const std::string& bus_channel) {
+    leave();
+    _node = std::make_unique<BusNode>(bus_channel, CONTROLLER_NAME, FAN_CONTROLLER_ADDRESS,
+                                      [this](const j1939::Message& message) { on_message(message); });
+}
+
+void FanController::leave() {
+    if (_node) {
+        _node->leave();
+    }
+}
+
+bool FanController::holds_address() const { return _node && _node->holds_address(); }
+
+SettingsRecord FanController::stored_settings() const {
+    std::scoped_lock lock(_lock);
+    return _stored;
+}
+
+void FanController::on_message(const j1939::Message& message) {
+    if (_fault == Fault::SILENT) {
+        return;
+    }
+    if (message.pgn == j1939::PGN_REQUEST && message.data.size() >= 3) {
+        on_request(message);
+    } else if (message.pgn == SETTINGS_PGN) {
+        on_write(message);
+    }
+}
+
+void FanController::on_request(const j1939::Message& message) {
+    const std::uint32_t pgn = requested_pgn(message);
+    if (pgn == SETTINGS_PGN) {
+        answer_read(message.source);
+        if (!_requested.exchange(true) && _on_first_request) {
+            _on_first_request();
+        }
+    } else if (message.destination == FAN_CONTROLLER_ADDRESS && pgn != j1939::PGN_ADDRESS_CLAIMED) {
+        refuse_request(pgn, message.source);
+    }
+}
+
+void FanController::answer_read(std::uint8_t requester) {
+    SettingsRecord answer = stored_settings();
+    switch (_fault) {
+        case Fault::BUSY:
+            answer[STATUS_BYTE] = STATUS_BUSY;
+            break;
+        case Fault::READ_EINVAL:
+            answer[STATUS_BYTE] = STATUS_EINVAL;
+            break;
+        case Fault::BAD_MOTOR:
+            answer[MOTOR_BYTE] = UNKNOWN_MOTOR_TYPE;
+            break;
+        case Fault::SHORT_ANSWER:
+            send_settings(std::span(answer).first(SHORT_ANSWER_LENGTH), requester, _transport);
+            return;
+        default:
+            break;
+    }
+    send_settings(answer, requester, _transport);
+}
+
+// J1939-21: a request addressed to us for a group we do not have gets a
+// negative acknowledgement naming the requester and the group.
+void FanController::refuse_request(std::uint32_t pgn, std::uint8_t requester) {
+    const std::array<std::uint8_t, 8> nack{NEGATIVE_ACKNOWLEDGEMENT,
+                                           0xFF,
+                                           0xFF,
+                                           0xFF,
+                                           requester,
+                                           static_cast<std::uint8_t>(pgn & 0xFF),
+                                           static_cast<std::uint8_t>((pgn >> 8) & 0xFF),
+                                           static_cast<std::uint8_t>((pgn >> 16) & 0xFF)};
+    _node->application().send_pgn(0, static_cast<std::uint8_t>(PGN_ACKNOWLEDGEMENT >> 8), j1939::GLOBAL_ADDRESS, PRIORITY, nack);
+}
+
+void FanController::on_write(const j1939::Message& message) {
+    const auto& payload = message.data;
+    if (payload.size() >= 3 && (payload[0] != 0x73 || payload[1] != 0xA6 || payload[2] != 0x00)) {
+        return;  // another definer's or another group's record
+    }
+    SettingsRecord answer;
+    {
+        std::scoped_lock lock(_lock);
+        if (!settings_are_valid(payload)) {
+            answer = _stored;
+            answer[STATUS_BYTE] = STATUS_EINVAL;
+        } else if (_fault == Fault::WRITE_STATUS_7) {
+            answer = _stored;
+            answer[STATUS_BYTE] = STATUS_UNKNOWN;
+        } else {
+            _stored = stored_as_written(payload);
+            answer = _stored;
+        }
+    }
+    send_settings(answer, message.source, AnswerTransport::BAM);
+}
+
+SettingsRecord FanController::stored_as_written(std::span<const std::uint8_t> payload) const {
+    SettingsRecord stored{};
+    std::copy_n(payload.begin(), SETTINGS_LENGTH, stored.begin());
+    stored[STATUS_BYTE] = STATUS_OK;
+    if (_fault == Fault::FUSE_MISMATCH) {
+        stored[FUSE_BYTE] = static_cast<std::uint8_t>((stored[FUSE_BYTE] + 1) % FUSE_SETTINGS);
+    } else if (_fault == Fault::RELAY_MISMATCH) {
+        stored[RELAY_BYTE] = static_cast<std::uint8_t>((stored[RELAY_BYTE] + 1) % RELAY_SETTINGS);
+    }
+    return stored;
+}
+
+void FanController::send_settings(std::span<const std::uint8_t> payload, std::uint8_t requester,
+                                  AnswerTransport transport) {
+    constexpr std::uint8_t data_page = (SETTINGS_PGN >> 16) & 1;
+    constexpr std::uint8_t pdu_format = (SETTINGS_PGN >> 8) & 0xFF;
+    constexpr std::uint8_t pdu_specific = SETTINGS_PGN & 0xFF;
+    if (transport == AnswerTransport::RTS_CTS && requester < j1939::NULL_ADDRESS) {
+        _node->application().send_pgn_to(requester, data_page, pdu_format, pdu_specific, PRIORITY, payload);
+    } else {
+        _node->application().send_pgn(data_page, pdu_format, pdu_specific, PRIORITY, payload);
+    }
+}
+
+}  // namespace halvex::sim

@@ -1,0 +1,67 @@
+// The fan controller at address 128: keeps a 32-byte settings record, answers
+// Requests for the settings group with it and takes writes of it, validating
+// every enumerated byte. Runs on the simulated bus through our J1939 stack.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <vector>
+
+#include "bus_nodes.hpp"
+#include "j1939/message.hpp"
+#include "sim_options.hpp"
+
+namespace halvex::sim {
+
+inline constexpr std::uint8_t FAN_CONTROLLER_ADDRESS = 128;
+inline constexpr std::uint32_t SETTINGS_PGN = 130817;
+inline constexpr std::size_t SETTINGS_LENGTH = 32;
+
+using SettingsRecord = std::array<std::uint8_t, SETTINGS_LENGTH>;
+
+// BLDC, 0-5 V sensor input, 120-170 °F, 20.4 A, BLDC 1 on, relay driving
+// positive, normal PWM polarity, the straight-line characteristic; status 0.
+[[nodiscard]] SettingsRecord default_settings();
+
+// Bytes 3 (status) and 4-11 (the eight settings) each hold a value of their
+// enumeration; the record is 32 bytes or more.
+[[nodiscard]] bool settings_are_valid(std::span<const std::uint8_t> payload);
+
+class FanController {
+public:
+    FanController(AnswerTransport transport, Fault fault, std::function<void()> on_first_request);
+    ~FanController();
+    FanController(const FanController&) = delete;
+    FanController& operator=(const FanController&) = delete;
+
+    // Joins the bus and starts the address claim.
+    void join(const std::string& bus_channel);
+    void leave();
+    [[nodiscard]] bool holds_address() const;
+
+    [[nodiscard]] SettingsRecord stored_settings() const;
+
+private:
+    void on_message(const j1939::Message& message);
+    void on_request(const j1939::Message& message);
+    void on_write(const j1939::Message& message);
+    void answer_read(std::uint8_t requester);
+    void refuse_request(std::uint32_t pgn, std::uint8_t requester);
+    void send_settings(std::span<const std::uint8_t> payload, std::uint8_t requester, AnswerTransport transport);
+    [[nodiscard]] SettingsRecord stored_as_written(std::span<const std::uint8_t> payload) const;
+
+    const AnswerTransport _transport;
+    const Fault _fault;
+    std::function<void()> _on_first_request;
+    std::atomic<bool> _requested{false};
+    mutable std::mutex _lock;
+    SettingsRecord _stored;
+    std::unique_ptr<BusNode> _node;
+};
+
+}  // namespace halvex::sim

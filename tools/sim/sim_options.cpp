@@ -1,0 +1,128 @@
+#include "sim_options.hpp"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <utility>
+
+#include "core/errors.hpp"
+
+namespace halvex::sim {
+
+namespace {
+
+constexpr std::array<std::pair<Fault, const char*>, 13> FAULT_NAMES{{
+    {Fault::NONE, "normal"},
+    {Fault::SILENT, "silent"},
+    {Fault::BUSY, "busy"},
+    {Fault::READ_EINVAL, "read-einval"},
+    {Fault::BAD_MOTOR, "bad-motor"},
+    {Fault::SHORT_ANSWER, "short-answer"},
+    {Fault::FUSE_MISMATCH, "fuse-mismatch"},
+    {Fault::RELAY_MISMATCH, "relay-mismatch"},
+    {Fault::WRITE_STATUS_7, "write-status-7"},
+    {Fault::UNPLUG_AFTER_REQUEST, "unplug-after-request"},
+    {Fault::UNPLUG_AFTER_DELAY, "unplug-after-delay"},
+    {Fault::FLOOD, "flood"},
+    {Fault::COMPETITOR, "competitor"},
+}};
+
+Fault parse_fault(const std::string& name) {
+    for (const auto& [fault, spelling] : FAULT_NAMES) {
+        if (name == spelling) {
+            return fault;
+        }
+    }
+    throw InvalidValueError("Unknown mode \"" + name + "\".");
+}
+
+AckStyle parse_ack(const std::string& name) {
+    if (name == "none") {
+        return AckStyle::NONE;
+    }
+    if (name == "cr") {
+        return AckStyle::CR;
+    }
+    if (name == "crz") {
+        return AckStyle::CR_WITH_Z;
+    }
+    throw InvalidValueError("Unknown acknowledgement style \"" + name + "\".");
+}
+
+AnswerTransport parse_transport(const std::string& name) {
+    if (name == "bam") {
+        return AnswerTransport::BAM;
+    }
+    if (name == "rtscts") {
+        return AnswerTransport::RTS_CTS;
+    }
+    throw InvalidValueError("Unknown transport \"" + name + "\".");
+}
+
+double parse_positive(const std::string& option, const std::string& text) {
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value) || value <= 0.0) {
+        throw InvalidValueError(option + " needs a positive number, not \"" + text + "\".");
+    }
+    return value;
+}
+
+void apply_option(Options& options, const std::string& option, const std::string& value) {
+    if (option == "--ack") {
+        options.adapter.ack = parse_ack(value);
+    } else if (option == "--transport") {
+        options.answer_transport = parse_transport(value);
+    } else if (option == "--mode") {
+        options.fault = parse_fault(value);
+    } else if (option == "--unplug-delay") {
+        options.unplug_delay = std::chrono::milliseconds(std::llround(parse_positive(option, value)));
+    } else if (option == "--flood-rate") {
+        options.flood_rate_hz = parse_positive(option, value);
+    } else {
+        throw InvalidValueError("Unknown option \"" + option + "\".");
+    }
+}
+
+}  // namespace
+
+std::string fault_name(Fault fault) {
+    for (const auto& [candidate, spelling] : FAULT_NAMES) {
+        if (candidate == fault) {
+            return spelling;
+        }
+    }
+    return "unknown";
+}
+
+Options parse_command_line(const std::vector<std::string>& arguments) {
+    Options options;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& option = arguments[i];
+        if (option == "--timestamps") {
+            options.adapter.timestamps = true;
+            continue;
+        }
+        if (i + 1 >= arguments.size()) {
+            throw InvalidValueError(option == "--ack" || option == "--transport" || option == "--mode" ||
+                                            option == "--unplug-delay" || option == "--flood-rate"
+                                        ? option + " needs a value."
+                                        : "Unknown option \"" + option + "\".");
+        }
+        apply_option(options, option, arguments[++i]);
+    }
+    return options;
+}
+
+std::string usage() {
+    std::string modes;
+    for (const auto& [fault, spelling] : FAULT_NAMES) {
+        modes += modes.empty() ? spelling : std::string("|") + spelling;
+    }
+    return "usage: halvex-sim [--ack none|cr|crz] [--timestamps] [--transport bam|rtscts]\n"
+           "                  [--mode " + modes + "]\n"
+           "                  [--unplug-delay MS] [--flood-rate HZ]\n"
+           "Prints the pseudo-terminal to open on standard output; runs until SIGINT or SIGTERM.\n";
+}
+
+}  // namespace halvex::sim

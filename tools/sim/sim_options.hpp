@@ -1,0 +1,51 @@
+// How the simulated adapter and fan controller behave, and the command line
+// that chooses it.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "slcan_adapter.hpp"
+
+namespace halvex::sim {
+
+// How the controller answers a Request: a broadcast (BAM) or a connection
+// to the requester (RTS/CTS).
+enum class AnswerTransport { BAM, RTS_CTS };
+
+// One misbehaviour at a time, for tests and the demo.
+enum class Fault {
+    NONE,
+    SILENT,                // never answers
+    BUSY,                  // read answers carry status 240
+    READ_EINVAL,           // read answers carry status 234
+    BAD_MOTOR,             // read answers carry motor type 7
+    SHORT_ANSWER,          // read answers of 3 bytes
+    FUSE_MISMATCH,         // a write is stored with another fuse setting
+    RELAY_MISMATCH,        // a write is stored with another relay setting
+    WRITE_STATUS_7,        // writes are answered with status 7 and not stored
+    UNPLUG_AFTER_REQUEST,  // the port goes away unplug_delay after the first request
+    UNPLUG_AFTER_DELAY,    // the port goes away unplug_delay after start
+    FLOOD,                 // a node broadcasts unrelated groups at flood_rate_hz
+    COMPETITOR,            // a node with a winning NAME holds address 176
+};
+
+struct Options {
+    AdapterSettings adapter;
+    AnswerTransport answer_transport = AnswerTransport::BAM;
+    Fault fault = Fault::NONE;
+    std::chrono::milliseconds unplug_delay{1000};
+    double flood_rate_hz = 200.0;
+};
+
+// The command-line spelling of each fault ("silent", "busy", ...).
+[[nodiscard]] std::string fault_name(Fault fault);
+
+// --ack none|cr|crz  --timestamps  --transport bam|rtscts  --mode NAME
+// --unplug-delay MS  --flood-rate HZ. Throws InvalidValueError naming the
+// offending argument.
+[[nodiscard]] Options parse_command_line(const std::vector<std::string>& arguments);
+[[nodiscard]] std::string usage();
+
+}  // namespace halvex::sim

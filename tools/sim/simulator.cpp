@@ -1,0 +1,206 @@
+#include "simulator.hpp"
+
+#include <unistd.h>
+
+#include "bus_nodes.hpp"
+#include "core/errors.hpp"
+#include "core/failure_hook.hpp"
+#include "pty_port.hpp"
+
+namespace halvex::sim {
+
+namespace {
+
+constexpr auto PORT_WAIT = std::chrono::milliseconds(100);
+constexpr auto ADDRESS_WAIT = std::chrono::seconds(5);
+
+std::string unique_bus_channel() {
+    static std::atomic<unsigned> counter{0};
+    return "halvex-sim-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+}
+
+}  // namespace
+
+Simulator::Simulator(Options options)
+    : _options(options), _bus_channel(unique_bus_channel()), _adapter(options.adapter) {}
+
+Simulator::~Simulator() { stop(); }
+
+SimulatorPaths Simulator::start() {
+    std::scoped_lock lock(_lifecycle_lock);
+    if (_started) {
+        return {_port->slave_path(), _port->link_path()};
+    }
+    _started = true;
+    {
+        std::scoped_lock timer(_timer_lock);
+        _timer_armed = false;
+        _timer_stopping = false;
+    }
+    _port = std::make_unique<PtyPort>();
+    _bridge = can::open_bus("virtual", _bus_channel, 250000);
+    _bridge->set_receiver([this](const can::CanFrame& frame) { relay_to_host(frame); });
+    start_nodes();
+    wait_for_addresses();
+    _timer_thread = std::thread([this] { run_reporting_failures("sim-timer", [this] { run_unplug_timer(); }); });
+    if (_options.fault == Fault::UNPLUG_AFTER_DELAY) {
+        schedule_unplug();
+    }
+    _serving = true;
+    _port_thread = std::thread([this] { run_reporting_failures("sim-port", [this] { serve_port(); }); });
+    return {_port->slave_path(), _port->link_path()};
+}
+
+void Simulator::start_nodes() {
+    std::function<void()> on_first_request;
+    if (_options.fault == Fault::UNPLUG_AFTER_REQUEST) {
+        on_first_request = [this] { schedule_unplug(); };
+    }
+    _controller = std::make_unique<FanController>(_options.answer_transport, _options.fault, on_first_request);
+    _controller->join(_bus_channel);
+    if (_options.fault == Fault::COMPETITOR) {
+        _competitor = make_competitor(_bus_channel);
+    }
+    if (_options.fault == Fault::FLOOD) {
+        _flooder = std::make_unique<Flooder>(_bus_channel, _options.flood_rate_hz);
+    }
+}
+
+void Simulator::wait_for_addresses() {
+    const auto deadline = std::chrono::steady_clock::now() + ADDRESS_WAIT;
+    const auto all_claimed = [this] {
+        return _controller->holds_address() && (!_competitor || _competitor->holds_address()) &&
+               (!_flooder || _flooder->holds_address());
+    };
+    while (!all_claimed()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            throw TimeoutError("The simulated nodes did not claim their addresses.");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+void Simulator::stop() {
+    std::scoped_lock lock(_lifecycle_lock);
+    if (!_started) {
+        return;
+    }
+    _started = false;
+    _serving = false;
+    if (_port) {
+        _port->wake();
+    }
+    if (_port_thread.joinable()) {
+        _port_thread.join();
+    }
+    {
+        std::scoped_lock timer(_timer_lock);
+        _timer_stopping = true;
+    }
+    _timer_wake.notify_all();
+    if (_timer_thread.joinable()) {
+        _timer_thread.join();
+    }
+    _flooder.reset();
+    _competitor.reset();
+    if (_controller) {
+        _controller->leave();
+    }
+    if (_bridge) {
+        _bridge->shutdown();
+    }
+    _bridge.reset();
+    _port.reset();
+}
+
+void Simulator::serve_port() {
+    while (_serving) {
+        const auto result = _port->read(PORT_WAIT);
+        switch (result.status) {
+            case PtyPort::ReadStatus::DATA:
+                handle_host_bytes(result.bytes);
+                break;
+            case PtyPort::ReadStatus::HOST_CLOSED:
+                _adapter.close_channel();
+                break;
+            case PtyPort::ReadStatus::UNPLUGGED:
+                _adapter.close_channel();
+                return;
+            case PtyPort::ReadStatus::IDLE:
+                break;
+        }
+    }
+}
+
+void Simulator::handle_host_bytes(const std::string& bytes) {
+    std::vector<can::CanFrame> transmit;
+    const std::string answers = _adapter.feed(bytes, transmit);
+    for (const auto& frame : transmit) {
+        {
+            std::scoped_lock lock(_history_lock);
+            if (_host_frames.size() >= HOST_FRAME_HISTORY) {
+                _host_frames.pop_front();
+            }
+            _host_frames.push_back(frame);
+        }
+        _bridge->send(frame);
+    }
+    if (!answers.empty()) {
+        _port->write(answers);
+    }
+}
+
+void Simulator::relay_to_host(const can::CanFrame& frame) {
+    if (const auto line = _adapter.frame_to_host(frame)) {
+        _port->write(*line);
+    }
+}
+
+void Simulator::schedule_unplug() {
+    {
+        std::scoped_lock lock(_timer_lock);
+        _timer_armed = true;
+        _unplug_at = std::chrono::steady_clock::now() + _options.unplug_delay;
+    }
+    _timer_wake.notify_all();
+}
+
+void Simulator::run_unplug_timer() {
+    std::unique_lock lock(_timer_lock);
+    for (;;) {
+        if (_timer_stopping) {
+            return;
+        }
+        if (!_timer_armed) {
+            _timer_wake.wait(lock);
+            continue;
+        }
+        if (_timer_wake.wait_until(lock, _unplug_at, [this] { return _timer_stopping; })) {
+            return;
+        }
+        _timer_armed = false;
+        lock.unlock();
+        unplug();
+        lock.lock();
+    }
+}
+
+void Simulator::unplug() {
+    // The port outlives every thread that calls this; stop() joins them first.
+    if (_port) {
+        _port->unplug();
+    }
+}
+
+bool Simulator::unplugged() const { return _port && _port->unplugged(); }
+
+SettingsRecord Simulator::stored_settings() const {
+    return _controller ? _controller->stored_settings() : default_settings();
+}
+
+std::vector<can::CanFrame> Simulator::frames_from_host() const {
+    std::scoped_lock lock(_history_lock);
+    return {_host_frames.begin(), _host_frames.end()};
+}
+
+}  // namespace halvex::sim
