@@ -1,6 +1,7 @@
 #include "can/slcan_port_session.hpp"
 
 #include <chrono>
+#include <thread>
 
 #include "can/serial_port_errors.hpp"
 #include "can/slcan_bus.hpp"
@@ -63,6 +64,20 @@ void SlcanPortSession::on_ready_read() {
     link_->update_counts(reader_.counts());
     for (auto& reply : replies_) {
         deliver(reply, now);
+    }
+    pause_if_busy();
+}
+
+// At full bus load an adapter may hand over each frame on its own, every half
+// millisecond, and waking the thread for each costs far more than reading
+// them. While data keeps coming in quick succession, a short pause lets the
+// next read take several frames at once; a lone frame is read at once.
+void SlcanPortSession::pause_if_busy() {
+    const auto now = std::chrono::steady_clock::now();
+    const bool busy = now - last_read_ < COALESCING_PAUSE;
+    last_read_ = now;
+    if (busy) {
+        std::this_thread::sleep_for(COALESCING_PAUSE);
     }
 }
 

@@ -2,6 +2,7 @@
 // it owns the serial port and the event loop, reads and writes.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +18,8 @@ namespace halvex::can {
 
 class SlcanPortSession {
 public:
+    static constexpr std::chrono::milliseconds COALESCING_PAUSE{2};
+
     explicit SlcanPortSession(std::shared_ptr<SlcanLink> link);
 
     // Opens the port at 115200 8N1 without flow control and writes startup
@@ -30,6 +33,7 @@ public:
 private:
     bool configure();
     void on_ready_read();
+    void pause_if_busy();
     void on_error(QSerialPort::SerialPortError error);
     void deliver(slcan::Reply& reply, double timestamp);
     void drain();
@@ -42,6 +46,7 @@ private:
     slcan::LineReader reader_;
     std::vector<slcan::Reply> replies_;
     std::uint64_t error_replies_ = 0;
+    std::chrono::steady_clock::time_point last_read_{};
 };
 
 }  // namespace halvex::can

@@ -1,0 +1,164 @@
+// Reception over a pseudo-terminal at full bus load: a writer thread plays the
+// adapter, sending extended 8-byte frames at the rate a 250 kbit/s bus carries
+// (about 1,900 per second) for a while (10 s unless given in seconds as the
+// first argument; a second argument sets another rate in frames per second).
+// Reports lost or reordered frames, the CPU time of the port thread over the
+// run (CLOCK_THREAD_CPUTIME_ID and RUSAGE_THREAD read in its receiver
+// callback), and the latency from just before the write of a frame's bytes on
+// the master to the receiver's callback.
+//
+// Targets: no frame lost, port thread under 5 % of one core, latency median
+// and 99th percentile under 5 ms. Exit status 1 when a target is missed.
+#include <QCoreApplication>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "can/pty_pair.hpp"
+#include "can/slcan_bus.hpp"
+#include "can/slcan_codec.hpp"
+
+namespace {
+
+using namespace halvex::can;
+using Clock = std::chrono::steady_clock;
+
+constexpr double FULL_LOAD_FRAMES_PER_SECOND = 1900.0;
+
+double seconds_of(const timeval& time) {
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) * 1e-6;
+}
+
+// CPU time of the calling thread: the precise total, and its split into user
+// and system time (which the kernel apportions by ticks).
+struct ThreadCpu {
+    double total = 0;
+    double user = 0;
+    double system = 0;
+
+    static ThreadCpu now() {
+        timespec clock{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &clock);
+        rusage usage{};
+        ::getrusage(RUSAGE_THREAD, &usage);
+        return {static_cast<double>(clock.tv_sec) + static_cast<double>(clock.tv_nsec) * 1e-9,
+                seconds_of(usage.ru_utime), seconds_of(usage.ru_stime)};
+    }
+};
+
+std::uint32_t sequence_of(const CanFrame& frame) {
+    return static_cast<std::uint32_t>(frame.data[0]) | (static_cast<std::uint32_t>(frame.data[1]) << 8) |
+           (static_cast<std::uint32_t>(frame.data[2]) << 16) | (static_cast<std::uint32_t>(frame.data[3]) << 24);
+}
+
+std::string frame_line(std::uint32_t n) {
+    CanFrame frame;
+    frame.id = 0x0CFF0180;
+    frame.dlc = 8;
+    for (int i = 0; i < 4; ++i) {
+        frame.data[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(n >> (8 * i));
+    }
+    return slcan::encode_frame(frame);
+}
+
+struct Run {
+    std::vector<Clock::time_point> written;   // just before each frame's write
+    std::vector<Clock::time_point> received;  // in the receiver
+    std::atomic<std::uint32_t> count{0};
+    std::atomic<std::uint32_t> out_of_order{0};
+    ThreadCpu first_cpu;
+    ThreadCpu last_cpu;
+    Clock::time_point first_wall;
+    Clock::time_point last_wall;
+};
+
+void receive(Run& run, const CanFrame& frame, std::uint32_t total) {
+    const auto now = Clock::now();
+    const std::uint32_t n = sequence_of(frame);
+    const std::uint32_t expected = run.count.fetch_add(1);
+    if (n != expected || n >= total) {
+        run.out_of_order.fetch_add(1);
+        return;
+    }
+    run.received[n] = now;
+    if (n == 0) {
+        run.first_cpu = ThreadCpu::now();
+        run.first_wall = now;
+    } else if (n == total - 1) {
+        run.last_cpu = ThreadCpu::now();
+        run.last_wall = now;
+    }
+}
+
+void play_adapter(const testing::PtyPair& pty, Run& run, std::uint32_t total, double frames_per_second) {
+    const auto period = std::chrono::duration<double>(1.0 / frames_per_second);
+    const auto start = Clock::now();
+    for (std::uint32_t n = 0; n < total; ++n) {
+        std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(period * n));
+        const std::string line = frame_line(n);
+        run.written[n] = Clock::now();
+        pty.write(line);
+    }
+}
+
+double percentile_ms(std::vector<double> values, double fraction) {
+    std::sort(values.begin(), values.end());
+    const auto at = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1));
+    return values[at];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const double seconds = argc > 1 ? std::stod(argv[1]) : 10.0;
+    const double frames_per_second = argc > 2 ? std::stod(argv[2]) : FULL_LOAD_FRAMES_PER_SECOND;
+    const auto total = static_cast<std::uint32_t>(seconds * frames_per_second);
+
+    testing::PtyPair pty;
+    auto bus = SlcanBus::open(pty.slave_path(), 250000);
+    pty.read_bytes(7);  // the open sequence
+
+    Run run;
+    run.written.resize(total);
+    run.received.resize(total);
+    bus->set_receiver([&run, total](const CanFrame& frame) { receive(run, frame, total); });
+    play_adapter(pty, run, total, frames_per_second);
+
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (run.count.load() < total && Clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    bus->shutdown();
+
+    const std::uint32_t got = run.count.load();
+    const bool complete = got == total && run.out_of_order.load() == 0;
+    std::vector<double> latencies_ms;
+    for (std::uint32_t n = 0; n < std::min(got, total); ++n) {
+        latencies_ms.push_back(std::chrono::duration<double, std::milli>(run.received[n] - run.written[n]).count());
+    }
+    const double wall = std::chrono::duration<double>(run.last_wall - run.first_wall).count();
+    const double user_percent = wall > 0 ? 100.0 * (run.last_cpu.user - run.first_cpu.user) / wall : 100.0;
+    const double system_percent = wall > 0 ? 100.0 * (run.last_cpu.system - run.first_cpu.system) / wall : 100.0;
+    const double cpu_percent =
+        complete && wall > 0 ? 100.0 * (run.last_cpu.total - run.first_cpu.total) / wall : 100.0;
+    const double median = latencies_ms.empty() ? 1e9 : percentile_ms(latencies_ms, 0.5);
+    const double p99 = latencies_ms.empty() ? 1e9 : percentile_ms(latencies_ms, 0.99);
+    const double worst = latencies_ms.empty() ? 1e9 : percentile_ms(latencies_ms, 1.0);
+
+    std::printf("frames sent %u, received %u, out of order %u\n", total, got, run.out_of_order.load());
+    std::printf("port thread CPU: %.2f %% of one core over %.1f s (user %.2f %%, system %.2f %%)\n", cpu_percent,
+                wall, user_percent, system_percent);
+    std::printf("latency ms: median %.3f, p99 %.3f, max %.3f\n", median, p99, worst);
+    const bool met = complete && cpu_percent < 5.0 && median < 5.0 && p99 < 5.0;
+    std::printf("%s\n", met ? "all targets met" : "TARGET MISSED");
+    return met ? 0 : 1;
+}
