@@ -1,0 +1,231 @@
+#include <chrono>
+#include <string>
+
+#include <QDate>
+#include <QScreen>
+
+#include <qcustomplot.h>
+#include <spdlog/sinks/ringbuffer_sink.h>
+
+#include "app/assets.hpp"
+#include "app/logger.hpp"
+#include "app/window_styles.hpp"
+#include "window_fixture.hpp"
+#include "window_probe.hpp"
+
+namespace halvex::app {
+namespace {
+
+using test::WindowTest;
+
+QStringList items_of(const QComboBox& picker) {
+    QStringList items;
+    for (int i = 0; i < picker.count(); ++i) {
+        items << picker.itemText(i);
+    }
+    return items;
+}
+
+TEST(WindowSize, FullSizeOrEightyFivePercentOfASmallerScreen) {
+    struct Case {
+        QSize screen;
+        QSize window;
+    };
+    const Case cases[] = {{{1920, 1080}, {1280, 900}}, {{1366, 768}, {1161, 652}}, {{1280, 1024}, {1088, 870}},
+                          {{800, 600}, {680, 510}}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(window_size_for_screen(c.screen), c.window) << c.screen.width() << "x" << c.screen.height();
+    }
+}
+
+TEST_F(WindowTest, StartsDisconnectedWithEmptyDisabledPickers) {
+    QWidget* root = window->window();
+    EXPECT_EQ(root->windowTitle(), "Halvex v1.2");
+    const QSize expected = window_size_for_screen(QGuiApplication::primaryScreen()->size());
+    EXPECT_EQ(root->minimumSize(), expected);
+    EXPECT_EQ(root->size(), expected);
+    for (std::size_t i = 0; i < PICKER_COUNT; ++i) {
+        EXPECT_FALSE(window->picker(i)->isEnabled()) << i;
+        EXPECT_EQ(window->picker(i)->currentIndex(), -1) << i;
+        EXPECT_FALSE(window->picker(i)->isEditable()) << i;
+    }
+    EXPECT_EQ(window->start_stop_button()->text(), QString::fromUtf8("\xE2\x96\xB6  START"));
+    EXPECT_TRUE(window->start_stop_button()->isEnabled());
+    EXPECT_EQ(window->read_button()->text(), QString::fromUtf8("\xE2\xAC\x87  READ"));
+    EXPECT_EQ(window->write_button()->text(), QString::fromUtf8("\xE2\xAC\x86  WRITE"));
+    EXPECT_FALSE(window->read_button()->isEnabled());
+    EXPECT_FALSE(window->write_button()->isEnabled());
+    EXPECT_EQ(window->status_label()->text(), QString::fromUtf8("\xE2\x97\x8F  Disconnected"));
+    EXPECT_EQ(look_of(*window->status_label()), STATUS_DISCONNECTED_LOOK);
+    EXPECT_EQ(window->status_label()->palette().color(QPalette::WindowText), QColor(190, 190, 190));
+    EXPECT_FALSE(window->curve_frame()->is_enabled());
+    EXPECT_EQ(window->curve_frame()->get_points(), initial_curve_points());
+    EXPECT_FALSE(window->is_running());
+    EXPECT_EQ(window->footer_label()->text(), QStringLiteral("\u00A9 %1 Halvex").arg(QDate::currentDate().year()));
+}
+
+TEST_F(WindowTest, PickersOfferTheirChoicesInOrder) {
+    for (std::size_t i = 0; i < PICKER_COUNT; ++i) {
+        QStringList expected;
+        for (const std::string& choice : picker_specs()[i].choices) {
+            expected << QString::fromStdString(choice);
+        }
+        EXPECT_EQ(items_of(*window->picker(i)), expected) << picker_specs()[i].label;
+    }
+}
+
+TEST_F(WindowTest, PortListFiltersLabelsAndPrefersTheLastCanAdapter) {
+    struct Case {
+        const char* name;
+        std::vector<PortInfo> ports;
+        QStringList labels;
+        int selected;
+    };
+    const Case cases[] = {
+        {"no ports", {}, {"N/A"}, 0},
+        {"COM3 and a CAN adapter on COM7",
+         {{"COM3", "USB Serial Device (COM3)"}, {"COM7", "USB-CAN adapter (COM7)"}},
+         {"COM3  |  USB Serial Device ", "COM7  |  USB-CAN adapter "},
+         1},
+        {"of two CAN adapters the later",
+         {{"COM4", "CANable (COM4)"}, {"COM3", "USB Serial Device (COM3)"}, {"COM9", "USB-CAN adapter (COM9)"}},
+         {"COM4  |  CANable ", "COM3  |  USB Serial Device ", "COM9  |  USB-CAN adapter "},
+         2},
+        {"no CAN adapter: the first", {{"COM5", "Modem"}, {"COM6", "Bluetooth link"}}, {"COM5  |  Modem", "COM6  |  Bluetooth link"}, 0},
+        {"only ACM and COM devices",
+         {{"/dev/ttyUSB0", "FT232R USB UART"}, {"/dev/ttyACM0", "USB-CAN adapter"}, {"/dev/ttyS0", "ttyS0"}},
+         {"/dev/ttyACM0  |  USB-CAN adapter"},
+         0},
+        {"case-sensitive filter", {{"/dev/ttyacm1", "can"}, {"com2", "Can"}}, {"N/A"}, 0},
+    };
+    for (const Case& c : cases) {
+        ports = c.ports;
+        window->update_ports_list();
+        EXPECT_EQ(items_of(*window->port_picker()), c.labels) << c.name;
+        EXPECT_EQ(window->port_picker()->currentIndex(), c.selected) << c.name;
+    }
+}
+
+TEST_F(WindowTest, PressOnThePortPickerRefreshesTheListAndItsChoice) {
+    ports = {{"COM3", "USB Serial Device (COM3)"}, {"COM7", "USB-CAN adapter (COM7)"}};
+    window->update_ports_list();
+    choose(*window->port_picker(), "COM3  |  USB Serial Device ");
+    ports.push_back({"COM8", "Other device (COM8)"});
+    QTest::mousePress(window->port_picker(), Qt::LeftButton);
+    window->port_picker()->hidePopup();
+    EXPECT_EQ(window->port_picker()->count(), 3);
+    EXPECT_EQ(window->port_picker()->currentText(), "COM7  |  USB-CAN adapter ");
+}
+
+TEST_F(WindowTest, WhileConnectedThePortListStays) {
+    ports = {{"COM3", "USB Serial Device (COM3)"}};
+    window->update_ports_list();
+    ConfigWindowProbe::set_running(*window, true);
+    ports = {{"COM7", "USB-CAN adapter (COM7)"}};
+    QTest::mousePress(window->port_picker(), Qt::LeftButton);
+    window->port_picker()->hidePopup();
+    EXPECT_EQ(items_of(*window->port_picker()), QStringList{"COM3  |  USB Serial Device "});
+    ConfigWindowProbe::set_running(*window, false);
+}
+
+TEST_F(WindowTest, BusyStateShowsTheBusyCursorAndDisablesStart) {
+    window->on_wait(true);
+    EXPECT_EQ(window->window()->cursor().shape(), Qt::WaitCursor);
+    EXPECT_FALSE(window->start_stop_button()->isEnabled());
+    window->on_wait(false);
+    EXPECT_EQ(window->window()->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_TRUE(window->start_stop_button()->isEnabled());
+}
+
+TEST_F(WindowTest, ActionButtonsFollowTheirState) {
+    ConfigWindowProbe::set_action_buttons_state(*window, true);
+    EXPECT_TRUE(window->read_button()->isEnabled());
+    EXPECT_TRUE(window->write_button()->isEnabled());
+    ConfigWindowProbe::set_action_buttons_state(*window, false);
+    EXPECT_FALSE(window->read_button()->isEnabled());
+    EXPECT_FALSE(window->write_button()->isEnabled());
+}
+
+TEST_F(WindowTest, ControlInputPickerEnablesTheEditorOnlyForTheVoltageSensor) {
+    ConfigWindowProbe::set_pickers_state(*window, PickerState::READONLY);
+    QComboBox& input = *window->picker(CONTROL_INPUT_PICKER);
+    choose(input, "0-5V sensor");
+    EXPECT_TRUE(window->curve_frame()->is_enabled());
+    choose(input, "PWM Input (20-150Hz)");
+    EXPECT_FALSE(window->curve_frame()->is_enabled());
+    EXPECT_EQ(window->curve_frame()->fig->axisRect()->backgroundBrush().color(), QColor("#2a2a2a"));
+    choose(input, "0-5V sensor");
+    EXPECT_TRUE(window->curve_frame()->is_enabled());
+    choose(input, "GM temp sensor");
+    EXPECT_FALSE(window->curve_frame()->is_enabled());
+}
+
+TEST_F(WindowTest, LogPaneShowsTheWindowLoggerButNotTheAccessPointLogger) {
+    auto logger = window_logger();
+    HALVEX_LOG_INFO(logger, "window record");
+    SPDLOG_LOGGER_CALL(spdlog::get(ACCESS_POINT_LOGGER_NAME), spdlog::level::info, "access point record");
+    const QString shown = window->log_frame()->text_view()->toPlainText();
+    EXPECT_TRUE(shown.contains("window record "));
+    EXPECT_FALSE(shown.contains("access point record"));
+    const std::size_t sinks_with_pane = logger->sinks().size();
+    window.reset();
+    EXPECT_EQ(logger->sinks().size(), sinks_with_pane - 1);
+}
+
+TEST_F(WindowTest, ClosingLogsQuitAndDestroysTheWindow) {
+    auto records = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(20);
+    auto logger = window_logger();
+    logger->sinks().push_back(records);
+    window->window()->close();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (window->window() != nullptr && std::chrono::steady_clock::now() < deadline) {
+        QTest::qWait(10);
+    }
+    EXPECT_EQ(window->window(), nullptr);
+    EXPECT_EQ(window->start_stop_button(), nullptr);
+    const auto lines = records->last_raw();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(std::string(lines.back().payload.data(), lines.back().payload.size()), "Quit");
+    std::erase(logger->sinks(), records);
+}
+
+TEST_F(WindowTest, LogoIsShrunkToFitItsBox) {
+    if (!std::filesystem::exists(logo_path())) {
+        GTEST_SKIP() << "no logo beside the program";
+    }
+    ASSERT_NE(window->logo_label(), nullptr);
+    const QSize size = window->logo_label()->pixmap().size();
+    EXPECT_LE(size.width(), 480);
+    EXPECT_LE(size.height(), 120);
+    EXPECT_TRUE(size.width() == 480 || size.height() == 120);
+}
+
+TEST(Assets, MissingDirectoriesFallBackToTheFirstPlace) {
+    EXPECT_EQ(first_existing_dir({"/nonexistent/a", "/nonexistent/b"}), std::filesystem::path("/nonexistent/a"));
+    EXPECT_EQ(first_existing_dir({"/nonexistent/a", "/tmp"}), std::filesystem::path("/tmp"));
+}
+
+TEST(CurveConversion, DeviceMillivoltsShowAtTenMillivoltResolution) {
+    struct Case {
+        std::uint32_t device_mv;
+        double shown_v;
+        std::uint32_t written_mv;
+    };
+    const Case cases[] = {{1250, 1.25, 1250}, {2010, 2.01, 2010}, {1234, 1.23, 1230}, {625, 0.62, 620},
+                          {125, 0.12, 120}, {375, 0.38, 380}, {5000, 5.0, 5000}};
+    for (const Case& c : cases) {
+        const CurvePoints shown = ConfigWindow::convert_char_to_curve_points(
+            protocol::ControlAnalogInCharacteristic({{c.device_mv, 40}}));
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0], (CurvePoint{c.shown_v, 40.0})) << c.device_mv;
+        const auto written = ConfigWindow::convert_curve_points_to_char(shown);
+        EXPECT_EQ(written.points.at(0).v_in_mv, c.written_mv) << c.device_mv;
+        EXPECT_EQ(written.points.at(0).fan_power_percent, 40u);
+    }
+    const auto neighbour = ConfigWindow::convert_curve_points_to_char({{0.15 - 0.05, 0.0}, {2.5, 50.0}});
+    EXPECT_EQ(neighbour.points.at(0).v_in_mv, 100u);
+    EXPECT_EQ(neighbour.points.at(1).v_in_mv, 2500u);
+}
+
+}  // namespace
+}  // namespace halvex::app
