@@ -1,6 +1,7 @@
 // Holds a bus's receiver so that it can be replaced from any thread while the
-// reception thread calls it. A receiver that throws does not stop reception:
-// its failure goes to the failure hook and the next frame is delivered.
+// reception thread calls it (a frame already being delivered still finishes
+// with the old one). A receiver that throws does not stop reception: its
+// failure goes to the failure hook and the next frame is delivered.
 #pragma once
 
 #include <memory>

@@ -9,28 +9,33 @@
 namespace halvex::can {
 namespace {
 
+struct OpenReason {
+    std::string reason;
+    std::string advice;  // empty, or a sentence that starts with a blank
+};
+
 // A permission error means either that the user may not use the device or
 // that another program holds it; on POSIX the file's access rights tell which.
-std::string permission_reason(const std::string& channel) {
+OpenReason permission_reason(const std::string& channel) {
 #ifdef _WIN32
     (void)channel;
-    return "the port is busy (another program is using it) or access is denied";
+    return {"the port is busy or access is denied", " Close any other program that uses it."};
 #else
     const std::string path = channel.starts_with('/') ? channel : "/dev/" + channel;
     if (::access(path.c_str(), R_OK | W_OK) == 0) {
-        return "the port is busy (another program is using it)";
+        return {"the port is busy", " Close any other program that uses it."};
     }
-    return "permission denied (on Linux the user must be a member of the 'dialout' group)";
+    return {"permission denied", " On Linux the user must be a member of the 'dialout' group."};
 #endif
 }
 
-std::string open_reason(const std::string& channel, QSerialPort::SerialPortError error) {
+OpenReason open_reason(const std::string& channel, QSerialPort::SerialPortError error) {
     switch (error) {
-    case QSerialPort::DeviceNotFoundError: return "no such port";
+    case QSerialPort::DeviceNotFoundError: return {"no such port", ""};
     case QSerialPort::PermissionError: return permission_reason(channel);
-    case QSerialPort::OpenError: return "the port is already open";
-    case QSerialPort::UnsupportedOperationError: return "not a serial port";
-    default: return "the port could not be opened";
+    case QSerialPort::OpenError: return {"the port is already open", ""};
+    case QSerialPort::UnsupportedOperationError: return {"not a serial port", ""};
+    default: return {"the port could not be opened", ""};
     }
 }
 
@@ -48,8 +53,9 @@ std::string link_reason(QSerialPort::SerialPortError error) {
 }  // namespace
 
 std::string open_failure_text(const std::string& channel, const QSerialPort& port) {
-    return fmt::format("Could not open serial port '{}': {} ({}).", channel, open_reason(channel, port.error()),
-                       port.errorString().toStdString());
+    const OpenReason why = open_reason(channel, port.error());
+    return fmt::format("Could not open serial port '{}': {} ({}).{}", channel, why.reason,
+                       port.errorString().toStdString(), why.advice);
 }
 
 std::string link_failure_text(const std::string& channel, QSerialPort::SerialPortError error,

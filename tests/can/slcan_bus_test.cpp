@@ -4,6 +4,9 @@
 #include <mutex>
 #include <thread>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "can/bus.hpp"
 #include "can/frame_collector.hpp"
 #include "can/pty_pair.hpp"
@@ -222,6 +225,22 @@ TEST(SlcanOpenFailure, PortInUseIsReportedBusy) {
         ADD_FAILURE() << "opened twice";
     } catch (const SerialPortError& e) {
         EXPECT_NE(std::string(e.what()).find("busy"), std::string::npos) << e.what();
+    }
+}
+
+TEST(SlcanOpenFailure, PermissionDeniedTellsAboutTheDialoutGroup) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root may open any device";
+    }
+    PtyPair pty;
+    ASSERT_EQ(::chmod(pty.slave_path().c_str(), 0), 0);
+    try {
+        SlcanBus::open(pty.slave_path(), 250000);
+        ADD_FAILURE() << "opened without permission";
+    } catch (const SerialPortError& e) {
+        const std::string text = e.what();
+        EXPECT_NE(text.find("permission denied"), std::string::npos) << text;
+        EXPECT_NE(text.find("'dialout' group"), std::string::npos) << text;
     }
 }
 
