@@ -197,8 +197,9 @@ std::optional<YAML::Node> CanConfigLoader::_load_yaml_file(const std::string& fi
             return std::nullopt;
         }
         return content;
-    } catch (const YAML::Exception&) {
-        // Missing, unreadable or not YAML: as if there were no such file.
+    } catch (const std::exception&) {
+        // Missing, unreadable (the stream's own failure) or not YAML: as if
+        // there were no such file.
         return std::nullopt;
     }
 }

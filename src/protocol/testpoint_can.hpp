@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include <yaml-cpp/node/node.h>
+#include <yaml-cpp/yaml.h>
 
 namespace halvex::j1939 {
 class ControllerApplication;

@@ -18,6 +18,8 @@ struct CommandCase {
     std::size_t frames_on_bus;
 };
 
+void PrintTo(const CommandCase& c, std::ostream* out) { *out << c.name; }
+
 class AdapterCommands : public ::testing::TestWithParam<CommandCase> {};
 
 TEST_P(AdapterCommands, AnswersAndTransmitsAsAnAdapterDoes) {

@@ -49,6 +49,9 @@ public:
     [[nodiscard]] bool unplugged() const;
 
     [[nodiscard]] SettingsRecord stored_settings() const;
+    // Whether the host has the adapter's channel open (O given, no C since,
+    // port not let go).
+    [[nodiscard]] bool host_channel_open() const { return _adapter.is_open(); }
     // Frames the host transmitted through the adapter, oldest first.
     [[nodiscard]] std::vector<can::CanFrame> frames_from_host() const;
     // The simulated bus's channel name, for extra nodes a test adds.

@@ -1,0 +1,25 @@
+// Without a directory the loader reads the files beside the running
+// executable. Its own test program, so no other test sees these files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "protocol/testpoint_can.hpp"
+
+namespace halvex::protocol {
+namespace {
+
+TEST(CanConfigLoader, ReadsTheFileBesideTheExecutable) {
+    const auto dir = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+    const auto file = dir / CanConfigLoader::CAN_CONFIG_PATH_GLOBAL;
+    std::ofstream(file) << "Linux:\n  interface: beside\n";
+    const CanConfigLoader loader;
+    std::filesystem::remove(file);
+    ASSERT_TRUE(loader.get_can_config());
+    EXPECT_EQ((*loader.get_can_config())["Linux"]["interface"].as<std::string>(), "beside");
+    EXPECT_FALSE(CanConfigLoader().get_can_config());
+}
+
+}  // namespace
+}  // namespace halvex::protocol

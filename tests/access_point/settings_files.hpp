@@ -1,0 +1,36 @@
+// A private directory for settings files, removed afterwards.
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+namespace halvex::protocol::testing {
+
+class SettingsDir {
+public:
+    SettingsDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "halvex-settings-XXXXXX").string();
+        _path = mkdtemp(pattern.data());
+    }
+    ~SettingsDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(_path, ignored);
+    }
+    SettingsDir(const SettingsDir&) = delete;
+    SettingsDir& operator=(const SettingsDir&) = delete;
+
+    void write(const std::string& name, const std::optional<std::string>& content) const {
+        if (content) {
+            std::ofstream(_path / name) << *content;
+        }
+    }
+    [[nodiscard]] std::string path() const { return _path.string(); }
+    [[nodiscard]] std::filesystem::path file(const std::string& name) const { return _path / name; }
+
+private:
+    std::filesystem::path _path;
+};
+
+}  // namespace halvex::protocol::testing
