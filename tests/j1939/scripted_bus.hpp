@@ -1,0 +1,71 @@
+// A bus for scripted exchanges: records every frame the Ecu sends (with the
+// monotonic time of the send), lets the test inject received frames, and can
+// be told to fail sends like a link that has gone.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "can/bus.hpp"
+#include "j1939/can_id.hpp"
+
+namespace halvex::j1939::testing {
+
+inline constexpr std::chrono::seconds WAIT_BOUND{5};
+
+struct SentFrame {
+    can::CanFrame frame;
+    std::chrono::steady_clock::time_point sent_at;
+    [[nodiscard]] CanId id() const { return CanId::decode(frame.id); }
+    [[nodiscard]] std::vector<std::uint8_t> bytes() const {
+        return {frame.data.begin(), frame.data.begin() + frame.dlc};
+    }
+};
+
+// Shared between the test and the bus the Ecu owns, so that it outlives a disconnect.
+class BusScript {
+public:
+    void record(const can::CanFrame& frame);
+    void inject(const can::CanFrame& frame);
+    void set_receiver(can::Bus::Receiver receiver);
+    void fail_sends(bool fail);
+    void mark_shut_down();
+    [[nodiscard]] bool shut_down() const;
+
+    // The next frame sent and not yet taken, waiting up to WAIT_BOUND.
+    [[nodiscard]] std::optional<SentFrame> next_sent();
+    // Every frame sent and not yet taken, without waiting.
+    [[nodiscard]] std::vector<SentFrame> take_sent();
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable sent_;
+    std::deque<SentFrame> unread_;
+    can::Bus::Receiver receiver_;
+    bool failing_ = false;
+    bool shut_down_ = false;
+};
+
+class ScriptedBus final : public can::Bus {
+public:
+    explicit ScriptedBus(std::shared_ptr<BusScript> script) : script_(std::move(script)) {}
+    void send(const can::CanFrame& frame) override { script_->record(frame); }
+    void set_receiver(Receiver receiver) override { script_->set_receiver(std::move(receiver)); }
+    void shutdown() override { script_->mark_shut_down(); }
+
+private:
+    std::shared_ptr<BusScript> script_;
+};
+
+// An extended data frame with the identifier's fields and the given bytes.
+can::CanFrame make_frame(const CanId& id, std::vector<std::uint8_t> bytes, double timestamp = 0.0);
+can::CanFrame make_frame(std::uint32_t pgn, std::uint8_t priority, std::uint8_t source, std::uint8_t destination,
+                         std::vector<std::uint8_t> bytes, double timestamp = 0.0);
+
+}  // namespace halvex::j1939::testing
