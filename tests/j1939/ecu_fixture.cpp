@@ -1,5 +1,7 @@
 #include "j1939/ecu_fixture.hpp"
 
+#include <algorithm>
+#include <iterator>
 #include <thread>
 
 #include "j1939/can_id.hpp"
@@ -36,6 +38,22 @@ bool Inbox::wait_for(std::size_t count) {
 std::vector<Message> Inbox::messages() const {
     std::scoped_lock lock(mutex_);
     return messages_;
+}
+
+bool Inbox::wait_for(std::uint32_t pgn, std::size_t count) {
+    std::unique_lock lock(mutex_);
+    return arrived_.wait_for(lock, WAIT_BOUND, [&] {
+        return static_cast<std::size_t>(std::count_if(messages_.begin(), messages_.end(),
+                                                      [&](const Message& m) { return m.pgn == pgn; })) >= count;
+    });
+}
+
+std::vector<Message> Inbox::messages(std::uint32_t pgn) const {
+    std::scoped_lock lock(mutex_);
+    std::vector<Message> of_pgn;
+    std::copy_if(messages_.begin(), messages_.end(), std::back_inserter(of_pgn),
+                 [&](const Message& m) { return m.pgn == pgn; });
+    return of_pgn;
 }
 
 bool eventually(const std::function<bool()>& condition) {

@@ -31,6 +31,9 @@ public:
     // Waits up to WAIT_BOUND for at least count messages.
     [[nodiscard]] bool wait_for(std::size_t count);
     [[nodiscard]] std::vector<Message> messages() const;
+    // The same for the messages of one PGN only.
+    [[nodiscard]] bool wait_for(std::uint32_t pgn, std::size_t count);
+    [[nodiscard]] std::vector<Message> messages(std::uint32_t pgn) const;
 
 private:
     mutable std::mutex mutex_;
