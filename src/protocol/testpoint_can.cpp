@@ -3,6 +3,8 @@
 #include <chrono>
 #include <exception>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <thread>
 #include <utility>
 
@@ -69,6 +71,22 @@ std::string executable_directory() {
     const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
     return error ? std::string() : executable.parent_path().string();
 #endif
+}
+
+// The whole file, or none when it is missing or cannot be read (a directory,
+// no permission). Read here rather than by the YAML reader, which leaks its
+// buffer when the stream fails under it.
+std::optional<std::string> read_text_file(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        return std::nullopt;
+    }
+    std::ostringstream content;
+    content << file.rdbuf();
+    if (file.bad() || content.fail()) {
+        return std::nullopt;
+    }
+    return content.str();
 }
 
 struct AdapterSettings {
@@ -191,16 +209,18 @@ std::optional<YAML::Node> CanConfigLoader::_load_yaml_file(const std::string& fi
     if (_config_dir.empty()) {
         return std::nullopt;
     }
+    const auto text = read_text_file(std::filesystem::path(_config_dir) / file_name);
+    if (!text) {
+        return std::nullopt;
+    }
     try {
-        YAML::Node content = YAML::LoadFile((std::filesystem::path(_config_dir) / file_name).string());
+        YAML::Node content = YAML::Load(*text);
         if (!content.IsDefined() || content.IsNull()) {
             return std::nullopt;
         }
         return content;
-    } catch (const std::exception&) {
-        // Missing, unreadable (the stream's own failure) or not YAML: as if
-        // there were no such file.
-        return std::nullopt;
+    } catch (const YAML::Exception&) {
+        return std::nullopt;  // not YAML: as if there were no such file
     }
 }
 
