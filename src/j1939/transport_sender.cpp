@@ -146,7 +146,7 @@ void TransportSender::send_abort(const Key& key, std::uint32_t pgn, AbortReason 
                      ConnectionManagement::abort(reason, pgn).encode());
 }
 
-void TransportSender::end_session(const Key& key) {
+void TransportSender::end_session(Key key) {
     sessions_.erase(key);
     start_waiting(key);
 }

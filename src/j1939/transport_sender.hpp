@@ -62,7 +62,7 @@ private:
     void send_packet(const Session& session, std::uint8_t sequence);
     bool step_broadcast(Session& session);
     void send_abort(const Key& key, std::uint32_t pgn, AbortReason reason);
-    void end_session(const Key& key);
+    void end_session(Key key);  // by value: callers may pass the key of the session it erases
     void fail_session(const Key& key);
     void start_waiting(const Key& key);
 

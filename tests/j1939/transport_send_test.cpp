@@ -80,6 +80,21 @@ TEST_F(TransportSendTest, ATransferToTheSameNodeWaitsForTheOneInProgress) {
     expect_frame(PEER_CM_ID, rts(16, 3, 0xFF, PROPRIETARY_A));
 }
 
+TEST_F(TransportSendTest, BroadcastsFromOneSourceFollowEachOther) {
+    const Bytes first = counting(9);
+    const Bytes second = counting(15);
+    ca->send_pgn(1, 0xFF, 0x01, 6, first);
+    ca->send_pgn(1, 0xFF, 0x02, 6, second);
+    expect_frame(BAM_CM_ID, bam(9, 2, SETTINGS_PGN));
+    for (std::uint8_t sequence = 1; sequence <= 2; ++sequence) {
+        advance(milliseconds(50));
+        expect_frame(BAM_DT_ID, packet(first, sequence));
+    }
+    expect_frame(BAM_CM_ID, bam(15, 3, 0x1FF02));
+    advance(milliseconds(50));
+    expect_frame(BAM_DT_ID, packet(second, 1));
+}
+
 TEST_F(TransportSendTest, AnAbortFromTheReceiverEndsTheTransfer) {
     ca->send_pgn(0, 0xEF, PEER_ADDRESS, 6, counting(20));
     (void)expect_sent();

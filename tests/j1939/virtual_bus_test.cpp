@@ -33,9 +33,9 @@ struct Node {
         return eventually([&] { return ca->state() == CaState::NORMAL; });
     }
 
+    Inbox inbox;  // outlives the Ecu, whose reception thread fills it
     Ecu ecu;
     std::shared_ptr<ControllerApplication> ca;
-    Inbox inbox;
 };
 
 std::string channel_of_this_test() {
