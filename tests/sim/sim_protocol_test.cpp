@@ -202,6 +202,14 @@ TEST_F(SimulatorWire, PassesHostFramesToTheBusOnlyWhileOpen) {
     EXPECT_EQ(frames[0].data[0], 2);
 }
 
+TEST_F(SimulatorWire, AnAdapterOpenedAtAnotherBitRateHearsNothing) {
+    start();
+    client->write("C\rS4\rO\r");  // 125 kbit/s on a 250 kbit/s bus
+    client->write(RawSlcanClient::frame_text(REQUEST_SETTINGS, settings_request()));
+    EXPECT_FALSE(client->next_frame(BAM_CM_FROM_128, 0x1FFFFFFF, 1500ms));
+    EXPECT_TRUE(simulator->frames_from_host().empty());
+}
+
 TEST_F(SimulatorWire, UnplugClosesThePort) {
     start();
     simulator->unplug();

@@ -13,6 +13,9 @@ namespace {
 
 constexpr auto PORT_WAIT = std::chrono::milliseconds(100);
 constexpr auto ADDRESS_WAIT = std::chrono::seconds(5);
+// S5: the simulated bus runs at 250 kbit/s. An adapter opened at another
+// rate sees only errors on a real bus, so nothing passes either way.
+constexpr int BUS_BITRATE_CODE = 5;
 
 std::string unique_bus_channel() {
     static std::atomic<unsigned> counter{0};
@@ -136,6 +139,9 @@ void Simulator::handle_host_bytes(const std::string& bytes) {
     std::vector<can::CanFrame> transmit;
     const std::string answers = _adapter.feed(bytes, transmit);
     for (const auto& frame : transmit) {
+        if (_adapter.bitrate_code() != BUS_BITRATE_CODE) {
+            continue;
+        }
         {
             std::scoped_lock lock(_history_lock);
             if (_host_frames.size() >= HOST_FRAME_HISTORY) {
@@ -151,6 +157,9 @@ void Simulator::handle_host_bytes(const std::string& bytes) {
 }
 
 void Simulator::relay_to_host(const can::CanFrame& frame) {
+    if (_adapter.bitrate_code() != BUS_BITRATE_CODE) {
+        return;
+    }
     if (const auto line = _adapter.frame_to_host(frame)) {
         _port->write(*line);
     }
