@@ -14,7 +14,13 @@
 #include <yaml-cpp/yaml.h>
 
 #ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
 #include <windows.h>
+// The COM headers define "interface" as a keyword stand-in; here it is a parameter name.
+#ifdef interface
+#undef interface
+#endif
 #else
 #include <sys/utsname.h>
 #endif

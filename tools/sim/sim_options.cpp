@@ -1,8 +1,10 @@
 #include "sim_options.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <string_view>
 #include <utility>
 
 #include "core/errors.hpp"
@@ -26,6 +28,9 @@ constexpr std::array<std::pair<Fault, const char*>, 13> FAULT_NAMES{{
     {Fault::FLOOD, "flood"},
     {Fault::COMPETITOR, "competitor"},
 }};
+
+constexpr std::array<std::string_view, 5> VALUED_OPTIONS{"--ack", "--transport", "--mode", "--unplug-delay",
+                                                         "--flood-rate"};
 
 Fault parse_fault(const std::string& name) {
     for (const auto& [fault, spelling] : FAULT_NAMES) {
@@ -79,8 +84,6 @@ void apply_option(Options& options, const std::string& option, const std::string
         options.unplug_delay = std::chrono::milliseconds(std::llround(parse_positive(option, value)));
     } else if (option == "--flood-rate") {
         options.flood_rate_hz = parse_positive(option, value);
-    } else {
-        throw InvalidValueError("Unknown option \"" + option + "\".");
     }
 }
 
@@ -103,11 +106,11 @@ Options parse_command_line(const std::vector<std::string>& arguments) {
             options.adapter.timestamps = true;
             continue;
         }
+        if (std::find(VALUED_OPTIONS.begin(), VALUED_OPTIONS.end(), option) == VALUED_OPTIONS.end()) {
+            throw InvalidValueError("Unknown option \"" + option + "\".");
+        }
         if (i + 1 >= arguments.size()) {
-            throw InvalidValueError(option == "--ack" || option == "--transport" || option == "--mode" ||
-                                            option == "--unplug-delay" || option == "--flood-rate"
-                                        ? option + " needs a value."
-                                        : "Unknown option \"" + option + "\".");
+            throw InvalidValueError(option + " needs a value.");
         }
         apply_option(options, option, arguments[++i]);
     }
