@@ -115,6 +115,33 @@ double percentile_ms(std::vector<double> values, double fraction) {
     return values[at];
 }
 
+// Prints the figures; returns whether every target was met.
+bool report(const Run& run, std::uint32_t total) {
+    const std::uint32_t got = run.count.load();
+    const bool complete = got == total && run.out_of_order.load() == 0;
+    std::vector<double> latencies_ms;
+    for (std::uint32_t n = 0; n < std::min(got, total); ++n) {
+        latencies_ms.push_back(std::chrono::duration<double, std::milli>(run.received[n] - run.written[n]).count());
+    }
+    if (latencies_ms.empty()) {
+        latencies_ms.push_back(1e9);
+    }
+    const double wall = std::chrono::duration<double>(run.last_wall - run.first_wall).count();
+    const auto percent_of_wall = [wall](double cpu) { return wall > 0 ? 100.0 * cpu / wall : 100.0; };
+    const double cpu_percent = complete ? percent_of_wall(run.last_cpu.total - run.first_cpu.total) : 100.0;
+    const double median = percentile_ms(latencies_ms, 0.5);
+    const double p99 = percentile_ms(latencies_ms, 0.99);
+
+    std::printf("frames sent %u, received %u, out of order %u\n", total, got, run.out_of_order.load());
+    std::printf("port thread CPU: %.2f %% of one core over %.1f s (user %.2f %%, system %.2f %%)\n", cpu_percent,
+                wall, percent_of_wall(run.last_cpu.user - run.first_cpu.user),
+                percent_of_wall(run.last_cpu.system - run.first_cpu.system));
+    std::printf("latency ms: median %.3f, p99 %.3f, max %.3f\n", median, p99, percentile_ms(latencies_ms, 1.0));
+    const bool met = complete && cpu_percent < 5.0 && median < 5.0 && p99 < 5.0;
+    std::printf("%s\n", met ? "all targets met" : "TARGET MISSED");
+    return met;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -138,27 +165,5 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     bus->shutdown();
-
-    const std::uint32_t got = run.count.load();
-    const bool complete = got == total && run.out_of_order.load() == 0;
-    std::vector<double> latencies_ms;
-    for (std::uint32_t n = 0; n < std::min(got, total); ++n) {
-        latencies_ms.push_back(std::chrono::duration<double, std::milli>(run.received[n] - run.written[n]).count());
-    }
-    const double wall = std::chrono::duration<double>(run.last_wall - run.first_wall).count();
-    const double user_percent = wall > 0 ? 100.0 * (run.last_cpu.user - run.first_cpu.user) / wall : 100.0;
-    const double system_percent = wall > 0 ? 100.0 * (run.last_cpu.system - run.first_cpu.system) / wall : 100.0;
-    const double cpu_percent =
-        complete && wall > 0 ? 100.0 * (run.last_cpu.total - run.first_cpu.total) / wall : 100.0;
-    const double median = latencies_ms.empty() ? 1e9 : percentile_ms(latencies_ms, 0.5);
-    const double p99 = latencies_ms.empty() ? 1e9 : percentile_ms(latencies_ms, 0.99);
-    const double worst = latencies_ms.empty() ? 1e9 : percentile_ms(latencies_ms, 1.0);
-
-    std::printf("frames sent %u, received %u, out of order %u\n", total, got, run.out_of_order.load());
-    std::printf("port thread CPU: %.2f %% of one core over %.1f s (user %.2f %%, system %.2f %%)\n", cpu_percent,
-                wall, user_percent, system_percent);
-    std::printf("latency ms: median %.3f, p99 %.3f, max %.3f\n", median, p99, worst);
-    const bool met = complete && cpu_percent < 5.0 && median < 5.0 && p99 < 5.0;
-    std::printf("%s\n", met ? "all targets met" : "TARGET MISSED");
-    return met ? 0 : 1;
+    return report(run, total) ? 0 : 1;
 }
