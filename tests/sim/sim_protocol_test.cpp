@@ -220,7 +220,7 @@ TEST_F(SimulatorWire, UnplugClosesThePort) {
 TEST_F(SimulatorWire, UnplugsAfterAnsweringTheFirstRequest) {
     Options options;
     options.fault = Fault::UNPLUG_AFTER_REQUEST;
-    options.unplug_delay = 500ms;
+    options.unplug_delay = 1500ms;  // well after the answer's last packet
     start(options);
     client->write(RawSlcanClient::frame_text(REQUEST_SETTINGS, settings_request()));
     EXPECT_EQ(read_bam_answer().size(), 32u);
