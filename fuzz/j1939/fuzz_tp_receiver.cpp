@@ -17,6 +17,7 @@
 #include <set>
 #include <span>
 
+#include "core/diagnostics.hpp"
 #include "core/errors.hpp"
 #include "j1939/clock.hpp"
 #include "j1939/controller_application.hpp"
@@ -168,6 +169,12 @@ void run_one(Harness& h, Input& in) {
 }
 
 }  // namespace
+
+// Warnings for every refused announcement would only slow the search down.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    halvex::diagnostics_logger(halvex::J1939_DIAGNOSTICS)->set_level(spdlog::level::off);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Harness harness;

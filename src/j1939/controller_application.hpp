@@ -27,7 +27,9 @@ enum class CaState {
 class ControllerApplication {
 public:
     // Runs on the Ecu's reception thread for every message meant for this
-    // application's address or for all nodes, never for our own transmissions.
+    // application's address or for all nodes, never for our own transmissions,
+    // and only while the application is NORMAL: without an address a node
+    // takes no part in the traffic (J1939-81).
     using Subscriber = std::function<void(const Message&)>;
 
     ControllerApplication(Name name, std::uint8_t preferred_address);
@@ -52,17 +54,23 @@ public:
     // PDU specific is the destination. Up to 8 bytes go in one frame; longer
     // payloads by the transport protocol: to all nodes (PDU format >= 240 or
     // destination 255) as BAM, else RTS/CTS. Returns once the transfer is
-    // queued; the packets follow on the Ecu's timer thread. Throws
-    // NotInitialisedError when not hosted, the bus's error when the link has failed.
+    // queued; the packets follow on the Ecu's timer thread (BAM) or on the
+    // receiver's CTS (RTS/CTS). Throws NotInitialisedError when not hosted or
+    // not NORMAL, InvalidValueError for a data page over 1, a priority over 7
+    // or over 1785 bytes, and the bus's error when the link has failed.
     void send_pgn(std::uint8_t data_page, std::uint8_t pdu_format, std::uint8_t pdu_specific, std::uint8_t priority,
                   std::span<const std::uint8_t> data);
 
     // A PDU2 group (PDU format >= 240) addressed to one node: over 8 bytes it
-    // travels by RTS/CTS to destination instead of BAM.
+    // travels by RTS/CTS to destination instead of BAM; up to 8 bytes a PDU2
+    // frame has no room for a destination and goes to all nodes. For a PDU1
+    // group destination takes the place of PDU specific.
     void send_pgn_to(std::uint8_t destination, std::uint8_t data_page, std::uint8_t pdu_format,
                      std::uint8_t pdu_specific, std::uint8_t priority, std::span<const std::uint8_t> data);
 
     // Request (PGN 59904) for pgn, whose three bytes go least significant first.
+    // Needs NORMAL, except a request for Address Claimed, which a node without
+    // an address sends from the null address. InvalidValueError above 0xFFFFFF.
     void send_request(std::uint32_t pgn, std::uint8_t destination);
 
 private:

@@ -61,6 +61,10 @@ void EcuRuntime::join_timer(std::thread timer, std::uint64_t generation, std::ch
     if (!timer.joinable()) {
         return;
     }
+    if (timer.get_id() == std::this_thread::get_id()) {
+        timer.detach();  // disconnecting from a failure handler on the timer thread: it ends after this step
+        return;
+    }
     bool exited = false;
     {
         std::unique_lock lock(mutex_);

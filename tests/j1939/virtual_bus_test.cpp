@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/errors.hpp"
 #include "j1939/ecu_fixture.hpp"
 #include "j1939/tp_script.hpp"
 
@@ -41,6 +42,15 @@ struct Node {
 std::string channel_of_this_test() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     return std::string("j1939-") + info->name();
+}
+
+TEST(VirtualBusTest, ConnectPassesTheBusLayersErrorsThrough) {
+    Ecu ecu;
+    EXPECT_THROW(ecu.connect("no-such-kind", "x", 250000), InvalidValueError);
+    EXPECT_FALSE(ecu.connected());
+    ecu.connect("virtual", channel_of_this_test(), 250000);
+    EXPECT_TRUE(ecu.connected());
+    EXPECT_THROW(ecu.connect("virtual", channel_of_this_test(), 250000), InvalidValueError) << "already connected";
 }
 
 TEST(VirtualBusTest, AnUnchallengedClaimTakesAtLeast250Ms) {
