@@ -94,6 +94,18 @@ SentFrame EcuTest::expect_sent() {
     return *sent;
 }
 
+SentFrame EcuTest::advance_until_sent(std::chrono::milliseconds step) {
+    const auto deadline = std::chrono::steady_clock::now() + WAIT_BOUND;
+    while (std::chrono::steady_clock::now() < deadline) {
+        advance(step);
+        if (auto sent = bus->next_sent(std::chrono::milliseconds(20))) {
+            return *sent;
+        }
+    }
+    ADD_FAILURE() << "the timer sent no frame";
+    return SentFrame{};
+}
+
 void EcuTest::inject(std::uint32_t pgn, std::uint8_t source, std::uint8_t destination,
                      std::vector<std::uint8_t> bytes, std::uint8_t priority, double timestamp) {
     bus->inject(make_frame(pgn, priority, source, destination, std::move(bytes), timestamp));

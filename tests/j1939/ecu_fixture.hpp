@@ -58,6 +58,10 @@ protected:
     void inject(std::uint32_t pgn, std::uint8_t source, std::uint8_t destination, std::vector<std::uint8_t> bytes,
                 std::uint8_t priority = 7, double timestamp = 0.0);
     void advance(std::chrono::milliseconds step) { clock->advance(step); }
+    // Moves time on by step until the timer thread sends a frame. The timer
+    // measures its next deadline after each send, so a test that moved time
+    // on as soon as it saw a frame could get ahead of it.
+    SentFrame advance_until_sent(std::chrono::milliseconds step);
 
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     std::shared_ptr<BusScript> bus = std::make_shared<BusScript>();

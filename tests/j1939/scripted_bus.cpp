@@ -50,9 +50,9 @@ bool BusScript::shut_down() const {
     return shut_down_;
 }
 
-std::optional<SentFrame> BusScript::next_sent() {
+std::optional<SentFrame> BusScript::next_sent(std::chrono::milliseconds bound) {
     std::unique_lock lock(mutex_);
-    if (!sent_.wait_for(lock, WAIT_BOUND, [&] { return !unread_.empty(); })) {
+    if (!sent_.wait_for(lock, bound, [&] { return !unread_.empty(); })) {
         return std::nullopt;
     }
     SentFrame next = unread_.front();

@@ -38,8 +38,8 @@ public:
     void mark_shut_down();
     [[nodiscard]] bool shut_down() const;
 
-    // The next frame sent and not yet taken, waiting up to WAIT_BOUND.
-    [[nodiscard]] std::optional<SentFrame> next_sent();
+    // The next frame sent and not yet taken, waiting up to bound.
+    [[nodiscard]] std::optional<SentFrame> next_sent(std::chrono::milliseconds bound = WAIT_BOUND);
     // Every frame sent and not yet taken, without waiting.
     [[nodiscard]] std::vector<SentFrame> take_sent();
 

@@ -27,10 +27,14 @@ protected:
         EcuTest::SetUp();
         claim_address();
     }
-    void expect_frame(std::uint32_t id, const Bytes& bytes) {
-        const SentFrame sent = expect_sent();
+    static void expect_frame(const SentFrame& sent, std::uint32_t id, const Bytes& bytes) {
         EXPECT_EQ(sent.frame.id, id);
         EXPECT_EQ(sent.bytes(), bytes);
+    }
+    void expect_frame(std::uint32_t id, const Bytes& bytes) { expect_frame(expect_sent(), id, bytes); }
+    // The next BAM packet, which the timer sends once 50 ms have passed.
+    void expect_paced_frame(std::uint32_t id, const Bytes& bytes) {
+        expect_frame(advance_until_sent(milliseconds(50)), id, bytes);
     }
     void peer_says(const Bytes& bytes) { inject(PGN_TP_CM, PEER_ADDRESS, HOST_ADDRESS, bytes); }
 };
@@ -41,8 +45,7 @@ TEST_F(TransportSendTest, BamAnnouncesThenSendsPaddedPacketsEvery50Ms) {
     expect_frame(BAM_CM_ID, bam(20, 3, SETTINGS_PGN));
     EXPECT_TRUE(bus->take_sent().empty()) << "packets follow on the timer, not in the call";
     for (std::uint8_t sequence = 1; sequence <= 3; ++sequence) {
-        advance(milliseconds(50));
-        expect_frame(BAM_DT_ID, packet(data, sequence));
+        expect_paced_frame(BAM_DT_ID, packet(data, sequence));
     }
 }
 
@@ -87,12 +90,10 @@ TEST_F(TransportSendTest, BroadcastsFromOneSourceFollowEachOther) {
     ca->send_pgn(1, 0xFF, 0x02, 6, second);
     expect_frame(BAM_CM_ID, bam(9, 2, SETTINGS_PGN));
     for (std::uint8_t sequence = 1; sequence <= 2; ++sequence) {
-        advance(milliseconds(50));
-        expect_frame(BAM_DT_ID, packet(first, sequence));
+        expect_paced_frame(BAM_DT_ID, packet(first, sequence));
     }
     expect_frame(BAM_CM_ID, bam(15, 3, 0x1FF02));
-    advance(milliseconds(50));
-    expect_frame(BAM_DT_ID, packet(second, 1));
+    expect_paced_frame(BAM_DT_ID, packet(second, 1));
 }
 
 TEST_F(TransportSendTest, AnAbortFromTheReceiverEndsTheTransfer) {
