@@ -44,7 +44,7 @@ std::string channel_of_this_test() {
     return std::string("j1939-") + info->name();
 }
 
-TEST(VirtualBusTest, ConnectPassesTheBusLayersErrorsThrough) {
+TEST(J1939OverVirtualBusTest, ConnectPassesTheBusLayersErrorsThrough) {
     Ecu ecu;
     EXPECT_THROW(ecu.connect("no-such-kind", "x", 250000), InvalidValueError);
     EXPECT_FALSE(ecu.connected());
@@ -53,7 +53,7 @@ TEST(VirtualBusTest, ConnectPassesTheBusLayersErrorsThrough) {
     EXPECT_THROW(ecu.connect("virtual", channel_of_this_test(), 250000), InvalidValueError) << "already connected";
 }
 
-TEST(VirtualBusTest, AnUnchallengedClaimTakesAtLeast250Ms) {
+TEST(J1939OverVirtualBusTest, AnUnchallengedClaimTakesAtLeast250Ms) {
     Node host(channel_of_this_test(), host_name(), HOST_ADDRESS);
     const auto started = std::chrono::steady_clock::now();
     ASSERT_TRUE(host.claim());
@@ -61,7 +61,7 @@ TEST(VirtualBusTest, AnUnchallengedClaimTakesAtLeast250Ms) {
     EXPECT_EQ(host.ca->address(), HOST_ADDRESS);
 }
 
-TEST(VirtualBusTest, HostAndControllerExchangeRequestsAndLongMessagesBothWays) {
+TEST(J1939OverVirtualBusTest, HostAndControllerExchangeRequestsAndLongMessagesBothWays) {
     Node host(channel_of_this_test(), host_name(), HOST_ADDRESS);
     Node controller(channel_of_this_test(), controller_name(), PEER_ADDRESS);
     ASSERT_TRUE(host.claim());
@@ -92,7 +92,7 @@ TEST(VirtualBusTest, HostAndControllerExchangeRequestsAndLongMessagesBothWays) {
     EXPECT_EQ(controller.inbox.messages(0xEF00).front().data, counting(1785));
 }
 
-TEST(VirtualBusTest, TheLowerNameWinsAContestAndTheLoserNeverReachesNormal) {
+TEST(J1939OverVirtualBusTest, TheLowerNameWinsAContestAndTheLoserNeverReachesNormal) {
     Name lower = host_name();
     lower.industry_group = 0;
     struct Case {
