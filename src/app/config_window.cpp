@@ -33,7 +33,11 @@ void RootWindow::closeEvent(QCloseEvent* event) {
     _on_close_request();
 }
 
-ConfigWindow::ConfigWindow(PortLister port_lister) : _port_lister(std::move(port_lister)), _logger(window_logger()) {
+ConfigWindow::ConfigWindow(PortLister port_lister)
+    : _port_lister(std::move(port_lister)),
+      _startup_ports(std::async(std::launch::async, _port_lister)),
+      _startup_logo(std::async(std::launch::async, load_logo)),
+      _logger(window_logger()) {
     _platform_name = platform_name();
     declare_dpi_awareness();
     _build_window();
@@ -159,7 +163,7 @@ void ConfigWindow::update_ports_list() {
     if (_running || !_port_picker) {
         return;
     }
-    const std::vector<std::string> choices = port_choices(_port_lister());
+    const std::vector<std::string> choices = port_choices(_startup_ports.valid() ? _startup_ports.get() : _port_lister());
     _port_picker->clear();
     for (const std::string& choice : choices) {
         _port_picker->addItem(QString::fromStdString(choice));

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,6 +51,10 @@ inline constexpr QSize LOGO_BOX{480, 120};
 // Initial and minimum size of the window on a screen of the given size:
 // 1280 x 900, or 85 % of a smaller screen cut to whole pixels.
 QSize window_size_for_screen(QSize screen);
+
+// The logo shrunk with Lanczos resampling to fit LOGO_BOX; null when there is
+// no logo file. Safe to run on any thread.
+QImage load_logo();
 
 enum class PickerState { DISABLED, READONLY };
 
@@ -150,6 +155,11 @@ private:
     void _destroy_window();
 
     PortLister _port_lister;
+    // Listing the ports and shrinking the logo are the slow steps of building
+    // the window; both start on worker threads at once and are collected
+    // where the construction order needs them.
+    std::future<std::vector<PortInfo>> _startup_ports;
+    std::future<QImage> _startup_logo;
     std::shared_ptr<spdlog::logger> _logger;
     std::string _platform_name;
     bool _running = false;

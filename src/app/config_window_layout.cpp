@@ -161,18 +161,22 @@ void ConfigWindow::_build_pickers(QGridLayout& grid) {
     }
 }
 
-void ConfigWindow::_build_logo() {
+QImage load_logo() {
     const std::filesystem::path path = logo_path();
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) {
-        return;
+        return {};
     }
     const QImage original(QString::fromStdString(path.string()));
-    if (original.isNull()) {
+    const QSize size = shrunk_to_fit(original.size(), LOGO_BOX);
+    return original.isNull() || size == original.size() ? original : lanczos_resize(original, size);
+}
+
+void ConfigWindow::_build_logo() {
+    _logo_image = _startup_logo.get();
+    if (_logo_image.isNull()) {
         return;
     }
-    const QSize size = shrunk_to_fit(original.size(), LOGO_BOX);
-    _logo_image = size == original.size() ? original : lanczos_resize(original, size);
     QWidget* panel = _left_grid->parentWidget();
     _logo_label = new QLabel(panel);
     _logo_label->setPixmap(QPixmap::fromImage(_logo_image));

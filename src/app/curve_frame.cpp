@@ -4,6 +4,7 @@
 
 #include <QGridLayout>
 #include <QMouseEvent>
+#include <QTimer>
 
 #include <qcustomplot.h>
 
@@ -23,6 +24,7 @@ constexpr double ANNOTATION_ABOVE_PT = 15;
 constexpr double ANNOTATION_BELOW_PT = 20;
 // Points this close to the top get their text below them.
 constexpr double ANNOTATION_FLIP_MARGIN = 10;
+constexpr const char* CURVE_LAYER = "curve";
 
 QCPScatterStyle disc_style(QCPScatterStyle::ScatterShape shape, const QColor& colour, double diameter_pt) {
     return QCPScatterStyle(shape, colour, colour, points_to_px(diameter_pt));
@@ -45,6 +47,13 @@ CurveFrame::CurveFrame(QWidget* master_frame)
     grid->setColumnStretch(0, 1);
     grid->addWidget(fig, 0, 0);
     fig->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    // The plot paints every pixel of itself, so nothing beneath it needs
+    // repainting when it is redrawn during a drag.
+    fig->setAttribute(Qt::WA_OpaquePaintEvent);
+    // The thick antialiased line is the costliest part of a drag step; drawing
+    // it segment by segment is several times faster and looks the same at
+    // this width.
+    fig->setPlottingHint(QCP::phFastPolylines, true);
 
     connect(fig, &QCustomPlot::mouseRelease, this, &CurveFrame::on_release);
     connect(fig, &QCustomPlot::mousePress, this, &CurveFrame::on_pick);
@@ -61,7 +70,12 @@ void CurveFrame::_build_axes() {
 }
 
 // The pickable markers come first so that the line's circles cover them.
+// Line, markers and annotations have a buffered layer of their own, so that a
+// drag step redraws them alone and not the axes, ticks and title.
 void CurveFrame::_build_curves() {
+    fig->addLayer(QString::fromLatin1(CURVE_LAYER), fig->layer(QStringLiteral("main")), QCustomPlot::limAbove);
+    fig->layer(QString::fromLatin1(CURVE_LAYER))->setMode(QCPLayer::lmBuffered);
+    fig->setCurrentLayer(QString::fromLatin1(CURVE_LAYER));
     _markers = new QCPCurve(fig->xAxis, fig->yAxis);
     _markers->setLineStyle(QCPCurve::lsNone);
     _line = new QCPCurve(fig->xAxis, fig->yAxis);
@@ -112,7 +126,20 @@ void CurveFrame::rewrite_plot() {
         text->position->setCoords(0.0, -points_to_px(offset_pt) + descent_px);
     }
     _apply_opacity();
-    fig->replot(QCustomPlot::rpQueuedReplot);
+    _request_curve_redraw();
+}
+
+// Redraws the curve layer once the current events are handled, however many
+// changes came before.
+void CurveFrame::_request_curve_redraw() {
+    if (_curve_redraw_pending) {
+        return;
+    }
+    _curve_redraw_pending = true;
+    QTimer::singleShot(0, this, [this] {
+        _curve_redraw_pending = false;
+        fig->layer(QString::fromLatin1(CURVE_LAYER))->replot();
+    });
 }
 
 // Plottables have no opacity of their own: the alpha of their pens, brushes

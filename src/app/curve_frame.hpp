@@ -59,11 +59,13 @@ private:
     void _build_curves();
     void _add_annotation();
     void _apply_opacity();
+    void _request_curve_redraw();
     [[nodiscard]] std::optional<std::size_t> _picked_point(const QPointF& position) const;
 
     CurvePoints points;
     std::optional<std::size_t> selected_point_id;
     bool _enabled = true;
+    bool _curve_redraw_pending = false;
     QCPCurve* _markers = nullptr;
     QCPCurve* _line = nullptr;
     std::vector<Annotation> _annotations;

@@ -15,7 +15,8 @@ struct PortInfo {
 };
 
 // Lists the system's serial ports in the order the system reports them.
-// Replaceable so that tests and the demo can offer ports of their own.
+// Replaceable so that tests and the demo can offer ports of their own. The
+// window's first call runs on a worker thread while the window is being built.
 using PortLister = std::function<std::vector<PortInfo>()>;
 
 std::vector<PortInfo> list_system_ports();
