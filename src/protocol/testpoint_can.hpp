@@ -94,7 +94,9 @@ public:
     explicit TestPointCan(std::optional<std::string> interface = std::nullopt,
                           std::optional<std::string> channel = std::nullopt,
                           std::optional<std::string> config_dir = std::nullopt);
-    ~TestPointCan();
+    // The operations the window uses are virtual so that a test can stand in
+    // a node whose shutdown hangs or whose link fails at a chosen moment.
+    virtual ~TestPointCan();
     TestPointCan(const TestPointCan&) = delete;
     TestPointCan& operator=(const TestPointCan&) = delete;
 
@@ -104,19 +106,19 @@ public:
     void start();
     // Safe to call twice and from another thread; may block while the stack
     // shuts down. A second caller waits for a shutdown in progress.
-    void stop();
+    virtual void stop();
 
-    [[nodiscard]] std::vector<RxCanMessage> get_rx_messages() const;
+    [[nodiscard]] virtual std::vector<RxCanMessage> get_rx_messages() const;
     [[nodiscard]] std::vector<RxCanMessage> get_rx_messages_within_time_range(double t_start, double t_end) const;
     [[nodiscard]] std::vector<RxCanMessage> get_rx_messages_with_broadcast_pgn(std::uint32_t pgn) const;
     [[nodiscard]] std::vector<RxCanMessage> get_rx_messages_with_broadcast_pgn_within_time_range(
         std::uint32_t pgn, double t_start, double t_end) const;
     void clear_rx_messages();
 
-    void send_message(std::uint32_t pgn, std::span<const std::uint8_t> data, std::uint8_t priority = 6);
+    virtual void send_message(std::uint32_t pgn, std::span<const std::uint8_t> data, std::uint8_t priority = 6);
     void send_p2p_message(std::uint32_t pgn, std::span<const std::uint8_t> data, std::uint8_t dest_address,
                           std::uint8_t priority = 6);
-    void send_pgn_request(std::uint64_t pgn, std::uint8_t dest = 255);
+    virtual void send_pgn_request(std::uint64_t pgn, std::uint8_t dest = 255);
 
 private:
     // Runs on the stack's reception thread; it holds the buffer, not this

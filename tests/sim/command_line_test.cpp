@@ -40,7 +40,8 @@ TEST(CommandLine, OptionsSetWhatTheyName) {
 TEST(CommandLine, EveryModeNameRoundTrips) {
     for (const Fault fault : {Fault::NONE, Fault::SILENT, Fault::BUSY, Fault::READ_EINVAL, Fault::BAD_MOTOR,
                               Fault::SHORT_ANSWER, Fault::FUSE_MISMATCH, Fault::RELAY_MISMATCH,
-                              Fault::WRITE_STATUS_7, Fault::UNPLUG_AFTER_REQUEST, Fault::UNPLUG_AFTER_DELAY,
+                              Fault::WRITE_STATUS_7, Fault::WRITE_EINVAL, Fault::UNPLUG_AFTER_REQUEST,
+                              Fault::UNPLUG_AFTER_DELAY,
                               Fault::FLOOD, Fault::COMPETITOR}) {
         EXPECT_EQ(parse_command_line({"--mode", fault_name(fault)}).fault, fault) << fault_name(fault);
     }

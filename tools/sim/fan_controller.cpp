@@ -157,7 +157,7 @@ void FanController::on_write(const j1939::Message& message) {
     SettingsRecord answer;
     {
         std::scoped_lock lock(_lock);
-        if (!settings_are_valid(payload)) {
+        if (!settings_are_valid(payload) || _fault == Fault::WRITE_EINVAL) {
             answer = _stored;
             answer[STATUS_BYTE] = STATUS_EINVAL;
         } else if (_fault == Fault::WRITE_STATUS_7) {

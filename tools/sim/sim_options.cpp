@@ -13,7 +13,7 @@ namespace halvex::sim {
 
 namespace {
 
-constexpr std::array<std::pair<Fault, const char*>, 13> FAULT_NAMES{{
+constexpr std::array<std::pair<Fault, const char*>, 14> FAULT_NAMES{{
     {Fault::NONE, "normal"},
     {Fault::SILENT, "silent"},
     {Fault::BUSY, "busy"},
@@ -23,6 +23,7 @@ constexpr std::array<std::pair<Fault, const char*>, 13> FAULT_NAMES{{
     {Fault::FUSE_MISMATCH, "fuse-mismatch"},
     {Fault::RELAY_MISMATCH, "relay-mismatch"},
     {Fault::WRITE_STATUS_7, "write-status-7"},
+    {Fault::WRITE_EINVAL, "write-einval"},
     {Fault::UNPLUG_AFTER_REQUEST, "unplug-after-request"},
     {Fault::UNPLUG_AFTER_DELAY, "unplug-after-delay"},
     {Fault::FLOOD, "flood"},

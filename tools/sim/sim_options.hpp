@@ -25,6 +25,7 @@ enum class Fault {
     FUSE_MISMATCH,         // a write is stored with another fuse setting
     RELAY_MISMATCH,        // a write is stored with another relay setting
     WRITE_STATUS_7,        // writes are answered with status 7 and not stored
+    WRITE_EINVAL,          // writes are refused with status 234 and not stored
     UNPLUG_AFTER_REQUEST,  // the port goes away unplug_delay after the first request
     UNPLUG_AFTER_DELAY,    // the port goes away unplug_delay after start
     FLOOD,                 // a node broadcasts unrelated groups at flood_rate_hz
