@@ -21,6 +21,7 @@ constexpr double X_TICK_STEP = 1.0;
 constexpr int X_SUB_TICKS = 9;
 constexpr double Y_TICK_STEP = 20.0;
 constexpr int Y_SUB_TICKS = 1;
+constexpr int RIGHT_MARGIN_PX = 40;
 
 void style_value_axis(QCPAxis& axis, const QString& label, double max, QSharedPointer<QCPAxisTicker> ticker) {
     const QColor text(PLOT_TEXT_COLOR);
@@ -87,6 +88,8 @@ void style_axes(QCustomPlot& plot) {
                      QSharedPointer<QCPAxisTicker>(new SubTickedFixedTicker(Y_TICK_STEP, Y_SUB_TICKS)));
     style_border_axis(*plot.xAxis2);
     style_border_axis(*plot.yAxis2);
+    // Room on the right for the last tick label and a little air, as on the left.
+    plot.axisRect()->setMinimumMargins(QMargins(15, 15, RIGHT_MARGIN_PX, 15));
 }
 
 void add_title(QCustomPlot& plot) {
