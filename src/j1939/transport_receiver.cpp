@@ -146,6 +146,7 @@ void TransportReceiver::accept_packet(const Key& key, Session& session, std::spa
 
 void TransportReceiver::finish(const Key& key, Session& session, double timestamp) {
     Message message;
+    // The transported message's own priority never travels; the announcement's stands in.
     message.priority = session.priority;
     message.pgn = PgnFields::of(session.pgn).group_pgn();
     message.source = key.source;
