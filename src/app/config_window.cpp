@@ -7,7 +7,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -148,15 +147,6 @@ void ConfigWindow::_set_status(const char* text, const char* look) {
         _status_label->setText(QString::fromUtf8(text));
         apply_look(*_status_label, look);
     }
-}
-
-bool ConfigWindow::eventFilter(QObject* watched, QEvent* event) {
-    // The list is refreshed before the press opens it.
-    if (watched == _port_picker && event->type() == QEvent::MouseButtonPress &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        update_ports_list();
-    }
-    return QObject::eventFilter(watched, event);
 }
 
 void ConfigWindow::update_ports_list() {

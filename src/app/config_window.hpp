@@ -115,9 +115,6 @@ public:
     [[nodiscard]] bool is_running() const { return _running; }
     [[nodiscard]] bool is_config_dirty() const { return _config_dirty; }
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     friend struct ConfigWindowProbe;
 

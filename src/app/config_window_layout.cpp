@@ -1,5 +1,6 @@
 // Building the window's widgets, top to bottom.
 #include <filesystem>
+#include <functional>
 
 #include <QComboBox>
 #include <QDate>
@@ -7,6 +8,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QListView>
+#include <QMouseEvent>
 #include <QPushButton>
 
 #include <qcustomplot.h>
@@ -27,6 +29,26 @@ constexpr int PORT_PICKER_CHARS = 35;
 constexpr int SETTINGS_PICKER_CHARS = 28;
 constexpr int BUTTON_CHARS = 10;
 constexpr int STATUS_CHARS = 16;
+
+// Runs a callback on a press of mouse button 1 on the watched widget, before
+// the widget itself sees the press. A child of the widget, so it goes with it.
+class LeftPressFilter final : public QObject {
+public:
+    LeftPressFilter(QWidget* watched, std::function<void()> on_press) : QObject(watched), _on_press(std::move(on_press)) {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            _on_press();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> _on_press;
+};
 
 QLabel* make_label(QWidget* parent, const QString& text, FontRole role) {
     auto* label = new QLabel(text, parent);
@@ -87,7 +109,8 @@ void ConfigWindow::_build_control_group() {
     grid->addWidget(padded(group, make_label(group, QStringLiteral("COM port:"), FontRole::LABEL), margins(15, 9)), 0, 0,
                     Qt::AlignLeft);
     _port_picker = make_picker(group, PORT_PICKER_CHARS);
-    _port_picker->installEventFilter(this);
+    // The list is refreshed before the press opens it.
+    new LeftPressFilter(_port_picker, [this] { update_ports_list(); });
     grid->addWidget(padded(group, _port_picker, margins(15, 15)), 0, 1, Qt::AlignLeft);
     update_ports_list();
     _build_control_buttons(*grid);
