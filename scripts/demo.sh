@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake --preset default
 cmake --build --preset default
-demo=build/default/src/app/halvex-demo
+demo=build/default/tools/demo/halvex-demo
 if [ ! -x "$demo" ]; then
   echo "halvex-demo: not yet available" >&2
   exit 1

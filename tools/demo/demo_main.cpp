@@ -1,0 +1,85 @@
+// halvex-demo: the real configurator window with a simulated fan controller
+// behind a simulated SLCAN adapter, so the whole tool can be tried without
+// hardware. The simulator's port is offered in the port list and preselected.
+#include <csignal>
+#include <exception>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+
+#include "app/config_window.hpp"
+#include "app/logger.hpp"
+#include "app/stop_runner.hpp"
+#include "demo_options.hpp"
+#include "demo_ports.hpp"
+#include "simulator.hpp"
+
+namespace {
+
+constexpr const char* SIMULATED_DESCRIPTION = "Simulated CAN adapter (halvex-sim)";
+constexpr const char* EXTERNAL_DESCRIPTION = "External CAN adapter (--port)";
+
+// The built-in simulator, or the external path under a name the picker lists.
+struct DemoAdapter {
+    std::unique_ptr<halvex::sim::Simulator> simulator;
+    std::unique_ptr<halvex::demo::AcceptedPortName> link;
+    std::string device;
+    std::string description;
+};
+
+DemoAdapter open_demo_adapter(const halvex::demo::DemoOptions& options) {
+    DemoAdapter adapter;
+    if (options.external_port) {
+        adapter.description = EXTERNAL_DESCRIPTION;
+        adapter.device = *options.external_port;
+        if (!halvex::demo::listed_by_port_picker(adapter.device)) {
+            adapter.link = std::make_unique<halvex::demo::AcceptedPortName>(adapter.device);
+            adapter.device = adapter.link->path();
+        }
+        return adapter;
+    }
+    adapter.simulator = std::make_unique<halvex::sim::Simulator>(options.simulator);
+    adapter.device = adapter.simulator->start().link;
+    adapter.description = SIMULATED_DESCRIPTION;
+    std::cerr << "halvex-demo: simulated adapter on " << adapter.device << " (mode "
+              << halvex::sim::fault_name(options.simulator.fault) << ")" << std::endl;
+    return adapter;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::signal(SIGPIPE, SIG_IGN);
+    halvex::app::window_logger();
+    halvex::demo::DemoOptions options;
+    try {
+        options = halvex::demo::parse_demo_command_line(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const std::exception& error) {
+        std::cerr << "halvex-demo: " << error.what() << "\n" << halvex::demo::demo_usage();
+        return 2;
+    }
+    if (options.help) {
+        std::cout << halvex::demo::demo_usage();
+        return 0;
+    }
+    QApplication application(argc, argv);
+    DemoAdapter adapter;
+    try {
+        adapter = open_demo_adapter(options);
+    } catch (const std::exception& error) {
+        std::cerr << "halvex-demo: " << error.what() << std::endl;
+        return 1;
+    }
+    {
+        halvex::app::ConfigWindow window(halvex::demo::demo_port_lister(adapter.device, adapter.description));
+        window.show();
+    }
+    if (adapter.simulator) {
+        adapter.simulator->stop();
+    }
+    return halvex::app::finish_program(0);
+}
