@@ -10,6 +10,8 @@ packages=(
   libyaml-cpp-dev libspdlog-dev libfmt-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-apps x11-utils imagemagick procps
+  # The STOP button's symbol (U+23F9) is in no font Debian installs by default.
+  fonts-symbola
 )
 
 missing=()
