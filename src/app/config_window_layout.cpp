@@ -165,13 +165,13 @@ void ConfigWindow::_build_left_panel() {
 void ConfigWindow::_build_pickers(QGridLayout& grid) {
     QWidget* frame = grid.parentWidget();
     for (std::size_t i = 0; i < PICKER_COUNT; ++i) {
-        const PickerSpec& spec = picker_specs()[i];
+        const PickerDefinition& definition = picker_definitions()[i];
         const int vertical = i + 1 == PICKER_COUNT ? 15 : 9;
         const int row = static_cast<int>(i);
-        grid.addWidget(padded(frame, make_label(frame, QString::fromStdString(spec.label), FontRole::LABEL), margins(15, vertical)),
+        grid.addWidget(padded(frame, make_label(frame, QString::fromStdString(definition.label), FontRole::LABEL), margins(15, vertical)),
                        row, 0, Qt::AlignLeft);
         QComboBox* picker = make_picker(frame, SETTINGS_PICKER_CHARS);
-        for (const std::string& choice : spec.choices) {
+        for (const std::string& choice : definition.choices) {
             picker->addItem(QString::fromStdString(choice));
         }
         picker->setCurrentIndex(-1);

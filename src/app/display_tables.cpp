@@ -46,9 +46,9 @@ std::string fuse_text(protocol::ControlFuseSetting fuse) {
     return std::to_string(nominal) + " [A]";
 }
 
-const std::array<PickerSpec, PICKER_COUNT>& picker_specs() {
+const std::array<PickerDefinition, PICKER_COUNT>& picker_definitions() {
     using namespace protocol;
-    static const std::array<PickerSpec, PICKER_COUNT> specs{{
+    static const std::array<PickerDefinition, PICKER_COUNT> definitions{{
         {"Motor type:", member_texts<ControlMotorType>([](auto m) { return std::string(name_of(m)); })},
         {"Control input:", display_texts<ControlInput>(CONTROL_INPUT_DISPLAY)},
         {"Temperature:", member_texts<ControlTemperaturePreset>(temperature_text)},
@@ -58,7 +58,7 @@ const std::array<PickerSpec, PICKER_COUNT>& picker_specs() {
         {"Relay:", display_texts<ControlRelaySetting>(RELAY_SETTING_DISPLAY)},
         {"PWM In Polarity:", display_texts<ControlPwmInPolarity>(PWM_IN_POLARITY_DISPLAY)},
     }};
-    return specs;
+    return definitions;
 }
 
 }  // namespace halvex::app

@@ -94,12 +94,12 @@ enum PickerIndex : std::size_t {
     PICKER_COUNT
 };
 
-struct PickerSpec {
+struct PickerDefinition {
     std::string label;
     std::vector<std::string> choices;
 };
 
 // Labels and choices of the eight pickers, in picker order.
-const std::array<PickerSpec, PICKER_COUNT>& picker_specs();
+const std::array<PickerDefinition, PICKER_COUNT>& picker_definitions();
 
 }  // namespace halvex::app

@@ -16,13 +16,13 @@ constexpr const char* FIELD_BORDER = DARK_MODE ? "#6a6a6a" : "#a0a0a0";
 // Highlighted entry of an open drop-down list.
 constexpr const char* LIST_HIGHLIGHT = DARK_MODE ? "#5f5f5f" : "#d8d8d8";
 
-struct FontSpec {
+struct FontStyle {
     int point_size;
     bool bold;
     bool italic;
 };
 
-FontSpec font_spec(FontRole role) {
+FontStyle font_style(FontRole role) {
     switch (role) {
     case FontRole::LABEL: return {11, true, false};
     case FontRole::LABEL_FRAME: return {12, true, false};
@@ -76,11 +76,11 @@ QString button_looks() {
 }  // namespace
 
 QFont window_font(FontRole role) {
-    const FontSpec spec = font_spec(role);
+    const FontStyle style = font_style(role);
     QFont font = QApplication::font();
-    font.setPointSize(spec.point_size);
-    font.setBold(spec.bold);
-    font.setItalic(spec.italic);
+    font.setPointSize(style.point_size);
+    font.setBold(style.bold);
+    font.setItalic(style.italic);
     return font;
 }
 

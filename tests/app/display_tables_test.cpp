@@ -32,8 +32,8 @@ TEST(PickerTexts, EveryPickerHasItsLabelAndChoicesInOrder) {
         {PWM_IN_POLARITY_PICKER, "PWM In Polarity:", {"Normal", "Inverted"}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(picker_specs()[c.index].label, c.label);
-        EXPECT_EQ(picker_specs()[c.index].choices, c.choices) << c.label;
+        EXPECT_EQ(picker_definitions()[c.index].label, c.label);
+        EXPECT_EQ(picker_definitions()[c.index].choices, c.choices) << c.label;
     }
 }
 

@@ -67,10 +67,10 @@ TEST_F(WindowTest, StartsDisconnectedWithEmptyDisabledPickers) {
 TEST_F(WindowTest, PickersOfferTheirChoicesInOrder) {
     for (std::size_t i = 0; i < PICKER_COUNT; ++i) {
         QStringList expected;
-        for (const std::string& choice : picker_specs()[i].choices) {
+        for (const std::string& choice : picker_definitions()[i].choices) {
             expected << QString::fromStdString(choice);
         }
-        EXPECT_EQ(items_of(*window->picker(i)), expected) << picker_specs()[i].label;
+        EXPECT_EQ(items_of(*window->picker(i)), expected) << picker_definitions()[i].label;
     }
 }
 
