@@ -5,6 +5,7 @@
 
 #include "app/config_window.hpp"
 #include "app/logger.hpp"
+#include "app/stop_runner.hpp"
 
 int main(int argc, char** argv) {
 #ifndef _WIN32
@@ -14,7 +15,10 @@ int main(int argc, char** argv) {
 #endif
     halvex::app::window_logger();
     QApplication application(argc, argv);
-    halvex::app::ConfigWindow window;
-    window.show();
-    return 0;
+    {
+        halvex::app::ConfigWindow window;
+        window.show();
+    }
+    // A shutdown that still hangs must not hold up the end of the program.
+    return halvex::app::finish_program(0);
 }

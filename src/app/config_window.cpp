@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include "app/assets.hpp"
+#include "app/background_error_hook.hpp"
 #include "app/curve_frame.hpp"
 #include "app/log_widget.hpp"
 #include "app/logger.hpp"
@@ -32,13 +33,16 @@ void RootWindow::closeEvent(QCloseEvent* event) {
     _on_close_request();
 }
 
-ConfigWindow::ConfigWindow(PortLister port_lister)
+ConfigWindow::ConfigWindow(PortLister port_lister, AccessPointFactory access_point_factory)
     : _port_lister(std::move(port_lister)),
+      _access_point_factory(std::move(access_point_factory)),
       _startup_ports(std::async(std::launch::async, _port_lister)),
       _startup_logo(std::async(std::launch::async, load_logo)),
       _logger(window_logger()) {
     _platform_name = platform_name();
     declare_dpi_awareness();
+    // A lost link ends the connection from whichever thread noticed it.
+    attach_background_error_hook(*this, _running, [this] { _handle_can_error(); });
     _build_window();
     _schedule_icon();
     _build_main_frame();
@@ -54,6 +58,7 @@ ConfigWindow::ConfigWindow(PortLister port_lister)
 }
 
 ConfigWindow::~ConfigWindow() {
+    detach_background_error_hook(*this);
     _detach_log_pane();
 }
 

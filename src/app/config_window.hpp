@@ -5,6 +5,8 @@
 #pragma once
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <future>
@@ -35,6 +37,7 @@
 
 namespace halvex::protocol {
 class TestPointCan;
+struct RxCanMessage;
 }
 
 namespace halvex::app {
@@ -58,6 +61,14 @@ QImage load_logo();
 
 enum class PickerState { DISABLED, READONLY };
 
+// How START makes its access point from the adapter kind and the channel.
+// Replaceable so that tests can stand in a node of their own.
+using AccessPointFactory =
+    std::function<std::shared_ptr<protocol::TestPointCan>(const std::string& interface, const std::string& channel)>;
+
+// A TestPointCan on the given adapter; blocks for the address claim.
+std::shared_ptr<protocol::TestPointCan> open_access_point(const std::string& interface, const std::string& channel);
+
 // The top-level widget. A close request from the window manager is handed to
 // the owner instead of closing at once, so that the owner decides when the
 // widgets go away.
@@ -76,7 +87,8 @@ class ConfigWindow final : public QObject {
 public:
     static constexpr std::uint8_t FAN_CONTROLLER_ADDRESS = 128;
 
-    explicit ConfigWindow(PortLister port_lister = list_system_ports);
+    explicit ConfigWindow(PortLister port_lister = list_system_ports,
+                          AccessPointFactory access_point_factory = open_access_point);
     ~ConfigWindow() override;
     ConfigWindow(const ConfigWindow&) = delete;
     ConfigWindow& operator=(const ConfigWindow&) = delete;
@@ -93,6 +105,12 @@ public:
     void on_read_config();
     void on_write_config();
     void on_closing();
+
+    // The exchanges with the controller. None when there is no connection, no
+    // answer within RESPONSE_TIMEOUT_S, an undecodable answer, or the link
+    // failed (which disconnects).
+    std::optional<protocol::MsgConfig> read_config_data();
+    std::optional<std::uint8_t> write_config(const protocol::MsgConfig& record);
 
     // Puts a configuration from the controller on screen and takes it as the
     // baseline of change tracking.
@@ -148,10 +166,25 @@ private:
     [[nodiscard]] std::vector<QString> _picker_texts() const;
     [[nodiscard]] bool _pickers_differ_from_baseline() const;
 
+    void _start_connection();
+    void _stop_connection();
+    void _handle_can_error();
+    void _release_access_point(std::optional<std::chrono::milliseconds> wait_bound);
+    void _show_disconnected();
+    // Looks through the messages received so far; true once the answer is among them.
+    using AnswerFinder = std::function<bool(const std::vector<protocol::RxCanMessage>&)>;
+    bool _poll_for_answer(const AnswerFinder& answered);
+    std::optional<protocol::MsgConfig> _decode_answer(const std::vector<std::uint8_t>& payload);
+    void _verify_write(const protocol::MsgConfig& written);
+    [[nodiscard]] protocol::MsgConfig _record_from_screen() const;
+    [[nodiscard]] std::string _picker_text(std::size_t index) const;
+    [[nodiscard]] unsigned _picker_position(std::size_t index) const;
+
     void _request_close();
     void _destroy_window();
 
     PortLister _port_lister;
+    AccessPointFactory _access_point_factory;
     // Listing the ports and shrinking the logo are the slow steps of building
     // the window; both start on worker threads at once and are collected
     // where the construction order needs them.
@@ -159,7 +192,8 @@ private:
     std::future<QImage> _startup_logo;
     std::shared_ptr<spdlog::logger> _logger;
     std::string _platform_name;
-    bool _running = false;
+    // Atomic because the background-error hook reads it on the failing thread.
+    std::atomic<bool> _running{false};
     std::shared_ptr<protocol::TestPointCan> _can_interface;
     bool _config_dirty = false;
     std::vector<QString> _original_picker_values;

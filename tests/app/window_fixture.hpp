@@ -13,6 +13,19 @@
 
 namespace halvex::app::test {
 
+// Moves the picker to the choice with the given text by arrow keys, the way
+// a user does on a focused drop-down list.
+inline void choose_by_keys(QComboBox& picker, const QString& text) {
+    const int target = picker.findText(text);
+    ASSERT_GE(target, 0) << text.toStdString();
+    picker.setFocus();
+    while (picker.currentIndex() != target) {
+        const int before = picker.currentIndex();
+        QTest::keyClick(&picker, picker.currentIndex() < target ? Qt::Key_Down : Qt::Key_Up);
+        ASSERT_NE(picker.currentIndex(), before) << "picker does not react";
+    }
+}
+
 class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -21,18 +34,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window->window()));
     }
 
-    // Moves the picker to the choice with the given text by arrow keys, the way
-    // a user does on a focused drop-down list.
-    static void choose(QComboBox& picker, const QString& text) {
-        const int target = picker.findText(text);
-        ASSERT_GE(target, 0) << text.toStdString();
-        picker.setFocus();
-        while (picker.currentIndex() != target) {
-            const int before = picker.currentIndex();
-            QTest::keyClick(&picker, picker.currentIndex() < target ? Qt::Key_Down : Qt::Key_Up);
-            ASSERT_NE(picker.currentIndex(), before) << "picker does not react";
-        }
-    }
+    static void choose(QComboBox& picker, const QString& text) { choose_by_keys(picker, text); }
 
     std::vector<PortInfo> ports;
     std::unique_ptr<ConfigWindow> window;

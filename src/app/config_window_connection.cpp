@@ -1,0 +1,119 @@
+// START and STOP, and the disconnect procedure that every lost link leads to.
+#include <chrono>
+#include <exception>
+#include <utility>
+
+#include "app/config_window.hpp"
+#include "app/logger.hpp"
+#include "app/stop_runner.hpp"
+#include "app/window_styles.hpp"
+#include "protocol/testpoint_can.hpp"
+
+namespace halvex::app {
+
+namespace {
+
+// The longest a STOP waits for the access point to shut down.
+constexpr std::chrono::milliseconds STOP_WAIT_BOUND{2000};
+
+constexpr const char* START_TEXT = "\xE2\x96\xB6  START";
+constexpr const char* STOP_TEXT = "\xE2\x8F\xB9  STOP";
+constexpr const char* CONNECTED_TEXT = "\xE2\x97\x8F  Connected";
+constexpr const char* DISCONNECTED_TEXT = "\xE2\x97\x8F  Disconnected";
+
+}  // namespace
+
+std::shared_ptr<protocol::TestPointCan> open_access_point(const std::string& interface, const std::string& channel) {
+    return std::make_shared<protocol::TestPointCan>(interface, channel);
+}
+
+void ConfigWindow::run_control(bool state) {
+    if (_running == state) {
+        return;
+    }
+    on_wait(true);
+    _set_action_buttons_state(false);
+    _running = state;
+    if (state) {
+        _start_connection();
+    } else {
+        _stop_connection();
+    }
+    on_wait(false);
+}
+
+void ConfigWindow::_start_connection() {
+    const std::string channel = channel_of_port_label(_port_picker ? _port_picker->currentText().toStdString() : "");
+    try {
+        _can_interface = _access_point_factory(CAN_INTERFACE, channel);
+    } catch (const std::exception& error) {
+        _running = false;
+        HALVEX_LOG_ERROR(_logger, "Cannot open CAN interface: {}", error.what());
+        return;
+    }
+    if (_port_picker) {
+        _port_picker->setEnabled(false);
+    }
+    if (_start_stop_button) {
+        _start_stop_button->setText(QString::fromUtf8(STOP_TEXT));
+    }
+    _set_pickers_state(PickerState::READONLY);
+    HALVEX_LOG_INFO(_logger, "CAN interface opened");
+
+    const std::optional<protocol::MsgConfig> record = read_config_data();
+    if (!record) {
+        // Without a connection the disconnect has already run inside the read.
+        if (_running) {
+            HALVEX_LOG_ERROR(_logger, "No response from CAN target, disconnecting");
+            _handle_can_error();
+        }
+        return;
+    }
+    _set_status(CONNECTED_TEXT, STATUS_CONNECTED_LOOK);
+    show_config(*record);
+    HALVEX_LOG_INFO(_logger, "Configuration read successfully");
+    _set_action_buttons_state(true);
+}
+
+void ConfigWindow::_stop_connection() {
+    _release_access_point(STOP_WAIT_BOUND);
+    _show_disconnected();
+    HALVEX_LOG_INFO(_logger, "CAN interface closed");
+}
+
+void ConfigWindow::_handle_can_error() {
+    if (!_running) {
+        return;
+    }
+    HALVEX_LOG_ERROR(_logger, "CAN device disconnected");
+    _running = false;
+    _release_access_point(std::nullopt);
+    _show_disconnected();
+    _set_action_buttons_state(false);
+    _set_dirty(false);
+    update_ports_list();
+}
+
+// The reference goes first, so nothing can use an access point that stops.
+// The stop thread holds the last reference and releases it when done.
+void ConfigWindow::_release_access_point(std::optional<std::chrono::milliseconds> wait_bound) {
+    std::shared_ptr<protocol::TestPointCan> access_point = std::exchange(_can_interface, nullptr);
+    if (access_point) {
+        stop_in_background([access_point = std::move(access_point)] { access_point->stop(); }, wait_bound);
+    }
+}
+
+// What STOP and the disconnect procedure both show; READ and WRITE are
+// already disabled after a STOP.
+void ConfigWindow::_show_disconnected() {
+    if (_port_picker) {
+        _port_picker->setEnabled(true);
+    }
+    if (_start_stop_button) {
+        _start_stop_button->setText(QString::fromUtf8(START_TEXT));
+    }
+    _set_pickers_state(PickerState::DISABLED);
+    _set_status(DISCONNECTED_TEXT, STATUS_DISCONNECTED_LOOK);
+}
+
+}  // namespace halvex::app
