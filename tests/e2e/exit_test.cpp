@@ -1,7 +1,8 @@
-// The end of the program never waits for a shutdown that hangs: the probe,
-// built like the real program, closes its window while its access point's
-// shutdown hangs for ever, and must end with status 0.
+// How the programs end: never waiting for a shutdown that hangs, and the
+// demo cleaning up after a termination request.
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include <poll.h>
@@ -19,35 +20,52 @@ struct Finished {
     std::string output;
 };
 
-// Runs the probe with its standard output on a pipe, reading it until the
-// probe ends or the deadline passes (then the probe is killed).
-Finished run_probe(std::chrono::seconds deadline) {
+struct Running {
+    pid_t pid = -1;
+    int output = -1;  // the pipe end the program's chosen stream goes to
+};
+
+// Starts the program with standard output (or standard error) on a pipe.
+Running start(const char* program, int stream) {
     int pipe_ends[2];
     if (pipe(pipe_ends) != 0) {
         return {};
     }
     const pid_t pid = fork();
     if (pid == 0) {
-        dup2(pipe_ends[1], STDOUT_FILENO);
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        dup2(pipe_ends[1], stream);
         close(pipe_ends[0]);
-        execl(HALVEX_EXIT_PROBE_PATH, HALVEX_EXIT_PROBE_PATH, static_cast<char*>(nullptr));
+        execl(program, program, static_cast<char*>(nullptr));
         _exit(127);
     }
     close(pipe_ends[1]);
-    Finished finished;
-    const auto until = std::chrono::steady_clock::now() + deadline;
-    for (bool open = true; open && std::chrono::steady_clock::now() < until;) {
-        pollfd readable{pipe_ends[0], POLLIN, 0};
+    return {pid, pipe_ends[0]};
+}
+
+// Reads the program's stream until it closes, until done(all read) holds or
+// the deadline passes; returns what was read.
+template <typename Done>
+std::string read_until(int output, Done done, std::chrono::steady_clock::time_point until) {
+    std::string read_so_far;
+    for (bool open = true; open && !done(read_so_far) && std::chrono::steady_clock::now() < until;) {
+        pollfd readable{output, POLLIN, 0};
         if (poll(&readable, 1, 100) > 0) {
             char buffer[4096];
-            const ssize_t n = read(pipe_ends[0], buffer, sizeof buffer);
+            const ssize_t n = read(output, buffer, sizeof buffer);
             open = n > 0;
             if (open) {
-                finished.output.append(buffer, static_cast<std::size_t>(n));
+                read_so_far.append(buffer, static_cast<std::size_t>(n));
             }
         }
     }
-    close(pipe_ends[0]);
+    return read_so_far;
+}
+
+// Waits for the program's end until the deadline, then kills it.
+Finished wait_for_end(pid_t pid, std::string output, std::chrono::steady_clock::time_point until) {
+    Finished finished;
+    finished.output = std::move(output);
     int status = 0;
     while (waitpid(pid, &status, WNOHANG) == 0) {
         if (std::chrono::steady_clock::now() > until) {
@@ -62,8 +80,15 @@ Finished run_probe(std::chrono::seconds deadline) {
     return finished;
 }
 
+// The probe, built like the real program, closes its window while its access
+// point's shutdown hangs for ever.
 TEST(ProgramExit, ClosingTheWindowEndsWithStatusZeroWhileAShutdownStillHangs) {
-    const Finished probe = run_probe(std::chrono::seconds(60));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const Running running = start(HALVEX_EXIT_PROBE_PATH, STDOUT_FILENO);
+    ASSERT_GT(running.pid, 0);
+    std::string output = read_until(running.output, [](const std::string&) { return false; }, until);
+    close(running.output);
+    const Finished probe = wait_for_end(running.pid, std::move(output), until);
     ASSERT_TRUE(probe.exited) << "the program waited for the hanging shutdown\n" << probe.output;
     EXPECT_EQ(probe.status, 0) << probe.output;
     const auto quit = probe.output.find("[INFO] Quit");
@@ -72,5 +97,28 @@ TEST(ProgramExit, ClosingTheWindowEndsWithStatusZeroWhileAShutdownStillHangs) {
     EXPECT_NE(closed, std::string::npos) << probe.output;
     EXPECT_GT(closed, quit);
 }
+
+#ifdef HALVEX_DEMO_PATH
+TEST(ProgramExit, TheDemoClosesCleanlyOnATerminationRequest) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const Running running = start(HALVEX_DEMO_PATH, STDERR_FILENO);
+    ASSERT_GT(running.pid, 0);
+    const std::string ready = read_until(
+        running.output, [](const std::string& text) { return text.find(")\n") != std::string::npos; }, until);
+    const auto start_of_path = ready.find("halvex-demo: adapter ");
+    ASSERT_NE(start_of_path, std::string::npos) << ready;
+    const std::string rest = ready.substr(start_of_path + std::string("halvex-demo: adapter ").size());
+    const std::filesystem::path link = rest.substr(0, rest.find(' '));
+    ASSERT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(link))) << link;
+
+    kill(running.pid, SIGTERM);
+    std::string output = read_until(running.output, [](const std::string&) { return false; }, until);
+    const Finished demo = wait_for_end(running.pid, std::move(output), until);
+    close(running.output);
+    ASSERT_TRUE(demo.exited) << demo.output;
+    EXPECT_EQ(demo.status, 0) << demo.output;
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link))) << "the port link was left behind";
+}
+#endif
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "demo_options.hpp"
 #include "demo_ports.hpp"
 #include "simulator.hpp"
+#include "stop_signals.hpp"
 
 namespace {
 
@@ -45,8 +46,6 @@ DemoAdapter open_demo_adapter(const halvex::demo::DemoOptions& options) {
     adapter.simulator = std::make_unique<halvex::sim::Simulator>(options.simulator);
     adapter.device = adapter.simulator->start().link;
     adapter.description = SIMULATED_DESCRIPTION;
-    std::cerr << "halvex-demo: simulated adapter on " << adapter.device << " (mode "
-              << halvex::sim::fault_name(options.simulator.fault) << ")" << std::endl;
     return adapter;
 }
 
@@ -76,6 +75,12 @@ int main(int argc, char** argv) {
     }
     {
         halvex::app::ConfigWindow window(halvex::demo::demo_port_lister(adapter.device, adapter.description));
+        halvex::demo::close_on_stop_signals(*window.window());
+        // Once this is out, Ctrl+C closes the window cleanly.
+        std::cerr << "halvex-demo: adapter " << adapter.device << " ("
+                  << (adapter.simulator ? "simulated, mode " + halvex::sim::fault_name(options.simulator.fault)
+                                        : std::string("external"))
+                  << ")" << std::endl;
         window.show();
     }
     if (adapter.simulator) {
