@@ -4,6 +4,9 @@
 #include <chrono>
 #include <future>
 
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QPushButton>
 #include <QTest>
 
 #include "app/stop_runner.hpp"
@@ -116,6 +119,23 @@ TEST_F(InterruptionTest, ASettingsMessageTooShortForAStatusIsNotTheWritesAnswer)
     };
     click(window->write_button());
     EXPECT_EQ(log.shown_texts(), (std::vector<std::string>{"Configuration written and verified successfully"}));
+}
+
+TEST_F(InterruptionTest, AStopClickedDuringAnExchangeTakesEffectWhenTheBusyStateEnds) {
+    connect_intercepted();
+    // The click arrives while READ blocks the window: queued, not yet handled.
+    hooks->after_request = [this] {
+        QPushButton* button = window->start_stop_button();
+        const QPoint centre = button->rect().center();
+        const QPointF global = button->mapToGlobal(centre);
+        QCoreApplication::postEvent(button, new QMouseEvent(QEvent::MouseButtonPress, centre, global, Qt::LeftButton,
+                                                            Qt::LeftButton, Qt::NoModifier));
+        QCoreApplication::postEvent(button, new QMouseEvent(QEvent::MouseButtonRelease, centre, global, Qt::LeftButton,
+                                                            Qt::NoButton, Qt::NoModifier));
+    };
+    click(window->read_button());
+    EXPECT_EQ(log.shown_texts(), (std::vector<std::string>{"CAN interface closed", "Configuration read successfully"}));
+    expect_disconnected();
 }
 
 TEST_F(InterruptionTest, StopReturnsWhileTheShutdownHangs) {
