@@ -9,7 +9,7 @@ packages=(
   libqcustomplot-dev libqcustomplot2.1-qt6
   libyaml-cpp-dev libspdlog-dev libfmt-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth x11-apps x11-utils imagemagick procps
+  xvfb xauth x11-apps x11-utils imagemagick procps xdotool
   # The STOP button's symbol (U+23F9) is in no font Debian installs by default.
   fonts-symbola
 )

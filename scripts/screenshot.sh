@@ -2,6 +2,9 @@
 # Runs the real window on a virtual X screen and saves what the screen shows
 # as screenshots/halvex.png (not committed). Usage:
 #   scripts/screenshot.sh [path/to/halvex] [WIDTHxHEIGHT]
+# Given halvex-demo (build/default/tools/demo/halvex-demo) it also connects to
+# the simulated controller and saves connected-start.png, connected-drag.png
+# and connected-write.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 program="${1:-build/default/src/app/halvex}"
@@ -33,3 +36,21 @@ done
 sleep 1
 import -window root "$out_dir/halvex.png"
 echo "saved $out_dir/halvex.png"
+
+if [ "$(basename "$program")" = halvex-demo ]; then
+  # Positions inside the window of the 1280 x 900 layout: START, WRITE, and
+  # curve point 2 (2.5 V, 50 %) once the controller's curve is shown.
+  eval "$(xdotool getwindowgeometry --shell "$(xdotool search --name 'Halvex v1.2' | head -n1)")"
+  at() { echo "$((X + $1)) $((Y + $2))"; }
+  xdotool mousemove $(at 665 65) click 1
+  sleep 2
+  import -window root "$out_dir/connected-start.png"
+  xdotool mousemove $(at 949 385) mousedown 1 sleep 0.2 mousemove $(at 920 345) sleep 0.2 \
+    mousemove $(at 891 305) sleep 0.2 mouseup 1
+  sleep 0.5
+  import -window root "$out_dir/connected-drag.png"
+  xdotool mousemove $(at 1191 65) click 1
+  sleep 3
+  import -window root "$out_dir/connected-write.png"
+  echo "saved $out_dir/connected-{start,drag,write}.png"
+fi
