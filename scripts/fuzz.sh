@@ -11,7 +11,7 @@ cmake --build --preset fuzz
 
 status=0
 for target in build/fuzz/fuzz/*/fuzz_*; do
-  [ -x "$target" ] || continue
+  [ -f "$target" ] && [ -x "$target" ] || continue
   name=$(basename "$target")
   seeds="fuzz/corpus/$name"
   work=$(mktemp -d)
