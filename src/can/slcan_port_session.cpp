@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <thread>
+#include <utility>
 
 #include "can/serial_port_errors.hpp"
 #include "can/slcan_bus.hpp"
@@ -85,10 +86,18 @@ void SlcanPortSession::deliver(slcan::Reply& reply, double timestamp) {
     if (reply.kind == slcan::ReplyKind::frame) {
         reply.frame.timestamp = timestamp;
         link_->receiver().deliver(reply.frame, SLCAN_THREAD_NAME);
-    } else if (reply.kind == slcan::ReplyKind::error) {
-        diagnostics_logger(CAN_DIAGNOSTICS)
-            ->warn("SLCAN adapter on '{}' refused a command (error reply {}).", link_->channel(),
-                   ++error_replies_);
+        return;
+    }
+    const bool answers_startup_close = !std::exchange(close_answered_, true);
+    if (reply.kind != slcan::ReplyKind::error) {
+        return;
+    }
+    ++error_replies_;
+    auto logger = diagnostics_logger(CAN_DIAGNOSTICS);
+    if (answers_startup_close) {
+        logger->debug("SLCAN adapter on '{}' refused the initial close: its channel was closed.", link_->channel());
+    } else {
+        logger->warn("SLCAN adapter on '{}' refused a command (error reply {}).", link_->channel(), error_replies_);
     }
 }
 

@@ -46,6 +46,9 @@ private:
     slcan::LineReader reader_;
     std::vector<slcan::Reply> replies_;
     std::uint64_t error_replies_ = 0;
+    // The first reply answers the close command that starts every session; an
+    // adapter whose channel was already closed refuses it, which is expected.
+    bool close_answered_ = false;
     std::chrono::steady_clock::time_point last_read_{};
 };
 

@@ -4,6 +4,8 @@
 #include <mutex>
 #include <thread>
 
+#include <spdlog/sinks/ringbuffer_sink.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include "can/pty_pair.hpp"
 #include "can/slcan_bus.hpp"
 #include "can/wall_clock.hpp"
+#include "core/diagnostics.hpp"
 #include "core/errors.hpp"
 #include "core/failure_hook.hpp"
 
@@ -153,6 +156,25 @@ TEST_F(SlcanBusTest, CountsErrorReplies) {
     // Reception goes on after errors.
     pty_.write("T18EA80B0301FF01\r");
     EXPECT_EQ(collector_.wait_for(1).size(), 1U);
+}
+
+// An adapter whose channel is closed refuses the close command that starts
+// every session; only refusals after that are worth a warning.
+TEST_F(SlcanBusTest, WarnsOfRefusedCommandsButNotOfTheRefusedInitialClose) {
+    auto sink = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(16);
+    auto logger = diagnostics_logger(CAN_DIAGNOSTICS);
+    logger->sinks().push_back(sink);
+    const auto level = logger->level();
+    logger->set_level(spdlog::level::warn);
+    open();
+    pty_.write("\x07\r\r");
+    EXPECT_TRUE(eventually([&] { return bus_->counts().errors == 1 && bus_->counts().acks == 2; }));
+    EXPECT_TRUE(sink->last_formatted().empty());
+    pty_.write("\x07");
+    EXPECT_TRUE(eventually([&] { return sink->last_formatted().size() == 1; }));
+    EXPECT_NE(sink->last_formatted().front().find("refused a command (error reply 2)"), std::string::npos);
+    logger->set_level(level);
+    logger->sinks().pop_back();
 }
 
 TEST_F(SlcanBusTest, ShutdownSendsCloseAndIsSafeTwice) {
