@@ -9,7 +9,7 @@ cmake --preset default
 cmake --build --preset default
 demo=build/default/tools/demo/halvex-demo
 if [ ! -x "$demo" ]; then
-  echo "halvex-demo: not yet available" >&2
+  echo "halvex-demo was not built (it needs POSIX pseudo-terminals)" >&2
   exit 1
 fi
 exec "$demo" "$@"
