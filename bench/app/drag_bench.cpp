@@ -32,9 +32,10 @@ protected:
     }
 };
 
-// The editor at about the size it has in the window, shown and laid out.
+// The editor at the size the benchmark's arguments give (by default the size
+// it has in the window of 1280 x 900: 692 x 526), shown and laid out.
 bool show_editor(CurveFrame& curve, benchmark::State& state) {
-    curve.resize(900, 600);
+    curve.resize(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     curve.show();
     if (!QTest::qWaitForWindowExposed(&curve)) {
         state.SkipWithError("window not exposed");
@@ -74,7 +75,13 @@ void BM_DragStep(benchmark::State& state) {
     QTest::mouseRelease(curve.fig, Qt::LeftButton, {}, pixel_of(curve, 2.0, 30.0));
     state.counters["paints_per_step"] = benchmark::Counter(counter.paints, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_DragStep)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+// The plot's size in the window, and a larger one for a maximised window.
+BENCHMARK(BM_DragStep)
+    ->Args({692, 526})
+    ->Args({900, 600})
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 void BM_CurveLayerDraw(benchmark::State& state) {
     CurveFrame curve(nullptr);
@@ -86,7 +93,7 @@ void BM_CurveLayerDraw(benchmark::State& state) {
         curve.fig->layer(QStringLiteral("curve"))->replot();
     }
 }
-BENCHMARK(BM_CurveLayerDraw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CurveLayerDraw)->Args({692, 526})->Unit(benchmark::kMillisecond);
 
 void BM_PlotRepaint(benchmark::State& state) {
     CurveFrame curve(nullptr);
@@ -97,7 +104,7 @@ void BM_PlotRepaint(benchmark::State& state) {
         curve.fig->repaint();
     }
 }
-BENCHMARK(BM_PlotRepaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlotRepaint)->Args({692, 526})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
