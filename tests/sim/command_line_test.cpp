@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -87,7 +88,20 @@ int wait_for_exit(pid_t pid) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Link directories already in the temporary directory: left by simulators
+// that were killed, or made by others running now. Ours is a new one.
+std::set<std::filesystem::path> existing_link_dirs() {
+    std::set<std::filesystem::path> dirs;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::temp_directory_path())) {
+        if (entry.path().filename().string().rfind("halvex-sim-", 0) == 0) {
+            dirs.insert(entry.path());
+        }
+    }
+    return dirs;
+}
+
 TEST(Program, PrintsThePortAnswersOnItAndCleansUpOnSigterm) {
+    const std::set<std::filesystem::path> before = existing_link_dirs();
     Child child = spawn({"--ack", "crz"});
     char line[256] = {};
     ASSERT_NE(fgets(line, sizeof line, child.output), nullptr);
@@ -101,7 +115,7 @@ TEST(Program, PrintsThePortAnswersOnItAndCleansUpOnSigterm) {
     for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::temp_directory_path())) {
         const auto candidate = entry.path() / "ttyACM-sim";
         std::error_code ignored;
-        if (entry.path().filename().string().rfind("halvex-sim-", 0) == 0 &&
+        if (entry.path().filename().string().rfind("halvex-sim-", 0) == 0 && before.count(entry.path()) == 0 &&
             std::filesystem::read_symlink(candidate, ignored) == slave) {
             link = candidate;
         }
