@@ -12,14 +12,14 @@
 #include "core/errors.hpp"
 #include "protocol/can_ctrl_data.hpp"
 #include "protocol/testpoint_can.hpp"
-#include "sim/wait_until.hpp"
+#include "support/wait_until.hpp"
 #include "simulator.hpp"
 
 namespace halvex::protocol {
 namespace {
 
 using namespace std::chrono_literals;
-using sim::testing::wait_until;
+using halvex::testing::wait_until;
 using testing::SettingsDir;
 
 constexpr std::uint32_t SETTINGS_PGN = CanSettingsMsg::PGN;

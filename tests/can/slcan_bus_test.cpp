@@ -17,6 +17,7 @@
 #include "core/diagnostics.hpp"
 #include "core/errors.hpp"
 #include "core/failure_hook.hpp"
+#include "support/wait_until.hpp"
 
 namespace halvex::can {
 namespace {
@@ -29,14 +30,7 @@ const std::string OPEN_SEQUENCE = "C\rS5\rO\r";
 const CanFrame REQUEST_FRAME = extended_frame(0x18EA80B0, {0x01, 0xFF, 0x01});
 
 bool eventually(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + testing::ARRIVAL_DEADLINE;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+    return halvex::testing::wait_until(condition, testing::ARRIVAL_DEADLINE);
 }
 
 // Records what reaches the failure hook while a test runs.

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "j1939/can_id.hpp"
+#include "support/wait_until.hpp"
 
 namespace halvex::j1939::testing {
 
@@ -56,16 +57,7 @@ std::vector<Message> Inbox::messages(std::uint32_t pgn) const {
     return of_pgn;
 }
 
-bool eventually(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + WAIT_BOUND;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
+bool eventually(const std::function<bool()>& condition) { return halvex::testing::wait_until(condition, WAIT_BOUND); }
 
 void EcuTest::SetUp() {
     ecu = real_time_ ? std::make_unique<Ecu>() : std::make_unique<Ecu>(clock);

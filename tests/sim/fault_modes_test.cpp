@@ -7,7 +7,7 @@
 
 #include "protocol/can_ctrl_data.hpp"
 #include "protocol/testpoint_can.hpp"
-#include "sim/wait_until.hpp"
+#include "support/wait_until.hpp"
 #include "simulator.hpp"
 
 namespace halvex::sim {
@@ -20,7 +20,7 @@ using protocol::TestPointCan;
 // The first settings message after the clear, or none within the wait.
 std::optional<RxCanMessage> first_settings(const TestPointCan& host, std::chrono::milliseconds wait) {
     std::optional<RxCanMessage> found;
-    testing::wait_until(
+    halvex::testing::wait_until(
         [&] {
             const auto messages = host.get_rx_messages_with_broadcast_pgn(SETTINGS_PGN);
             if (!messages.empty()) {
@@ -183,9 +183,9 @@ TEST(UnplugAfterDelay, TheHostsLinkFailsOnItsOwn) {
     options.unplug_delay = 1500ms;
     Simulator simulator(options);
     TestPointCan host("slcan", simulator.start().slave);
-    EXPECT_TRUE(testing::wait_until([&] { return simulator.unplugged(); }));
+    EXPECT_TRUE(halvex::testing::wait_until([&] { return simulator.unplugged(); }));
     // Once the port is gone a send fails with the link's error rather than vanishing.
-    EXPECT_TRUE(testing::wait_until([&] {
+    EXPECT_TRUE(halvex::testing::wait_until([&] {
         try {
             host.send_pgn_request(SETTINGS_PGN, FAN_CONTROLLER_ADDRESS);
             return false;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "sim/raw_slcan_client.hpp"
-#include "sim/wait_until.hpp"
+#include "support/wait_until.hpp"
 #include "simulator.hpp"
 
 namespace halvex::sim {
@@ -196,7 +196,7 @@ TEST_F(SimulatorWire, PassesHostFramesToTheBusOnlyWhileOpen) {
     client->write(RawSlcanClient::frame_text(0x18FF00B0, {1}));
     client->write("O\r");
     client->write(RawSlcanClient::frame_text(0x18FF00B0, {2}));
-    ASSERT_TRUE(testing::wait_until([&] { return !simulator->frames_from_host().empty(); }));
+    ASSERT_TRUE(halvex::testing::wait_until([&] { return !simulator->frames_from_host().empty(); }));
     const auto frames = simulator->frames_from_host();
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(frames[0].data[0], 2);

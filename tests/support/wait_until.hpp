@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-namespace halvex::sim::testing {
+namespace halvex::testing {
 
 template <typename Condition>
 bool wait_until(Condition&& condition, std::chrono::milliseconds deadline = std::chrono::seconds(10)) {
@@ -19,4 +19,4 @@ bool wait_until(Condition&& condition, std::chrono::milliseconds deadline = std:
     return true;
 }
 
-}  // namespace halvex::sim::testing
+}  // namespace halvex::testing
