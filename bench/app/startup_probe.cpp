@@ -126,7 +126,8 @@ std::optional<Run> measure(Display* display, const char* program) {
         window = None;
         std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
-    const double visible_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const double visible_ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     if (window == None) {
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);

@@ -133,8 +133,8 @@ bool report(const Run& run, std::uint32_t total) {
     const double p99 = percentile_ms(latencies_ms, 0.99);
 
     std::printf("frames sent %u, received %u, out of order %u\n", total, got, run.out_of_order.load());
-    std::printf("port thread CPU: %.2f %% of one core over %.1f s (user %.2f %%, system %.2f %%)\n", cpu_percent,
-                wall, percent_of_wall(run.last_cpu.user - run.first_cpu.user),
+    std::printf("port thread CPU: %.2f %% of one core over %.1f s (user %.2f %%, system %.2f %%)\n", cpu_percent, wall,
+                percent_of_wall(run.last_cpu.user - run.first_cpu.user),
                 percent_of_wall(run.last_cpu.system - run.first_cpu.system));
     std::printf("latency ms: median %.3f, p99 %.3f, max %.3f\n", median, p99, percentile_ms(latencies_ms, 1.0));
     const bool met = complete && cpu_percent < 5.0 && median < 5.0 && p99 < 5.0;

@@ -152,9 +152,12 @@ std::optional<double> answer_time(TestPointCan& access_point, const std::functio
 }
 
 double read_transport_ms(TestPointCan& access_point) {
-    return answer_time(access_point, [&] {
-               access_point.send_pgn_request(CanSettingsMsg::PGN, halvex::app::ConfigWindow::FAN_CONTROLLER_ADDRESS);
-           }).value_or(-1.0);
+    return answer_time(access_point,
+                       [&] {
+                           access_point.send_pgn_request(CanSettingsMsg::PGN,
+                                                         halvex::app::ConfigWindow::FAN_CONTROLLER_ADDRESS);
+                       })
+        .value_or(-1.0);
 }
 
 double write_transport_ms(TestPointCan& access_point) {
@@ -196,7 +199,8 @@ void BM_StartToConfigurationRead(benchmark::State& state) {
     for (auto _ : state) {
         const double transport = measure_floor_transport(false);
         Clock::time_point clicked;
-        const auto elapsed = click_until_logged(window.start_stop_button(), "Configuration read successfully", &clicked);
+        const auto elapsed =
+            click_until_logged(window.start_stop_button(), "Configuration read successfully", &clicked);
         const auto open_seen = rig().line_clock->seen("CAN interface opened");
         if (!elapsed || !open_seen || transport < 0) {
             state.SkipWithError("no configuration read");
@@ -223,7 +227,8 @@ void BM_WriteToVerified(benchmark::State& state) {
     for (auto _ : state) {
         const double transport = measure_floor_transport(true);
         QTest::mouseClick(window.start_stop_button(), Qt::LeftButton);  // START, not timed
-        const auto elapsed = click_until_logged(window.write_button(), "Configuration written and verified successfully");
+        const auto elapsed =
+            click_until_logged(window.write_button(), "Configuration written and verified successfully");
         QTest::mouseClick(window.start_stop_button(), Qt::LeftButton);  // STOP, not timed
         if (!elapsed || transport < 0) {
             state.SkipWithError("write not verified");

@@ -1,9 +1,9 @@
 // The SLCAN line reader on arbitrary bytes: it must never crash, only yield
 // frames that a bus can carry, count every BEL, and read the same stream the
 // same way however it is split into chunks.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <string_view>

@@ -32,13 +32,13 @@ constexpr std::uint32_t ACTED_ON[] = {PGN_TP_CM, PGN_TP_DT, PGN_ADDRESS_CLAIMED,
 
 class Input {
 public:
-    explicit Input(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
-    [[nodiscard]] bool empty() const { return position_ >= bytes_.size(); }
-    std::uint8_t next() { return empty() ? 0 : bytes_[position_++]; }
+    explicit Input(std::span<const std::uint8_t> bytes) : _bytes(bytes) {}
+    [[nodiscard]] bool empty() const { return _position >= _bytes.size(); }
+    std::uint8_t next() { return empty() ? 0 : _bytes[_position++]; }
 
 private:
-    std::span<const std::uint8_t> bytes_;
-    std::size_t position_ = 0;
+    std::span<const std::uint8_t> _bytes;
+    std::size_t _position = 0;
 };
 
 class CheckedOutput final : public FrameOutput {
@@ -136,35 +136,35 @@ can::CanFrame frame_from(Input& in, std::uint32_t id) {
 void run_one(Harness& h, Input& in) {
     const std::uint8_t op = in.next();
     switch (op % 4) {
-    case 0: {
-        std::uint32_t id = 0;
-        for (int i = 0; i < 4; ++i) {
-            id = (id << 8) | in.next();
+        case 0: {
+            std::uint32_t id = 0;
+            for (int i = 0; i < 4; ++i) {
+                id = (id << 8) | in.next();
+            }
+            h.feed(frame_from(in, id));
+            break;
         }
-        h.feed(frame_from(in, id));
-        break;
-    }
-    case 1: {
-        const std::uint32_t pgn = ACTED_ON[in.next() % std::size(ACTED_ON)];
-        const std::uint8_t source = in.next();
-        const std::uint8_t destination = in.next();
-        h.feed(frame_from(in, CanId::for_pgn(pgn, 7, source, destination).encode()));
-        break;
-    }
-    case 2:
-        h.clock.advance(std::chrono::milliseconds(5) * in.next());
-        h.guarded([&] { h.core.tick(); });
-        break;
-    default: {
-        if ((op & 0x80) != 0) {
-            h.output.failing = !h.output.failing;
+        case 1: {
+            const std::uint32_t pgn = ACTED_ON[in.next() % std::size(ACTED_ON)];
+            const std::uint8_t source = in.next();
+            const std::uint8_t destination = in.next();
+            h.feed(frame_from(in, CanId::for_pgn(pgn, 7, source, destination).encode()));
+            break;
         }
-        const std::vector<std::uint8_t> data(std::size_t{in.next()} * 7, 0x5A);
-        const std::uint8_t destination = in.next();
-        auto& ca = (op & 0x40) != 0 ? *h.second : *h.host;
-        h.guarded([&] { h.core.send(ca, destination, 0xEF00, 6, data); });
-        break;
-    }
+        case 2:
+            h.clock.advance(std::chrono::milliseconds(5) * in.next());
+            h.guarded([&] { h.core.tick(); });
+            break;
+        default: {
+            if ((op & 0x80) != 0) {
+                h.output.failing = !h.output.failing;
+            }
+            const std::vector<std::uint8_t> data(std::size_t{in.next()} * 7, 0x5A);
+            const std::uint8_t destination = in.next();
+            auto& ca = (op & 0x40) != 0 ? *h.second : *h.host;
+            h.guarded([&] { h.core.send(ca, destination, 0xEF00, 6, data); });
+            break;
+        }
     }
 }
 

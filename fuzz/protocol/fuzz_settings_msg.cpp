@@ -25,11 +25,10 @@ void require(bool condition) {
 
 const MsgConfig& sentinel_config() {
     using namespace halvex::protocol;
-    static const MsgConfig sentinel(MsgConfigStatus::STATUS_EINVAL, ControlMotorType::DC, ControlInput::PWM,
-                                    ControlTemperaturePreset::TEMP_160_210, ControlFuseSetting::AMPS_50_6,
-                                    ControlBldcSetting::ON_POLARITY_INVERTED, ControlBldcSetting::OFF,
-                                    ControlRelaySetting::DRIVE_NEGATIVE, ControlPwmInPolarity::INVERTED,
-                                    ControlAnalogInCharacteristic({{1, 2}}));
+    static const MsgConfig sentinel(
+        MsgConfigStatus::STATUS_EINVAL, ControlMotorType::DC, ControlInput::PWM, ControlTemperaturePreset::TEMP_160_210,
+        ControlFuseSetting::AMPS_50_6, ControlBldcSetting::ON_POLARITY_INVERTED, ControlBldcSetting::OFF,
+        ControlRelaySetting::DRIVE_NEGATIVE, ControlPwmInPolarity::INVERTED, ControlAnalogInCharacteristic({{1, 2}}));
     return sentinel;
 }
 

@@ -29,16 +29,10 @@ std::vector<std::filesystem::path> asset_dir_candidates() {
     return candidates;
 }
 
-std::filesystem::path assets_dir() {
-    return first_existing_dir(asset_dir_candidates());
-}
+std::filesystem::path assets_dir() { return first_existing_dir(asset_dir_candidates()); }
 
-std::filesystem::path logo_path() {
-    return assets_dir() / LOGO_FILE_NAME;
-}
+std::filesystem::path logo_path() { return assets_dir() / LOGO_FILE_NAME; }
 
-std::filesystem::path icon_path() {
-    return assets_dir() / ICON_FILE_NAME;
-}
+std::filesystem::path icon_path() { return assets_dir() / ICON_FILE_NAME; }
 
 }  // namespace halvex::app

@@ -18,6 +18,7 @@
 #include "app/logger.hpp"
 #include "app/platform_setup.hpp"
 #include "app/window_styles.hpp"
+#include "can/adapter_drivers.hpp"
 
 namespace halvex::app {
 
@@ -40,6 +41,7 @@ ConfigWindow::ConfigWindow(PortLister port_lister, AccessPointFactory access_poi
       _startup_logo(std::async(std::launch::async, load_logo)),
       _logger(window_logger()) {
     _platform_name = platform_name();
+    can::register_adapter_drivers();
     declare_dpi_awareness();
     // A lost link ends the connection from whichever thread noticed it.
     attach_background_error_hook(*this, _running, [this] { _handle_can_error(); });
@@ -69,7 +71,8 @@ void ConfigWindow::_build_window() {
     _root->setObjectName(QStringLiteral("configRoot"));
     _root->setWindowTitle(QStringLiteral("Halvex v%1").arg(APP_VERSION));
     const QScreen* screen = QGuiApplication::primaryScreen();
-    const QSize size = window_size_for_screen(screen != nullptr ? screen->size() : QSize(WINDOW_MAX_WIDTH_PX, WINDOW_MAX_HEIGHT_PX));
+    const QSize size =
+        window_size_for_screen(screen != nullptr ? screen->size() : QSize(WINDOW_MAX_WIDTH_PX, WINDOW_MAX_HEIGHT_PX));
     _root->setMinimumSize(size);
     _root->resize(size);
 }
@@ -158,7 +161,8 @@ void ConfigWindow::update_ports_list() {
     if (_running || !_port_picker) {
         return;
     }
-    const std::vector<std::string> choices = port_choices(_startup_ports.valid() ? _startup_ports.get() : _port_lister());
+    const std::vector<std::string> choices =
+        port_choices(_startup_ports.valid() ? _startup_ports.get() : _port_lister());
     _port_picker->clear();
     for (const std::string& choice : choices) {
         _port_picker->addItem(QString::fromStdString(choice));

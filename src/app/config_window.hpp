@@ -38,7 +38,7 @@
 namespace halvex::protocol {
 class TestPointCan;
 struct RxCanMessage;
-}
+}  // namespace halvex::protocol
 
 namespace halvex::app {
 

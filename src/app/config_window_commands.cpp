@@ -33,15 +33,15 @@ void ConfigWindow::on_read_config() {
         return;
     }
     switch (record->config_status) {
-    case MsgConfigStatus::STATUS_OK:
-        HALVEX_LOG_INFO(_logger, "Configuration read successfully");
-        break;
-    case MsgConfigStatus::STATUS_BUSY:
-        HALVEX_LOG_ERROR(_logger, "The device is busy, cannot read the configuration");
-        break;
-    default:
-        HALVEX_LOG_ERROR(_logger, "Unknown error on data read: {}", protocol::value_of(record->config_status));
-        break;
+        case MsgConfigStatus::STATUS_OK:
+            HALVEX_LOG_INFO(_logger, "Configuration read successfully");
+            break;
+        case MsgConfigStatus::STATUS_BUSY:
+            HALVEX_LOG_ERROR(_logger, "The device is busy, cannot read the configuration");
+            break;
+        default:
+            HALVEX_LOG_ERROR(_logger, "Unknown error on data read: {}", protocol::value_of(record->config_status));
+            break;
     }
     show_config(*record);
 }
@@ -65,18 +65,18 @@ void ConfigWindow::on_write_config() {
         return;
     }
     switch (*status) {
-    case STATUS_OK_BYTE:
-        _verify_write(*record);
-        break;
-    case STATUS_BUSY_BYTE:
-        HALVEX_LOG_ERROR(_logger, "The device is busy, cannot write the configuration");
-        break;
-    case STATUS_EINVAL_BYTE:
-        HALVEX_LOG_ERROR(_logger, "Invalid settings");
-        break;
-    default:
-        HALVEX_LOG_ERROR(_logger, "Unknown error on data write: {}", *status);
-        break;
+        case STATUS_OK_BYTE:
+            _verify_write(*record);
+            break;
+        case STATUS_BUSY_BYTE:
+            HALVEX_LOG_ERROR(_logger, "The device is busy, cannot write the configuration");
+            break;
+        case STATUS_EINVAL_BYTE:
+            HALVEX_LOG_ERROR(_logger, "Invalid settings");
+            break;
+        default:
+            HALVEX_LOG_ERROR(_logger, "Unknown error on data write: {}", *status);
+            break;
     }
 }
 

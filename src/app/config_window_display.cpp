@@ -32,9 +32,12 @@ void ConfigWindow::show_config(const protocol::MsgConfig& record) {
     _set_picker_value(CONTROL_INPUT_PICKER, display_text<ControlInput>(CONTROL_INPUT_DISPLAY, record.control_input));
     _set_picker_position(TEMPERATURE_PICKER, value_of(record.control_temp_preset));
     _set_picker_position(FUSE_PICKER, value_of(record.control_fuse_setting));
-    _set_picker_value(BLDC_1_PICKER, display_text<ControlBldcSetting>(BLDC_SETTING_DISPLAY, record.control_bldc_1_setting));
-    _set_picker_value(BLDC_2_PICKER, display_text<ControlBldcSetting>(BLDC_SETTING_DISPLAY, record.control_bldc_2_setting));
-    _set_picker_value(RELAY_PICKER, display_text<ControlRelaySetting>(RELAY_SETTING_DISPLAY, record.control_relay_setting));
+    _set_picker_value(BLDC_1_PICKER,
+                      display_text<ControlBldcSetting>(BLDC_SETTING_DISPLAY, record.control_bldc_1_setting));
+    _set_picker_value(BLDC_2_PICKER,
+                      display_text<ControlBldcSetting>(BLDC_SETTING_DISPLAY, record.control_bldc_2_setting));
+    _set_picker_value(RELAY_PICKER,
+                      display_text<ControlRelaySetting>(RELAY_SETTING_DISPLAY, record.control_relay_setting));
     _set_picker_value(PWM_IN_POLARITY_PICKER,
                       display_text<ControlPwmInPolarity>(PWM_IN_POLARITY_DISPLAY, record.control_pwm_in_polarity));
     if (_curve) {
@@ -45,7 +48,8 @@ void ConfigWindow::show_config(const protocol::MsgConfig& record) {
 
 void ConfigWindow::_set_picker_value(std::size_t index, std::string_view text) {
     if (const QComboBox* picker = _pickers.at(index)) {
-        _set_picker_position(index, picker->findText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))));
+        _set_picker_position(index,
+                             picker->findText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))));
     }
 }
 
@@ -73,8 +77,10 @@ void ConfigWindow::_on_picker_value_written(std::size_t index) {
 void ConfigWindow::_on_control_input_changed() {
     const QComboBox* picker = _pickers[CONTROL_INPUT_PICKER];
     if (_curve && picker != nullptr) {
-        const std::string_view analog = display_text<protocol::ControlInput>(CONTROL_INPUT_DISPLAY, protocol::ControlInput::ANALOG_CHANNEL);
-        _curve->set_enabled(picker->currentText() == QString::fromUtf8(analog.data(), static_cast<qsizetype>(analog.size())));
+        const std::string_view analog =
+            display_text<protocol::ControlInput>(CONTROL_INPUT_DISPLAY, protocol::ControlInput::ANALOG_CHANNEL);
+        _curve->set_enabled(picker->currentText() ==
+                            QString::fromUtf8(analog.data(), static_cast<qsizetype>(analog.size())));
     }
 }
 

@@ -34,7 +34,8 @@ constexpr int STATUS_CHARS = 16;
 // the widget itself sees the press. A child of the widget, so it goes with it.
 class LeftPressFilter final : public QObject {
 public:
-    LeftPressFilter(QWidget* watched, std::function<void()> on_press) : QObject(watched), _on_press(std::move(on_press)) {
+    LeftPressFilter(QWidget* watched, std::function<void()> on_press)
+        : QObject(watched), _on_press(std::move(on_press)) {
         watched->installEventFilter(this);
     }
 
@@ -106,8 +107,8 @@ void ConfigWindow::_build_control_group() {
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(0);
     grid->setColumnStretch(3, 1);
-    grid->addWidget(padded(group, make_label(group, QStringLiteral("COM port:"), FontRole::LABEL), margins(15, 9)), 0, 0,
-                    Qt::AlignLeft);
+    grid->addWidget(padded(group, make_label(group, QStringLiteral("COM port:"), FontRole::LABEL), margins(15, 9)), 0,
+                    0, Qt::AlignLeft);
     _port_picker = make_picker(group, PORT_PICKER_CHARS);
     // The list is refreshed before the press opens it.
     new LeftPressFilter(_port_picker, [this] { update_ports_list(); });
@@ -168,7 +169,8 @@ void ConfigWindow::_build_pickers(QGridLayout& grid) {
         const PickerDefinition& definition = picker_definitions()[i];
         const int vertical = i + 1 == PICKER_COUNT ? 15 : 9;
         const int row = static_cast<int>(i);
-        grid.addWidget(padded(frame, make_label(frame, QString::fromStdString(definition.label), FontRole::LABEL), margins(15, vertical)),
+        grid.addWidget(padded(frame, make_label(frame, QString::fromStdString(definition.label), FontRole::LABEL),
+                              margins(15, vertical)),
                        row, 0, Qt::AlignLeft);
         QComboBox* picker = make_picker(frame, SETTINGS_PICKER_CHARS);
         for (const std::string& choice : definition.choices) {

@@ -39,16 +39,16 @@ protocol::MsgConfig ConfigWindow::_record_from_screen() const {
     if (!_curve) {
         throw InvalidValueError("The curve editor no longer exists.");
     }
-    return MsgConfig(MsgConfigStatus::STATUS_OK, from_name<ControlMotorType>(_picker_text(MOTOR_TYPE_PICKER)),
-                     from_display_text<ControlInput>(CONTROL_INPUT_DISPLAY, _picker_text(CONTROL_INPUT_PICKER)),
-                     from_value<ControlTemperaturePreset>(_picker_position(TEMPERATURE_PICKER)),
-                     from_value<ControlFuseSetting>(_picker_position(FUSE_PICKER)),
-                     from_display_text<ControlBldcSetting>(BLDC_SETTING_DISPLAY, _picker_text(BLDC_1_PICKER)),
-                     from_display_text<ControlBldcSetting>(BLDC_SETTING_DISPLAY, _picker_text(BLDC_2_PICKER)),
-                     from_display_text<ControlRelaySetting>(RELAY_SETTING_DISPLAY, _picker_text(RELAY_PICKER)),
-                     from_display_text<ControlPwmInPolarity>(PWM_IN_POLARITY_DISPLAY,
-                                                             _picker_text(PWM_IN_POLARITY_PICKER)),
-                     convert_curve_points_to_char(_curve->get_points()));
+    return MsgConfig(
+        MsgConfigStatus::STATUS_OK, from_name<ControlMotorType>(_picker_text(MOTOR_TYPE_PICKER)),
+        from_display_text<ControlInput>(CONTROL_INPUT_DISPLAY, _picker_text(CONTROL_INPUT_PICKER)),
+        from_value<ControlTemperaturePreset>(_picker_position(TEMPERATURE_PICKER)),
+        from_value<ControlFuseSetting>(_picker_position(FUSE_PICKER)),
+        from_display_text<ControlBldcSetting>(BLDC_SETTING_DISPLAY, _picker_text(BLDC_1_PICKER)),
+        from_display_text<ControlBldcSetting>(BLDC_SETTING_DISPLAY, _picker_text(BLDC_2_PICKER)),
+        from_display_text<ControlRelaySetting>(RELAY_SETTING_DISPLAY, _picker_text(RELAY_PICKER)),
+        from_display_text<ControlPwmInPolarity>(PWM_IN_POLARITY_DISPLAY, _picker_text(PWM_IN_POLARITY_PICKER)),
+        convert_curve_points_to_char(_curve->get_points()));
 }
 
 }  // namespace halvex::app

@@ -31,8 +31,9 @@ QCPScatterStyle disc_style(QCPScatterStyle::ScatterShape shape, const QColor& co
 }
 
 QString point_text(const CurvePoint& point) {
-    return QStringLiteral("(%1, %2)").arg(QString::fromStdString(fixed_decimal_text(point.voltage, 2)),
-                                          QString::fromStdString(fixed_decimal_text(point.power, 0)));
+    return QStringLiteral("(%1, %2)")
+        .arg(QString::fromStdString(fixed_decimal_text(point.voltage, 2)),
+             QString::fromStdString(fixed_decimal_text(point.power, 0)));
 }
 
 }  // namespace
@@ -124,7 +125,8 @@ void CurveFrame::rewrite_plot() {
         text->setPositionAlignment(horizontal | Qt::AlignBottom);
         // Offsets in points, upwards positive; the text's baseline sits at
         // the offset position, so its descent hangs below it.
-        const double offset_pt = point.power < AXIS_Y_MAX - ANNOTATION_FLIP_MARGIN ? ANNOTATION_ABOVE_PT : -ANNOTATION_BELOW_PT;
+        const double offset_pt =
+            point.power < AXIS_Y_MAX - ANNOTATION_FLIP_MARGIN ? ANNOTATION_ABOVE_PT : -ANNOTATION_BELOW_PT;
         const double descent_px = QFontMetricsF(text->font()).descent();
         text->position->setCoords(0.0, -points_to_px(offset_pt) + descent_px);
     }
@@ -192,9 +194,7 @@ void CurveFrame::on_pick(QMouseEvent* event) {
     }
 }
 
-void CurveFrame::on_release(QMouseEvent*) {
-    selected_point_id.reset();
-}
+void CurveFrame::on_release(QMouseEvent*) { selected_point_id.reset(); }
 
 // The axes' transform is linear, so the same conversion serves inside the
 // axes and beyond them: the drag goes on when the pointer leaves the plot.

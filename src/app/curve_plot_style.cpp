@@ -58,13 +58,9 @@ SubTickedFixedTicker::SubTickedFixedTicker(double tick_step, int sub_ticks) : _s
     setScaleStrategy(QCPAxisTickerFixed::ssNone);
 }
 
-int SubTickedFixedTicker::getSubTickCount(double) {
-    return _sub_ticks;
-}
+int SubTickedFixedTicker::getSubTickCount(double) { return _sub_ticks; }
 
-double points_to_px(double points) {
-    return points * PX_PER_PT;
-}
+double points_to_px(double points) { return points * PX_PER_PT; }
 
 QFont plot_font(double points, bool bold) {
     QFont font;

@@ -7,14 +7,13 @@
 
 namespace halvex::app {
 
-CurvePoints initial_curve_points() {
-    return {{0.0, 0.0}, {1.25, 0.0}, {2.5, 0.0}, {3.75, 0.0}, {5.0, 0.0}};
-}
+CurvePoints initial_curve_points() { return {{0.0, 0.0}, {1.25, 0.0}, {2.5, 0.0}, {3.75, 0.0}, {5.0, 0.0}}; }
 
 std::string fixed_decimal_text(double value, int decimals) {
     // to_chars in fixed form rounds the exact binary value correctly.
     std::array<char, 400> text{};
-    const auto written = std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed, decimals);
+    const auto written =
+        std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed, decimals);
     return {text.data(), written.ptr};
 }
 

@@ -35,7 +35,9 @@ std::vector<std::string> member_texts(Text text_of) {
 }  // namespace
 
 std::string temperature_text(protocol::ControlTemperaturePreset preset) {
-    return replaced(without_prefix(protocol::name_of(preset), "TEMP_"), '_', " ~ ") + " [\xC2\xB0" "F]";
+    return replaced(without_prefix(protocol::name_of(preset), "TEMP_"), '_', " ~ ") +
+           " [\xC2\xB0"
+           "F]";
 }
 
 std::string fuse_text(protocol::ControlFuseSetting fuse) {

@@ -48,8 +48,11 @@ struct Plane {
     int height = 0;
     std::vector<float> samples;
 
-    Plane(int w, int h) : width(w), height(h), samples(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * CHANNELS) {}
-    float* row(int y) { return samples.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * CHANNELS; }
+    Plane(int w, int h)
+        : width(w), height(h), samples(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * CHANNELS) {}
+    float* row(int y) {
+        return samples.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * CHANNELS;
+    }
     [[nodiscard]] const float* row(int y) const {
         return samples.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * CHANNELS;
     }
@@ -106,9 +109,7 @@ Plane resampled_down(const Plane& source, int height) {
     return target;
 }
 
-uchar to_byte(float value, float ceiling) {
-    return static_cast<uchar>(std::lround(std::clamp(value, 0.0F, ceiling)));
-}
+uchar to_byte(float value, float ceiling) { return static_cast<uchar>(std::lround(std::clamp(value, 0.0F, ceiling))); }
 
 // The filter rings past the input's range: clamp, and keep every colour
 // sample within its alpha as premultiplied pixels require.
@@ -147,8 +148,8 @@ QSize shrunk_to_fit(QSize image, QSize box) {
     if (image.isEmpty()) {
         return image;
     }
-    const double scale = std::min({1.0, static_cast<double>(box.width()) / image.width(),
-                                   static_cast<double>(box.height()) / image.height()});
+    const double scale = std::min(
+        {1.0, static_cast<double>(box.width()) / image.width(), static_cast<double>(box.height()) / image.height()});
     return {std::max(1, static_cast<int>(std::lround(image.width() * scale))),
             std::max(1, static_cast<int>(std::lround(image.height() * scale)))};
 }

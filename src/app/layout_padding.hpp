@@ -8,9 +8,7 @@
 namespace halvex::app {
 
 // margins(h, v): h pixels left and right, v above and below.
-inline QMargins margins(int horizontal, int vertical) {
-    return {horizontal, vertical, horizontal, vertical};
-}
+inline QMargins margins(int horizontal, int vertical) { return {horizontal, vertical, horizontal, vertical}; }
 
 // A transparent cell holding content with the given margins, placed within
 // the cell by alignment (none: content fills the cell).

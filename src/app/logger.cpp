@@ -6,13 +6,20 @@ namespace halvex::app {
 
 const char* level_display_name(spdlog::level::level_enum level) noexcept {
     switch (level) {
-    case spdlog::level::trace: return "TRACE";
-    case spdlog::level::debug: return "DEBUG";
-    case spdlog::level::info: return "INFO";
-    case spdlog::level::warn: return "WARNING";
-    case spdlog::level::err: return "ERROR";
-    case spdlog::level::critical: return "CRITICAL";
-    default: return "NOTSET";
+        case spdlog::level::trace:
+            return "TRACE";
+        case spdlog::level::debug:
+            return "DEBUG";
+        case spdlog::level::info:
+            return "INFO";
+        case spdlog::level::warn:
+            return "WARNING";
+        case spdlog::level::err:
+            return "ERROR";
+        case spdlog::level::critical:
+            return "CRITICAL";
+        default:
+            return "NOTSET";
     }
 }
 
@@ -31,9 +38,7 @@ std::unique_ptr<spdlog::formatter> make_console_formatter() {
     return formatter;
 }
 
-ConsoleSink::ConsoleSink(std::FILE* stream) : _stream(stream) {
-    set_formatter(make_console_formatter());
-}
+ConsoleSink::ConsoleSink(std::FILE* stream) : _stream(stream) { set_formatter(make_console_formatter()); }
 
 void ConsoleSink::sink_it_(const spdlog::details::log_msg& msg) {
     if (_stream == nullptr) {

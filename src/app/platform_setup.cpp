@@ -33,8 +33,8 @@ bool set_per_monitor_awareness() {
         return false;
     }
     using SetAwareness = HRESULT(WINAPI*)(int);
-    auto* set_awareness = reinterpret_cast<SetAwareness>(
-        reinterpret_cast<void*>(GetProcAddress(shcore, "SetProcessDpiAwareness")));
+    auto* set_awareness =
+        reinterpret_cast<SetAwareness>(reinterpret_cast<void*>(GetProcAddress(shcore, "SetProcessDpiAwareness")));
     if (set_awareness == nullptr) {
         FreeLibrary(shcore);
         return false;

@@ -28,8 +28,8 @@ std::string point_text(const std::optional<ControlAnalogInCharacteristicPoint>& 
     return fmt::format("{} mV {} %", point->v_in_mv, point->fan_power_percent);
 }
 
-std::optional<ControlAnalogInCharacteristicPoint> point_at(const std::vector<ControlAnalogInCharacteristicPoint>& points,
-                                                          std::size_t index) {
+std::optional<ControlAnalogInCharacteristicPoint> point_at(
+    const std::vector<ControlAnalogInCharacteristicPoint>& points, std::size_t index) {
     if (index < points.size()) {
         return points[index];
     }
@@ -43,7 +43,8 @@ void note_points(std::vector<std::string>& differences, const protocol::ControlA
         const auto wrote = point_at(written.points, i);
         const auto got = point_at(read.points, i);
         if (wrote != got) {
-            differences.push_back(fmt::format("curve point {} (wrote {}, read {})", i, point_text(wrote), point_text(got)));
+            differences.push_back(
+                fmt::format("curve point {} (wrote {}, read {})", i, point_text(wrote), point_text(got)));
         }
     }
 }

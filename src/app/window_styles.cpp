@@ -24,12 +24,18 @@ struct FontStyle {
 
 FontStyle font_style(FontRole role) {
     switch (role) {
-    case FontRole::LABEL: return {11, true, false};
-    case FontRole::LABEL_FRAME: return {12, true, false};
-    case FontRole::ENTRY: return {12, false, false};
-    case FontRole::BUTTON: return {11, true, false};
-    case FontRole::FOOTER: return {13, false, true};
-    case FontRole::STATUS: return {13, true, false};
+        case FontRole::LABEL:
+            return {11, true, false};
+        case FontRole::LABEL_FRAME:
+            return {12, true, false};
+        case FontRole::ENTRY:
+            return {12, false, false};
+        case FontRole::BUTTON:
+            return {11, true, false};
+        case FontRole::FOOTER:
+            return {13, false, true};
+        case FontRole::STATUS:
+            return {13, true, false};
     }
     return {11, false, false};
 }
@@ -88,9 +94,7 @@ int characters_width(const QFont& font, int characters) {
     return QFontMetrics(font).horizontalAdvance(QLatin1Char('0')) * characters;
 }
 
-QString window_style_sheet() {
-    return frames_and_labels() + picker_looks() + button_looks();
-}
+QString window_style_sheet() { return frames_and_labels() + picker_looks() + button_looks(); }
 
 void apply_look(QWidget& widget, const char* look) {
     widget.setProperty(LOOK_PROPERTY, QString::fromLatin1(look));
@@ -99,8 +103,6 @@ void apply_look(QWidget& widget, const char* look) {
     widget.update();
 }
 
-QString look_of(const QWidget& widget) {
-    return widget.property(LOOK_PROPERTY).toString();
-}
+QString look_of(const QWidget& widget) { return widget.property(LOOK_PROPERTY).toString(); }
 
 }  // namespace halvex::app

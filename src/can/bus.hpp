@@ -1,6 +1,6 @@
-// The bus interface that the J1939 stack talks to. Two kinds exist: "slcan"
-// (a serial-line adapter) and "virtual" (nodes in one process, for tests and
-// the simulator).
+// The bus interface that the J1939 stack talks to. Kinds are registered
+// (bus_registry.hpp): "virtual" (nodes in one process, for tests and the
+// simulator) always, "slcan" (a serial-line adapter) by the Qt driver layer.
 #pragma once
 
 #include <cstdint>

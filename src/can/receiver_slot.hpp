@@ -18,15 +18,15 @@ class ReceiverSlot {
 public:
     void set(Bus::Receiver receiver) {
         auto next = receiver ? std::make_shared<const Bus::Receiver>(std::move(receiver)) : nullptr;
-        std::scoped_lock lock(mutex_);
-        receiver_ = std::move(next);
+        std::scoped_lock lock(_mutex);
+        _receiver = std::move(next);
     }
 
     void deliver(const CanFrame& frame, std::string_view thread_name) const {
         std::shared_ptr<const Bus::Receiver> receiver;
         {
-            std::scoped_lock lock(mutex_);
-            receiver = receiver_;
+            std::scoped_lock lock(_mutex);
+            receiver = _receiver;
         }
         if (receiver) {
             run_reporting_failures(thread_name, [&] { (*receiver)(frame); });
@@ -34,8 +34,8 @@ public:
     }
 
 private:
-    mutable std::mutex mutex_;
-    std::shared_ptr<const Bus::Receiver> receiver_;
+    mutable std::mutex _mutex;
+    std::shared_ptr<const Bus::Receiver> _receiver;
 };
 
 }  // namespace halvex::can

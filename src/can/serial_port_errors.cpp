@@ -31,22 +31,33 @@ OpenReason permission_reason(const std::string& channel) {
 
 OpenReason open_reason(const std::string& channel, QSerialPort::SerialPortError error) {
     switch (error) {
-    case QSerialPort::DeviceNotFoundError: return {"no such port", ""};
-    case QSerialPort::PermissionError: return permission_reason(channel);
-    case QSerialPort::OpenError: return {"the port is already open", ""};
-    case QSerialPort::UnsupportedOperationError: return {"not a serial port", ""};
-    default: return {"the port could not be opened", ""};
+        case QSerialPort::DeviceNotFoundError:
+            return {"no such port", ""};
+        case QSerialPort::PermissionError:
+            return permission_reason(channel);
+        case QSerialPort::OpenError:
+            return {"the port is already open", ""};
+        case QSerialPort::UnsupportedOperationError:
+            return {"not a serial port", ""};
+        default:
+            return {"the port could not be opened", ""};
     }
 }
 
 std::string link_reason(QSerialPort::SerialPortError error) {
     switch (error) {
-    case QSerialPort::ResourceError: return "the adapter is gone (unplugged?)";
-    case QSerialPort::ReadError: return "read error";
-    case QSerialPort::WriteError: return "write error";
-    case QSerialPort::TimeoutError: return "time-out";
-    case QSerialPort::NotOpenError: return "the port is not open";
-    default: return "error";
+        case QSerialPort::ResourceError:
+            return "the adapter is gone (unplugged?)";
+        case QSerialPort::ReadError:
+            return "read error";
+        case QSerialPort::WriteError:
+            return "write error";
+        case QSerialPort::TimeoutError:
+            return "time-out";
+        case QSerialPort::NotOpenError:
+            return "the port is not open";
+        default:
+            return "error";
     }
 }
 

@@ -82,20 +82,20 @@ std::unique_ptr<SlcanBus> SlcanBus::open(const std::string& channel, std::uint32
 }
 
 SlcanBus::SlcanBus(std::shared_ptr<SlcanLink> link, std::unique_ptr<PortThread> thread)
-    : link_(std::move(link)), thread_(std::move(thread)) {}
+    : _link(std::move(link)), _thread(std::move(thread)) {}
 
 SlcanBus::~SlcanBus() { shutdown(); }
 
-void SlcanBus::send(const CanFrame& frame) { link_->enqueue(slcan::encode_frame(frame)); }
+void SlcanBus::send(const CanFrame& frame) { _link->enqueue(slcan::encode_frame(frame)); }
 
-void SlcanBus::set_receiver(Receiver receiver) { link_->receiver().set(std::move(receiver)); }
+void SlcanBus::set_receiver(Receiver receiver) { _link->receiver().set(std::move(receiver)); }
 
 void SlcanBus::shutdown() {
-    if (link_->begin_close()) {
-        thread_->join();
+    if (_link->begin_close()) {
+        _thread->join();
     }
 }
 
-slcan::ReaderCounts SlcanBus::counts() const { return link_->counts(); }
+slcan::ReaderCounts SlcanBus::counts() const { return _link->counts(); }
 
 }  // namespace halvex::can

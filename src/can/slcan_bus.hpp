@@ -48,8 +48,8 @@ private:
     struct PortThread;
     SlcanBus(std::shared_ptr<SlcanLink> link, std::unique_ptr<PortThread> thread);
 
-    std::shared_ptr<SlcanLink> link_;
-    std::unique_ptr<PortThread> thread_;
+    std::shared_ptr<SlcanLink> _link;
+    std::unique_ptr<PortThread> _thread;
 };
 
 }  // namespace halvex::can

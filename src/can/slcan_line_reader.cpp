@@ -91,7 +91,7 @@ void LineReader::feed(std::string_view chunk, std::vector<Reply>& replies) {
     for (char byte : chunk) {
         if (byte == BEL) {
             // A reply on its own; a partial line around it stays intact.
-            ++counts_.errors;
+            ++_counts.errors;
             replies.push_back(Reply{ReplyKind::error, {}});
         } else if (byte == CR || byte == LF) {
             end_line(byte, replies);
@@ -102,42 +102,42 @@ void LineReader::feed(std::string_view chunk, std::vector<Reply>& replies) {
 }
 
 void LineReader::take_byte(char byte) {
-    if (discarding_ || length_ == line_.size()) {
-        if (!discarding_) {
-            ++counts_.dropped_lines;
-            discarding_ = true;
-            length_ = 0;
+    if (_discarding || _length == _line.size()) {
+        if (!_discarding) {
+            ++_counts.dropped_lines;
+            _discarding = true;
+            _length = 0;
         }
         // A frame letter may begin a valid line right after a broken one.
         if (!is_frame_letter(byte)) {
-            ++counts_.stray_bytes;
+            ++_counts.stray_bytes;
             return;
         }
-        discarding_ = false;
-    } else if (length_ == 0 && !can_start_line(byte)) {
-        ++counts_.stray_bytes;
+        _discarding = false;
+    } else if (_length == 0 && !can_start_line(byte)) {
+        ++_counts.stray_bytes;
         return;
     }
-    line_[length_++] = byte;
+    _line[_length++] = byte;
 }
 
 void LineReader::end_line(char line_end, std::vector<Reply>& replies) {
-    if (discarding_) {
-        discarding_ = false;
-    } else if (length_ > 0) {
-        interpret_line(std::string_view(line_.data(), length_), replies);
+    if (_discarding) {
+        _discarding = false;
+    } else if (_length > 0) {
+        interpret_line(std::string_view(_line.data(), _length), replies);
     } else if (line_end == CR) {
         // An empty line ended by CR acknowledges a command; a lone LF is only
         // the second half of a CR LF line end.
-        ++counts_.acks;
+        ++_counts.acks;
         replies.push_back(Reply{ReplyKind::ack, {}});
     }
-    length_ = 0;
+    _length = 0;
 }
 
 void LineReader::interpret_line(std::string_view line, std::vector<Reply>& replies) {
     if (line == "z" || line == "Z") {
-        ++counts_.transmit_acks;
+        ++_counts.transmit_acks;
         replies.push_back(Reply{ReplyKind::transmit_ack, {}});
         return;
     }
@@ -149,10 +149,10 @@ void LineReader::interpret_line(std::string_view line, std::vector<Reply>& repli
         if (last_letter != std::string_view::npos && last_letter > 0) {
             frame = parse_frame_line(line.substr(last_letter));
         }
-        ++counts_.dropped_lines;
+        ++_counts.dropped_lines;
     }
     if (frame) {
-        ++counts_.frames;
+        ++_counts.frames;
         replies.push_back(Reply{ReplyKind::frame, *frame});
     }
 }

@@ -49,17 +49,17 @@ public:
     // Appends to replies what this chunk completes, in order.
     void feed(std::string_view chunk, std::vector<Reply>& replies);
 
-    [[nodiscard]] const ReaderCounts& counts() const { return counts_; }
+    [[nodiscard]] const ReaderCounts& counts() const { return _counts; }
 
 private:
     void take_byte(char byte);
     void end_line(char line_end, std::vector<Reply>& replies);
     void interpret_line(std::string_view line, std::vector<Reply>& replies);
 
-    std::array<char, MAX_LINE_LENGTH> line_{};
-    std::size_t length_ = 0;
-    bool discarding_ = false;  // inside an overlong line, until its end or the next frame
-    ReaderCounts counts_;
+    std::array<char, MAX_LINE_LENGTH> _line{};
+    std::size_t _length = 0;
+    bool _discarding = false;  // inside an overlong line, until its end or the next frame
+    ReaderCounts _counts;
 };
 
 }  // namespace halvex::can::slcan

@@ -7,78 +7,78 @@
 namespace halvex::can {
 
 void SlcanLink::enqueue(const std::string& bytes) {
-    std::scoped_lock lock(mutex_);
-    if (failure_) {
-        throw SerialPortError(*failure_);
+    std::scoped_lock lock(_mutex);
+    if (_failure) {
+        throw SerialPortError(*_failure);
     }
-    if (closing_ || context_ == nullptr) {
-        throw CanError("The SLCAN bus on '" + channel_ + "' is shut down.");
+    if (_closing || _context == nullptr) {
+        throw CanError("The SLCAN bus on '" + _channel + "' is shut down.");
     }
-    outgoing_ += bytes;
-    if (!drain_posted_) {
-        drain_posted_ = true;
-        post(drain_);
+    _outgoing += bytes;
+    if (!_drain_posted) {
+        _drain_posted = true;
+        post(_drain);
     }
 }
 
 bool SlcanLink::begin_close() {
-    std::scoped_lock lock(mutex_);
-    if (closing_) {
+    std::scoped_lock lock(_mutex);
+    if (_closing) {
         return false;
     }
-    closing_ = true;
-    if (context_ != nullptr) {
-        post(close_);
+    _closing = true;
+    if (_context != nullptr) {
+        post(_close);
     }
     return true;
 }
 
 slcan::ReaderCounts SlcanLink::counts() const {
-    std::scoped_lock lock(mutex_);
-    return counts_;
+    std::scoped_lock lock(_mutex);
+    return _counts;
 }
 
 void SlcanLink::attach(QObject* context, std::function<void()> drain, std::function<void()> close) {
-    std::scoped_lock lock(mutex_);
-    context_ = context;
-    drain_ = std::move(drain);
-    close_ = std::move(close);
+    std::scoped_lock lock(_mutex);
+    _context = context;
+    _drain = std::move(drain);
+    _close = std::move(close);
 }
 
 void SlcanLink::detach() {
-    std::scoped_lock lock(mutex_);
-    context_ = nullptr;
-    drain_ = nullptr;
-    close_ = nullptr;
+    std::scoped_lock lock(_mutex);
+    _context = nullptr;
+    _drain = nullptr;
+    _close = nullptr;
 }
 
 std::string SlcanLink::take_outgoing() {
-    std::scoped_lock lock(mutex_);
-    drain_posted_ = false;
-    return std::exchange(outgoing_, {});
+    std::scoped_lock lock(_mutex);
+    _drain_posted = false;
+    return std::exchange(_outgoing, {});
 }
 
 void SlcanLink::record_failure(const std::string& text) {
-    std::scoped_lock lock(mutex_);
-    if (!closing_ && !failure_) {
-        failure_ = text;
+    std::scoped_lock lock(_mutex);
+    if (!_closing && !_failure) {
+        _failure = text;
     }
 }
 
 std::optional<std::string> SlcanLink::failure() const {
-    std::scoped_lock lock(mutex_);
-    return failure_;
+    std::scoped_lock lock(_mutex);
+    return _failure;
 }
 
 void SlcanLink::update_counts(const slcan::ReaderCounts& counts) {
-    std::scoped_lock lock(mutex_);
-    counts_ = counts;
+    std::scoped_lock lock(_mutex);
+    _counts = counts;
 }
 
 // Called with the lock held, so that the context cannot be detached and
 // destroyed between the check and the post.
 void SlcanLink::post(const std::function<void()>& job) {
-    QMetaObject::invokeMethod(context_, job, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(_context, job, Qt::QueuedConnection);
 }
 
 }  // namespace halvex::can

@@ -20,10 +20,10 @@ inline constexpr const char* SLCAN_THREAD_NAME = "can-slcan-io";
 
 class SlcanLink {
 public:
-    explicit SlcanLink(std::string channel) : channel_(std::move(channel)) {}
+    explicit SlcanLink(std::string channel) : _channel(std::move(channel)) {}
 
-    [[nodiscard]] const std::string& channel() const { return channel_; }
-    [[nodiscard]] ReceiverSlot& receiver() { return receiver_; }
+    [[nodiscard]] const std::string& channel() const { return _channel; }
+    [[nodiscard]] ReceiverSlot& receiver() { return _receiver; }
 
     // Appends encoded bytes to the queue and wakes the port thread. Throws the
     // link's SerialPortError once it failed, CanError once it is closed.
@@ -48,17 +48,17 @@ public:
 private:
     void post(const std::function<void()>& job);
 
-    const std::string channel_;
-    ReceiverSlot receiver_;
-    mutable std::mutex mutex_;
-    std::string outgoing_;
-    bool drain_posted_ = false;
-    bool closing_ = false;
-    std::optional<std::string> failure_;
-    QObject* context_ = nullptr;
-    std::function<void()> drain_;
-    std::function<void()> close_;
-    slcan::ReaderCounts counts_;
+    const std::string _channel;
+    ReceiverSlot _receiver;
+    mutable std::mutex _mutex;
+    std::string _outgoing;
+    bool _drain_posted = false;
+    bool _closing = false;
+    std::optional<std::string> _failure;
+    QObject* _context = nullptr;
+    std::function<void()> _drain;
+    std::function<void()> _close;
+    slcan::ReaderCounts _counts;
 };
 
 }  // namespace halvex::can

@@ -19,51 +19,52 @@ constexpr int CLOSE_FLUSH_TIMEOUT_MS = 500;
 
 }  // namespace
 
-SlcanPortSession::SlcanPortSession(std::shared_ptr<SlcanLink> link) : link_(std::move(link)) {
-    port_.setPortName(QString::fromStdString(link_->channel()));
+SlcanPortSession::SlcanPortSession(std::shared_ptr<SlcanLink> link) : _link(std::move(link)) {
+    _port.setPortName(QString::fromStdString(_link->channel()));
 }
 
 std::optional<std::string> SlcanPortSession::open(const std::string& startup) {
-    if (!port_.open(QIODevice::ReadWrite)) {
-        return open_failure_text(link_->channel(), port_);
+    if (!_port.open(QIODevice::ReadWrite)) {
+        return open_failure_text(_link->channel(), _port);
     }
     if (!configure()) {
-        std::string text = open_failure_text(link_->channel(), port_);
-        port_.close();
+        std::string text = open_failure_text(_link->channel(), _port);
+        _port.close();
         return text;
     }
-    QObject::connect(&port_, &QSerialPort::readyRead, &port_, [this] { on_ready_read(); });
-    QObject::connect(&port_, &QSerialPort::errorOccurred, &port_,
+    QObject::connect(&_port, &QSerialPort::readyRead, &_port, [this] { on_ready_read(); });
+    QObject::connect(&_port, &QSerialPort::errorOccurred, &_port,
                      [this](QSerialPort::SerialPortError error) { on_error(error); });
-    link_->attach(&port_, [this] { drain(); }, [this] { close_link(); });
+    _link->attach(
+        &_port, [this] { drain(); }, [this] { close_link(); });
     write(startup);
     return std::nullopt;
 }
 
 bool SlcanPortSession::configure() {
-    return port_.setBaudRate(SlcanBus::SERIAL_BAUD_RATE) && port_.setDataBits(QSerialPort::Data8) &&
-           port_.setParity(QSerialPort::NoParity) && port_.setStopBits(QSerialPort::OneStop) &&
-           port_.setFlowControl(QSerialPort::NoFlowControl);
+    return _port.setBaudRate(SlcanBus::SERIAL_BAUD_RATE) && _port.setDataBits(QSerialPort::Data8) &&
+           _port.setParity(QSerialPort::NoParity) && _port.setStopBits(QSerialPort::OneStop) &&
+           _port.setFlowControl(QSerialPort::NoFlowControl);
 }
 
 void SlcanPortSession::run() {
-    if (!link_->failure()) {
-        loop_.exec();
+    if (!_link->failure()) {
+        _loop.exec();
     }
-    link_->detach();
-    port_.close();
-    if (auto failure = link_->failure()) {
+    _link->detach();
+    _port.close();
+    if (auto failure = _link->failure()) {
         throw SerialPortError(*failure);
     }
 }
 
 void SlcanPortSession::on_ready_read() {
-    const QByteArray chunk = port_.readAll();
+    const QByteArray chunk = _port.readAll();
     const double now = wall_clock_seconds();
-    replies_.clear();
-    reader_.feed(std::string_view(chunk.constData(), static_cast<std::size_t>(chunk.size())), replies_);
-    link_->update_counts(reader_.counts());
-    for (auto& reply : replies_) {
+    _replies.clear();
+    _reader.feed(std::string_view(chunk.constData(), static_cast<std::size_t>(chunk.size())), _replies);
+    _link->update_counts(_reader.counts());
+    for (auto& reply : _replies) {
         deliver(reply, now);
     }
     pause_if_busy();
@@ -75,8 +76,8 @@ void SlcanPortSession::on_ready_read() {
 // next read take several frames at once; a lone frame is read at once.
 void SlcanPortSession::pause_if_busy() {
     const auto now = std::chrono::steady_clock::now();
-    const bool busy = now - last_read_ < COALESCING_PAUSE;
-    last_read_ = now;
+    const bool busy = now - _last_read < COALESCING_PAUSE;
+    _last_read = now;
     if (busy) {
         std::this_thread::sleep_for(COALESCING_PAUSE);
     }
@@ -85,19 +86,19 @@ void SlcanPortSession::pause_if_busy() {
 void SlcanPortSession::deliver(slcan::Reply& reply, double timestamp) {
     if (reply.kind == slcan::ReplyKind::frame) {
         reply.frame.timestamp = timestamp;
-        link_->receiver().deliver(reply.frame, SLCAN_THREAD_NAME);
+        _link->receiver().deliver(reply.frame, SLCAN_THREAD_NAME);
         return;
     }
-    const bool answers_startup_close = !std::exchange(close_answered_, true);
+    const bool answers_startup_close = !std::exchange(_close_answered, true);
     if (reply.kind != slcan::ReplyKind::error) {
         return;
     }
-    ++error_replies_;
+    ++_error_replies;
     auto logger = diagnostics_logger(CAN_DIAGNOSTICS);
     if (answers_startup_close) {
-        logger->debug("SLCAN adapter on '{}' refused the initial close: its channel was closed.", link_->channel());
+        logger->debug("SLCAN adapter on '{}' refused the initial close: its channel was closed.", _link->channel());
     } else {
-        logger->warn("SLCAN adapter on '{}' refused a command (error reply {}).", link_->channel(), error_replies_);
+        logger->warn("SLCAN adapter on '{}' refused a command (error reply {}).", _link->channel(), _error_replies);
     }
 }
 
@@ -106,18 +107,18 @@ void SlcanPortSession::on_error(QSerialPort::SerialPortError error) {
         return;
     }
     // Any error on an open port means the adapter is no longer usable.
-    link_->record_failure(link_failure_text(link_->channel(), error, port_.errorString()));
-    loop_.quit();
+    _link->record_failure(link_failure_text(_link->channel(), error, _port.errorString()));
+    _loop.quit();
 }
 
-void SlcanPortSession::drain() { write(link_->take_outgoing()); }
+void SlcanPortSession::drain() { write(_link->take_outgoing()); }
 
 void SlcanPortSession::write(const std::string& bytes) {
-    if (bytes.empty() || !port_.isOpen()) {
+    if (bytes.empty() || !_port.isOpen()) {
         return;
     }
     const auto size = static_cast<qint64>(bytes.size());
-    if (port_.write(bytes.data(), size) != size && port_.error() == QSerialPort::NoError) {
+    if (_port.write(bytes.data(), size) != size && _port.error() == QSerialPort::NoError) {
         on_error(QSerialPort::WriteError);
     }
 }
@@ -126,11 +127,11 @@ void SlcanPortSession::close_link() {
     drain();
     write(slcan::close_command());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(CLOSE_FLUSH_TIMEOUT_MS);
-    while (port_.isOpen() && port_.bytesToWrite() > 0 && std::chrono::steady_clock::now() < deadline) {
-        port_.waitForBytesWritten(CLOSE_FLUSH_TIMEOUT_MS);
+    while (_port.isOpen() && _port.bytesToWrite() > 0 && std::chrono::steady_clock::now() < deadline) {
+        _port.waitForBytesWritten(CLOSE_FLUSH_TIMEOUT_MS);
     }
-    port_.close();
-    loop_.quit();
+    _port.close();
+    _loop.quit();
 }
 
 }  // namespace halvex::can

@@ -40,16 +40,16 @@ private:
     void write(const std::string& bytes);
     void close_link();
 
-    std::shared_ptr<SlcanLink> link_;
-    QSerialPort port_;
-    QEventLoop loop_;
-    slcan::LineReader reader_;
-    std::vector<slcan::Reply> replies_;
-    std::uint64_t error_replies_ = 0;
+    std::shared_ptr<SlcanLink> _link;
+    QSerialPort _port;
+    QEventLoop _loop;
+    slcan::LineReader _reader;
+    std::vector<slcan::Reply> _replies;
+    std::uint64_t _error_replies = 0;
     // The first reply answers the close command that starts every session; an
     // adapter whose channel was already closed refuses it, which is expected.
-    bool close_answered_ = false;
-    std::chrono::steady_clock::time_point last_read_{};
+    bool _close_answered = false;
+    std::chrono::steady_clock::time_point _last_read{};
 };
 
 }  // namespace halvex::can

@@ -24,41 +24,41 @@ class Inbox {
 public:
     void push(const CanFrame& frame) {
         {
-            std::scoped_lock lock(mutex_);
-            if (closed_) {
+            std::scoped_lock lock(_mutex);
+            if (_closed) {
                 return;
             }
-            frames_.push_back(frame);
+            _frames.push_back(frame);
         }
-        ready_.notify_one();
+        _ready.notify_one();
     }
 
     // Blocks until a frame is there or the inbox is closed (then empty).
     std::optional<CanFrame> pop() {
-        std::unique_lock lock(mutex_);
-        ready_.wait(lock, [this] { return closed_ || !frames_.empty(); });
-        if (closed_) {
+        std::unique_lock lock(_mutex);
+        _ready.wait(lock, [this] { return _closed || !_frames.empty(); });
+        if (_closed) {
             return std::nullopt;
         }
-        CanFrame frame = frames_.front();
-        frames_.pop_front();
+        CanFrame frame = _frames.front();
+        _frames.pop_front();
         return frame;
     }
 
     void close() {
         {
-            std::scoped_lock lock(mutex_);
-            closed_ = true;
-            frames_.clear();
+            std::scoped_lock lock(_mutex);
+            _closed = true;
+            _frames.clear();
         }
-        ready_.notify_all();
+        _ready.notify_all();
     }
 
 private:
-    std::mutex mutex_;
-    std::condition_variable ready_;
-    std::deque<CanFrame> frames_;
-    bool closed_ = false;
+    std::mutex _mutex;
+    std::condition_variable _ready;
+    std::deque<CanFrame> _frames;
+    bool _closed = false;
 };
 
 // One named bus. Sending holds its lock while the frame goes into every
@@ -66,19 +66,19 @@ private:
 class Channel {
 public:
     void attach(const std::shared_ptr<Inbox>& inbox) {
-        std::scoped_lock lock(mutex_);
-        inboxes_.push_back(inbox);
+        std::scoped_lock lock(_mutex);
+        _inboxes.push_back(inbox);
     }
 
     void detach(const std::shared_ptr<Inbox>& inbox) {
-        std::scoped_lock lock(mutex_);
-        std::erase(inboxes_, inbox);
+        std::scoped_lock lock(_mutex);
+        std::erase(_inboxes, inbox);
     }
 
     void broadcast(CanFrame frame, const Inbox* sender) {
-        std::scoped_lock lock(mutex_);
+        std::scoped_lock lock(_mutex);
         frame.timestamp = wall_clock_seconds();
-        for (const auto& inbox : inboxes_) {
+        for (const auto& inbox : _inboxes) {
             if (inbox.get() != sender) {
                 inbox->push(frame);
             }
@@ -86,8 +86,8 @@ public:
     }
 
 private:
-    std::mutex mutex_;
-    std::vector<std::shared_ptr<Inbox>> inboxes_;
+    std::mutex _mutex;
+    std::vector<std::shared_ptr<Inbox>> _inboxes;
 };
 
 // Channels live as long as a node uses them.
@@ -108,11 +108,11 @@ std::shared_ptr<Channel> channel_named(const std::string& name) {
 class VirtualBus final : public Bus {
 public:
     explicit VirtualBus(const std::string& channel)
-        : channel_(channel_named(channel)),
-          inbox_(std::make_shared<Inbox>()),
-          receiver_(std::make_shared<ReceiverSlot>()) {
-        channel_->attach(inbox_);
-        reception_.start(THREAD_NAME, [inbox = inbox_, receiver = receiver_] {
+        : _channel(channel_named(channel)),
+          _inbox(std::make_shared<Inbox>()),
+          _receiver(std::make_shared<ReceiverSlot>()) {
+        _channel->attach(_inbox);
+        _reception.start(THREAD_NAME, [inbox = _inbox, receiver = _receiver] {
             while (auto frame = inbox->pop()) {
                 receiver->deliver(*frame, THREAD_NAME);
             }
@@ -123,35 +123,35 @@ public:
 
     void send(const CanFrame& frame) override {
         check_frame(frame);
-        std::scoped_lock lock(state_mutex_);
-        if (shut_down_) {
+        std::scoped_lock lock(_state_mutex);
+        if (_shut_down) {
             throw CanError("The virtual CAN bus is shut down.");
         }
-        channel_->broadcast(frame, inbox_.get());
+        _channel->broadcast(frame, _inbox.get());
     }
 
-    void set_receiver(Receiver receiver) override { receiver_->set(std::move(receiver)); }
+    void set_receiver(Receiver receiver) override { _receiver->set(std::move(receiver)); }
 
     void shutdown() override {
         {
-            std::scoped_lock lock(state_mutex_);
-            if (shut_down_) {
+            std::scoped_lock lock(_state_mutex);
+            if (_shut_down) {
                 return;
             }
-            shut_down_ = true;
+            _shut_down = true;
         }
-        channel_->detach(inbox_);
-        inbox_->close();
-        reception_.join_for(WorkerThread::DEFAULT_JOIN_TIMEOUT);
+        _channel->detach(_inbox);
+        _inbox->close();
+        _reception.join_for(WorkerThread::DEFAULT_JOIN_TIMEOUT);
     }
 
 private:
-    std::shared_ptr<Channel> channel_;
-    std::shared_ptr<Inbox> inbox_;
-    std::shared_ptr<ReceiverSlot> receiver_;
-    WorkerThread reception_;
-    std::mutex state_mutex_;
-    bool shut_down_ = false;
+    std::shared_ptr<Channel> _channel;
+    std::shared_ptr<Inbox> _inbox;
+    std::shared_ptr<ReceiverSlot> _receiver;
+    WorkerThread _reception;
+    std::mutex _state_mutex;
+    bool _shut_down = false;
 };
 
 }  // namespace

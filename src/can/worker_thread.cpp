@@ -31,33 +31,33 @@ struct WorkerThread::Completion {
 WorkerThread::~WorkerThread() { join_for(DEFAULT_JOIN_TIMEOUT); }
 
 void WorkerThread::start(std::string name, std::function<void()> body) {
-    name_ = std::move(name);
-    completion_ = std::make_shared<Completion>();
-    thread_ = std::thread([completion = completion_, name = name_, body = std::move(body)] {
+    _name = std::move(name);
+    _completion = std::make_shared<Completion>();
+    _thread = std::thread([completion = _completion, name = _name, body = std::move(body)] {
         run_reporting_failures(name, body);
         completion->mark_finished();
     });
 }
 
 bool WorkerThread::running_on_this_thread() const {
-    return thread_.joinable() && thread_.get_id() == std::this_thread::get_id();
+    return _thread.joinable() && _thread.get_id() == std::this_thread::get_id();
 }
 
 bool WorkerThread::join_for(std::chrono::milliseconds timeout) {
-    if (!thread_.joinable()) {
+    if (!_thread.joinable()) {
         return true;
     }
     if (running_on_this_thread()) {
-        thread_.detach();
+        _thread.detach();
         return false;
     }
-    if (completion_->wait_for(timeout)) {
-        thread_.join();
+    if (_completion->wait_for(timeout)) {
+        _thread.join();
         return true;
     }
     diagnostics_logger(CAN_DIAGNOSTICS)
-        ->warn("Thread {} did not end within {} ms; leaving it behind.", name_, timeout.count());
-    thread_.detach();
+        ->warn("Thread {} did not end within {} ms; leaving it behind.", _name, timeout.count());
+    _thread.detach();
     return false;
 }
 

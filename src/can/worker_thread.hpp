@@ -34,9 +34,9 @@ public:
 
 private:
     struct Completion;
-    std::shared_ptr<Completion> completion_;
-    std::thread thread_;
-    std::string name_;
+    std::shared_ptr<Completion> _completion;
+    std::thread _thread;
+    std::string _name;
 };
 
 }  // namespace halvex::can

@@ -64,11 +64,11 @@ public:
 // GetLastError() on Windows) or 0 when unknown.
 class OsError : public LinkError {
 public:
-    OsError(const std::string& message, int code = 0) : LinkError(message), code_(code) {}
-    [[nodiscard]] int code() const noexcept { return code_; }
+    OsError(const std::string& message, int code = 0) : LinkError(message), _code(code) {}
+    [[nodiscard]] int code() const noexcept { return _code; }
 
 private:
-    int code_;
+    int _code;
 };
 
 }  // namespace halvex

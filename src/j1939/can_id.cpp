@@ -57,8 +57,7 @@ std::uint32_t CanId::encode() const noexcept {
            (std::uint32_t{group.pdu_specific} << PDU_SPECIFIC_SHIFT) | (std::uint32_t{source} << SOURCE_SHIFT);
 }
 
-CanId CanId::for_pgn(std::uint32_t pgn, std::uint8_t priority, std::uint8_t source,
-                     std::uint8_t destination) noexcept {
+CanId CanId::for_pgn(std::uint32_t pgn, std::uint8_t priority, std::uint8_t source, std::uint8_t destination) noexcept {
     CanId id;
     id.priority = priority;
     id.group = PgnFields::of(pgn);

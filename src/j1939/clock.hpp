@@ -46,15 +46,15 @@ public:
 class ManualClock final : public Clock {
 public:
     [[nodiscard]] TimePoint now() const override {
-        return TimePoint(std::chrono::steady_clock::duration(ticks_.load()));
+        return TimePoint(std::chrono::steady_clock::duration(_ticks.load()));
     }
-    void advance(std::chrono::steady_clock::duration step) { ticks_ += step.count(); }
+    void advance(std::chrono::steady_clock::duration step) { _ticks += step.count(); }
     void wait_until(std::unique_lock<std::mutex>& lock, std::condition_variable& wake,
                     std::optional<TimePoint> deadline) const override;
 
 private:
     // Starts well away from the epoch so that "now minus a time-out" stays meaningful.
-    std::atomic<std::chrono::steady_clock::rep> ticks_{
+    std::atomic<std::chrono::steady_clock::rep> _ticks{
         std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::hours(1)).count()};
 };
 

@@ -78,7 +78,7 @@ private:
     friend class EcuCore;
     friend class EcuRuntime;
     struct Impl;
-    std::unique_ptr<Impl> impl_;
+    std::unique_ptr<Impl> _impl;
 };
 
 }  // namespace halvex::j1939

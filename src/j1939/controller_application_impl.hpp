@@ -42,9 +42,9 @@ struct ControllerApplication::Impl {
     [[nodiscard]] std::shared_ptr<EcuRuntime> require_host() const;
 
 private:
-    mutable std::mutex mutex_;  // guards host_ and subscribers_
-    std::weak_ptr<EcuRuntime> host_;
-    std::vector<Subscriber> subscribers_;
+    mutable std::mutex _mutex;  // guards _host and _subscribers
+    std::weak_ptr<EcuRuntime> _host;
+    std::vector<Subscriber> _subscribers;
 };
 
 }  // namespace halvex::j1939

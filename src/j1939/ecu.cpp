@@ -13,34 +13,34 @@ struct Ecu::Impl : EcuRuntime {
 
 Ecu::Ecu() : Ecu(std::make_shared<SteadyClock>()) {}
 
-Ecu::Ecu(std::shared_ptr<const Clock> clock) : impl_(std::make_shared<Impl>(std::move(clock))) {}
+Ecu::Ecu(std::shared_ptr<const Clock> clock) : _impl(std::make_shared<Impl>(std::move(clock))) {}
 
 Ecu::~Ecu() { disconnect(); }
 
-void Ecu::connect(std::unique_ptr<can::Bus> bus) { impl_->connect(std::move(bus)); }
+void Ecu::connect(std::unique_ptr<can::Bus> bus) { _impl->connect(std::move(bus)); }
 
 void Ecu::add_ca(const std::shared_ptr<ControllerApplication>& ca) {
     if (!ca) {
         throw InvalidValueError("No controller application to add.");
     }
-    const auto host = ca->impl_->host();
-    if (host && host.get() != impl_.get()) {
+    const auto host = ca->_impl->host();
+    if (host && host.get() != _impl.get()) {
         throw InvalidValueError("The controller application is hosted by another ECU.");
     }
-    impl_->add(ca);
-    ca->impl_->set_host(std::static_pointer_cast<EcuRuntime>(impl_));
+    _impl->add(ca);
+    ca->_impl->set_host(std::static_pointer_cast<EcuRuntime>(_impl));
 }
 
 void Ecu::remove_ca(const std::shared_ptr<ControllerApplication>& ca) {
-    if (!ca || ca->impl_->host().get() != impl_.get()) {
+    if (!ca || ca->_impl->host().get() != _impl.get()) {
         return;
     }
-    impl_->remove(*ca);
-    ca->impl_->set_host({});
+    _impl->remove(*ca);
+    ca->_impl->set_host({});
 }
 
-void Ecu::disconnect(std::chrono::milliseconds join_bound) { impl_->disconnect(join_bound); }
+void Ecu::disconnect(std::chrono::milliseconds join_bound) { _impl->disconnect(join_bound); }
 
-bool Ecu::connected() const noexcept { return impl_->connected(); }
+bool Ecu::connected() const noexcept { return _impl->connected(); }
 
 }  // namespace halvex::j1939

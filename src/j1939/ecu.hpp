@@ -39,7 +39,7 @@ public:
 private:
     friend class ControllerApplication;
     struct Impl;
-    std::shared_ptr<Impl> impl_;
+    std::shared_ptr<Impl> _impl;
 };
 
 }  // namespace halvex::j1939

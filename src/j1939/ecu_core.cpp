@@ -20,17 +20,17 @@ std::span<const std::uint8_t> payload_of(const can::CanFrame& frame) {
 }  // namespace
 
 EcuCore::EcuCore(FrameOutput& output, const Clock& clock)
-    : output_(output), clock_(clock), receiver_(*this), sender_(*this, clock) {}
+    : _output(output), _clock(clock), _receiver(*this), _sender(*this, clock) {}
 
 void EcuCore::add(const std::shared_ptr<ControllerApplication>& application) {
-    if (std::find(applications_.begin(), applications_.end(), application) == applications_.end()) {
-        applications_.push_back(application);
+    if (std::find(_applications.begin(), _applications.end(), application) == _applications.end()) {
+        _applications.push_back(application);
     }
 }
 
 void EcuCore::remove(ControllerApplication& application) {
     stop(application);
-    std::erase_if(applications_, [&](const auto& a) { return a.get() == &application; });
+    std::erase_if(_applications, [&](const auto& a) { return a.get() == &application; });
 }
 
 void EcuCore::emit(const CanId& id, std::span<const std::uint8_t> data) {
@@ -39,7 +39,7 @@ void EcuCore::emit(const CanId& id, std::span<const std::uint8_t> data) {
     frame.extended = true;
     frame.dlc = static_cast<std::uint8_t>(std::min(data.size(), frame.data.size()));
     std::copy_n(data.begin(), frame.dlc, frame.data.begin());
-    output_.send(frame);
+    _output.send(frame);
 }
 
 void EcuCore::send_frame(const CanId& id, const FrameData& data) { emit(id, data); }
@@ -54,30 +54,29 @@ void EcuCore::on_frame(const can::CanFrame& frame) {
         return;
     }
     switch (id.pgn()) {
-    case PGN_TP_CM:
-        on_transport_control(id, data);
-        return;
-    case PGN_TP_DT:
-        if (is_for_us(id.destination())) {
-            receiver_.on_data_packet(id, data, frame.timestamp, clock_.now());
-        }
-        return;
-    case PGN_ADDRESS_CLAIMED:
-        on_address_claimed(id, data);
-        break;
-    case PGN_REQUEST:
-        on_request(id, data);
-        break;
-    default:
-        break;
+        case PGN_TP_CM:
+            on_transport_control(id, data);
+            return;
+        case PGN_TP_DT:
+            if (is_for_us(id.destination())) {
+                _receiver.on_data_packet(id, data, frame.timestamp, _clock.now());
+            }
+            return;
+        case PGN_ADDRESS_CLAIMED:
+            on_address_claimed(id, data);
+            break;
+        case PGN_REQUEST:
+            on_request(id, data);
+            break;
+        default:
+            break;
     }
     deliver_frame(id, data, frame.timestamp);
 }
 
 bool EcuCore::is_own_echo(const CanId& id, std::span<const std::uint8_t> data) const {
-    const bool from_us = std::any_of(applications_.begin(), applications_.end(), [&](const auto& a) {
-        return a->impl_->claimed_address() == id.source;
-    });
+    const bool from_us = std::any_of(_applications.begin(), _applications.end(),
+                                     [&](const auto& a) { return a->_impl->claimed_address() == id.source; });
     if (id.pgn() != PGN_ADDRESS_CLAIMED || data.size() < SINGLE_FRAME_BYTES) {
         return from_us;
     }
@@ -85,14 +84,13 @@ bool EcuCore::is_own_echo(const CanId& id, std::span<const std::uint8_t> data) c
     std::array<std::uint8_t, SINGLE_FRAME_BYTES> bytes{};
     std::copy_n(data.begin(), bytes.size(), bytes.begin());
     const std::uint64_t claimed = Name::from_bytes(bytes).value();
-    return std::any_of(applications_.begin(), applications_.end(),
-                       [&](const auto& a) { return a->impl_->name.value() == claimed; });
+    return std::any_of(_applications.begin(), _applications.end(),
+                       [&](const auto& a) { return a->_impl->name.value() == claimed; });
 }
 
 bool EcuCore::is_for_us(std::uint8_t destination) const {
-    return destination == GLOBAL_ADDRESS ||
-           std::any_of(applications_.begin(), applications_.end(),
-                       [&](const auto& a) { return a->impl_->holds(destination); });
+    return destination == GLOBAL_ADDRESS || std::any_of(_applications.begin(), _applications.end(),
+                                                        [&](const auto& a) { return a->_impl->holds(destination); });
 }
 
 void EcuCore::on_transport_control(const CanId& id, std::span<const std::uint8_t> data) {
@@ -100,20 +98,20 @@ void EcuCore::on_transport_control(const CanId& id, std::span<const std::uint8_t
     if (!cm || !is_for_us(id.destination())) {
         return;
     }
-    const TimePoint now = clock_.now();
+    const TimePoint now = _clock.now();
     switch (cm->control) {
-    case TpControl::REQUEST_TO_SEND:
-    case TpControl::BROADCAST_ANNOUNCE:
-        receiver_.on_connection_management(id, *cm, now);
-        break;
-    case TpControl::CLEAR_TO_SEND:
-    case TpControl::END_OF_MESSAGE_ACK:
-        sender_.on_connection_management(id, *cm);
-        break;
-    case TpControl::ABORT:
-        sender_.on_connection_management(id, *cm);
-        receiver_.on_connection_management(id, *cm, now);
-        break;
+        case TpControl::REQUEST_TO_SEND:
+        case TpControl::BROADCAST_ANNOUNCE:
+            _receiver.on_connection_management(id, *cm, now);
+            break;
+        case TpControl::CLEAR_TO_SEND:
+        case TpControl::END_OF_MESSAGE_ACK:
+            _sender.on_connection_management(id, *cm);
+            break;
+        case TpControl::ABORT:
+            _sender.on_connection_management(id, *cm);
+            _receiver.on_connection_management(id, *cm, now);
+            break;
     }
 }
 
@@ -129,18 +127,18 @@ void EcuCore::deliver_frame(const CanId& id, std::span<const std::uint8_t> data,
 }
 
 void EcuCore::deliver(Message message) {
-    for (const auto& application : applications_) {
-        const bool meant = application->impl_->state == CaState::NORMAL &&
-                           (message.destination == GLOBAL_ADDRESS || application->impl_->holds(message.destination));
+    for (const auto& application : _applications) {
+        const bool meant = application->_impl->state == CaState::NORMAL &&
+                           (message.destination == GLOBAL_ADDRESS || application->_impl->holds(message.destination));
         if (meant) {
-            deliveries_.push_back(Delivery{application, message});
+            _deliveries.push_back(Delivery{application, message});
         }
     }
 }
 
 void EcuCore::send(ControllerApplication& application, std::uint8_t destination, std::uint32_t pgn,
                    std::uint8_t priority, std::span<const std::uint8_t> data) {
-    auto& ca = *application.impl_;
+    auto& ca = *application._impl;
     if (ca.state != CaState::NORMAL) {
         throw NotInitialisedError("The controller application holds no address.");
     }
@@ -157,7 +155,7 @@ void EcuCore::send(ControllerApplication& application, std::uint8_t destination,
         emit(CanId::for_pgn(pgn, priority, ca.preferred_address, destination), data);
         return;
     }
-    sender_.start(ca.preferred_address, destination, pgn, std::vector<std::uint8_t>(data.begin(), data.end()));
+    _sender.start(ca.preferred_address, destination, pgn, std::vector<std::uint8_t>(data.begin(), data.end()));
 }
 
 void EcuCore::send_request(ControllerApplication& application, std::uint32_t pgn, std::uint8_t destination) {
@@ -167,7 +165,7 @@ void EcuCore::send_request(ControllerApplication& application, std::uint32_t pgn
     const std::array<std::uint8_t, REQUEST_BYTES> data{static_cast<std::uint8_t>(pgn),
                                                        static_cast<std::uint8_t>(pgn >> BITS_PER_BYTE),
                                                        static_cast<std::uint8_t>(pgn >> (2 * BITS_PER_BYTE))};
-    auto& ca = *application.impl_;
+    auto& ca = *application._impl;
     if (ca.state != CaState::NORMAL && pgn == PGN_ADDRESS_CLAIMED) {
         // J1939-81 lets a node without an address ask who holds which from the null address.
         emit(CanId::for_pgn(PGN_REQUEST, DEFAULT_PRIORITY, NULL_ADDRESS, destination), data);
@@ -177,33 +175,33 @@ void EcuCore::send_request(ControllerApplication& application, std::uint32_t pgn
 }
 
 void EcuCore::tick() {
-    const TimePoint now = clock_.now();
+    const TimePoint now = _clock.now();
     expire_claims(now);
-    sender_.tick(now);
-    receiver_.expire(now);
+    _sender.tick(now);
+    _receiver.expire(now);
 }
 
 std::optional<TimePoint> EcuCore::next_deadline() const {
-    std::optional<TimePoint> earliest = receiver_.next_deadline();
+    std::optional<TimePoint> earliest = _receiver.next_deadline();
     const auto consider = [&earliest](std::optional<TimePoint> candidate) {
         if (candidate && (!earliest || *candidate < *earliest)) {
             earliest = candidate;
         }
     };
-    consider(sender_.next_deadline());
-    for (const auto& application : applications_) {
-        consider(application->impl_->claim_deadline);
+    consider(_sender.next_deadline());
+    for (const auto& application : _applications) {
+        consider(application->_impl->claim_deadline);
     }
     return earliest;
 }
 
 void EcuCore::reset() {
-    receiver_.clear();
-    sender_.clear();
-    deliveries_.clear();
-    for (const auto& application : applications_) {
-        application->impl_->claim_deadline.reset();
-        application->impl_->state = CaState::NONE;
+    _receiver.clear();
+    _sender.clear();
+    _deliveries.clear();
+    for (const auto& application : _applications) {
+        application->_impl->claim_deadline.reset();
+        application->_impl->state = CaState::NONE;
     }
 }
 

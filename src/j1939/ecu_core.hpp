@@ -40,17 +40,17 @@ public:
     void remove(ControllerApplication& application);
 
     void on_frame(const can::CanFrame& frame);
-    [[nodiscard]] std::vector<Delivery> take_deliveries() { return std::exchange(deliveries_, {}); }
+    [[nodiscard]] std::vector<Delivery> take_deliveries() { return std::exchange(_deliveries, {}); }
     // Claim timers, BAM pacing and transport time-outs that are due.
     void tick();
     [[nodiscard]] std::optional<TimePoint> next_deadline() const;
     // A failure of the bus met while sending on our own account (later packets, answers), once.
-    [[nodiscard]] std::exception_ptr take_failure() { return sender_.take_failure(); }
+    [[nodiscard]] std::exception_ptr take_failure() { return _sender.take_failure(); }
 
     void start(ControllerApplication& application);
     void stop(ControllerApplication& application);
-    void send(ControllerApplication& application, std::uint8_t destination, std::uint32_t pgn,
-              std::uint8_t priority, std::span<const std::uint8_t> data);
+    void send(ControllerApplication& application, std::uint8_t destination, std::uint32_t pgn, std::uint8_t priority,
+              std::span<const std::uint8_t> data);
     void send_request(ControllerApplication& application, std::uint32_t pgn, std::uint8_t destination);
     // The bus is gone: every application back to NONE, every session ended.
     void reset();
@@ -72,12 +72,12 @@ private:
     void lose_address(ControllerApplication::Impl& application);
     void expire_claims(TimePoint now);
 
-    FrameOutput& output_;
-    const Clock& clock_;
-    std::vector<std::shared_ptr<ControllerApplication>> applications_;
-    TransportReceiver receiver_;
-    TransportSender sender_;
-    std::vector<Delivery> deliveries_;
+    FrameOutput& _output;
+    const Clock& _clock;
+    std::vector<std::shared_ptr<ControllerApplication>> _applications;
+    TransportReceiver _receiver;
+    TransportSender _sender;
+    std::vector<Delivery> _deliveries;
 };
 
 }  // namespace halvex::j1939

@@ -35,19 +35,19 @@ std::optional<std::uint8_t> ControllerApplication::Impl::claimed_address() const
 }
 
 void EcuCore::start(ControllerApplication& application) {
-    auto& ca = *application.impl_;
+    auto& ca = *application._impl;
     if (ca.claimed_address()) {
         return;  // already claiming or holding its address
     }
-    const bool taken = std::any_of(applications_.begin(), applications_.end(), [&](const auto& other) {
-        return other.get() != &application && other->impl_->claimed_address() == ca.preferred_address;
+    const bool taken = std::any_of(_applications.begin(), _applications.end(), [&](const auto& other) {
+        return other.get() != &application && other->_impl->claimed_address() == ca.preferred_address;
     });
     if (taken) {
         throw InvalidValueError(
             fmt::format("Another controller application of this ECU uses address {}.", ca.preferred_address));
     }
     ca.state = CaState::CLAIMING;
-    ca.claim_deadline = clock_.now() + CLAIM_WAIT;
+    ca.claim_deadline = _clock.now() + CLAIM_WAIT;
     try {
         send_claim(ca);
     } catch (...) {
@@ -58,10 +58,10 @@ void EcuCore::start(ControllerApplication& application) {
 }
 
 void EcuCore::stop(ControllerApplication& application) {
-    auto& ca = *application.impl_;
+    auto& ca = *application._impl;
     if (const auto address = ca.claimed_address()) {
-        sender_.drop_source(*address);
-        receiver_.drop_destination(*address);
+        _sender.drop_source(*address);
+        _receiver.drop_destination(*address);
     }
     ca.claim_deadline.reset();
     ca.state = CaState::NONE;
@@ -81,8 +81,8 @@ void EcuCore::on_address_claimed(const CanId& id, std::span<const std::uint8_t> 
         return;
     }
     const std::uint64_t contender = little_endian<SINGLE_FRAME_BYTES>(data);
-    for (const auto& application : applications_) {
-        auto& ca = *application->impl_;
+    for (const auto& application : _applications) {
+        auto& ca = *application->_impl;
         if (ca.claimed_address() != id.source) {
             continue;
         }
@@ -96,8 +96,8 @@ void EcuCore::on_address_claimed(const CanId& id, std::span<const std::uint8_t> 
 
 void EcuCore::lose_address(ControllerApplication::Impl& ca) {
     j1939_log().warn("Address {} lost to a node with a lower NAME; cannot claim", ca.preferred_address);
-    sender_.drop_source(ca.preferred_address);
-    receiver_.drop_destination(ca.preferred_address);
+    _sender.drop_source(ca.preferred_address);
+    _receiver.drop_destination(ca.preferred_address);
     ca.claim_deadline.reset();
     ca.state = CaState::CANNOT_CLAIM;
     send_cannot_claim(ca);
@@ -108,8 +108,8 @@ void EcuCore::on_request(const CanId& id, std::span<const std::uint8_t> data) {
         return;
     }
     const std::uint8_t destination = id.destination();
-    for (const auto& application : applications_) {
-        auto& ca = *application->impl_;
+    for (const auto& application : _applications) {
+        auto& ca = *application->_impl;
         if (ca.claimed_address() && (destination == GLOBAL_ADDRESS || destination == ca.preferred_address)) {
             send_claim(ca);
         } else if (ca.state == CaState::CANNOT_CLAIM && destination == GLOBAL_ADDRESS) {
@@ -119,8 +119,8 @@ void EcuCore::on_request(const CanId& id, std::span<const std::uint8_t> data) {
 }
 
 void EcuCore::expire_claims(TimePoint now) {
-    for (const auto& application : applications_) {
-        auto& ca = *application->impl_;
+    for (const auto& application : _applications) {
+        auto& ca = *application->_impl;
         if (ca.state == CaState::CLAIMING && ca.claim_deadline && *ca.claim_deadline <= now) {
             ca.claim_deadline.reset();
             ca.state = CaState::NORMAL;

@@ -13,27 +13,27 @@ constexpr std::string_view RECEPTION_THREAD = "j1939 reception";
 
 }  // namespace
 
-EcuRuntime::EcuRuntime(std::shared_ptr<const Clock> clock) : clock_(std::move(clock)), core_(*this, *clock_) {}
+EcuRuntime::EcuRuntime(std::shared_ptr<const Clock> clock) : _clock(std::move(clock)), _core(*this, *_clock) {}
 
 void EcuRuntime::connect(std::unique_ptr<can::Bus> bus) {
     if (!bus) {
         throw InvalidValueError("No CAN bus to connect to.");
     }
-    std::scoped_lock lock(mutex_);
-    if (bus_) {
+    std::scoped_lock lock(_mutex);
+    if (_bus) {
         throw InvalidValueError("The ECU is already connected.");
     }
-    core_.reset();
-    failure_reported_ = false;
-    const std::uint64_t generation = ++generation_;
+    _core.reset();
+    _failure_reported = false;
+    const std::uint64_t generation = ++_generation;
     bus->set_receiver([weak = weak_from_this()](const can::CanFrame& frame) {
         if (const auto self = weak.lock()) {
             self->on_frame(frame);
         }
     });
-    bus_ = std::move(bus);
-    connected_ = true;
-    timer_ = std::thread([self = shared_from_this(), generation] {
+    _bus = std::move(bus);
+    _connected = true;
+    _timer = std::thread([self = shared_from_this(), generation] {
         run_reporting_failures(TIMER_THREAD, [&] { self->run_timer(generation); });
     });
 }
@@ -43,13 +43,13 @@ void EcuRuntime::disconnect(std::chrono::milliseconds join_bound) {
     std::thread timer;
     std::uint64_t generation = 0;
     {
-        std::scoped_lock lock(mutex_);
-        connected_ = false;
-        core_.reset();
-        bus = std::move(bus_);
-        timer = std::move(timer_);
-        generation = generation_++;
-        wake_.notify_all();
+        std::scoped_lock lock(_mutex);
+        _connected = false;
+        _core.reset();
+        bus = std::move(_bus);
+        timer = std::move(_timer);
+        generation = _generation++;
+        _wake.notify_all();
     }
     join_timer(std::move(timer), generation, join_bound);
     if (bus) {
@@ -67,8 +67,8 @@ void EcuRuntime::join_timer(std::thread timer, std::uint64_t generation, std::ch
     }
     bool exited = false;
     {
-        std::unique_lock lock(mutex_);
-        exited = timer_exited_.wait_for(lock, bound, [&] { return exited_generation_ >= generation; });
+        std::unique_lock lock(_mutex);
+        exited = _timer_exited.wait_for(lock, bound, [&] { return _exited_generation >= generation; });
     }
     if (exited) {
         timer.join();
@@ -82,29 +82,29 @@ void EcuRuntime::join_timer(std::thread timer, std::uint64_t generation, std::ch
 void EcuRuntime::run_timer(std::uint64_t generation) {
     while (timer_step(generation)) {
     }
-    std::scoped_lock lock(mutex_);
-    exited_generation_ = std::max(exited_generation_, generation);
-    timer_exited_.notify_all();
+    std::scoped_lock lock(_mutex);
+    _exited_generation = std::max(_exited_generation, generation);
+    _timer_exited.notify_all();
 }
 
 // Waits for the next deadline and handles what is due; false once disconnected.
 bool EcuRuntime::timer_step(std::uint64_t generation) {
     std::exception_ptr failure;
     {
-        std::unique_lock lock(mutex_);
-        if (generation_ != generation) {
+        std::unique_lock lock(_mutex);
+        if (_generation != generation) {
             return false;
         }
-        clock_->wait_until(lock, wake_, core_.next_deadline());
-        if (generation_ != generation) {
+        _clock->wait_until(lock, _wake, _core.next_deadline());
+        if (_generation != generation) {
             return false;
         }
         try {
-            core_.tick();
+            _core.tick();
         } catch (...) {
             failure = std::current_exception();
         }
-        failure = failure ? failure : core_.take_failure();
+        failure = failure ? failure : _core.take_failure();
     }
     report(failure, TIMER_THREAD);
     return true;
@@ -114,22 +114,22 @@ void EcuRuntime::on_frame(const can::CanFrame& frame) {
     std::exception_ptr failure;
     std::vector<Delivery> deliveries;
     {
-        std::scoped_lock lock(mutex_);
-        if (!connected_) {
+        std::scoped_lock lock(_mutex);
+        if (!_connected) {
             return;
         }
         try {
-            core_.on_frame(frame);
+            _core.on_frame(frame);
         } catch (...) {
             failure = std::current_exception();
         }
-        failure = failure ? failure : core_.take_failure();
-        deliveries = core_.take_deliveries();
-        wake_.notify_all();  // deadlines may have moved
+        failure = failure ? failure : _core.take_failure();
+        deliveries = _core.take_deliveries();
+        _wake.notify_all();  // deadlines may have moved
     }
     report(failure, RECEPTION_THREAD);
     for (const Delivery& delivery : deliveries) {
-        delivery.application->impl_->notify(delivery.message);
+        delivery.application->_impl->notify(delivery.message);
     }
 }
 
@@ -138,8 +138,8 @@ void EcuRuntime::report(std::exception_ptr failure, std::string_view thread_name
         return;
     }
     {
-        std::scoped_lock lock(mutex_);
-        if (std::exchange(failure_reported_, true)) {
+        std::scoped_lock lock(_mutex);
+        if (std::exchange(_failure_reported, true)) {
             j1939_log().warn("Bus failure: {}", describe_failure(failure));
             return;
         }
@@ -148,53 +148,53 @@ void EcuRuntime::report(std::exception_ptr failure, std::string_view thread_name
 }
 
 void EcuRuntime::send(const can::CanFrame& frame) {
-    if (!bus_) {
+    if (!_bus) {
         throw CanError("The CAN bus is not connected.");
     }
-    bus_->send(frame);
+    _bus->send(frame);
 }
 
 void EcuRuntime::require_connected() const {
-    if (!bus_) {
+    if (!_bus) {
         throw NotInitialisedError("The ECU is not connected to a CAN bus.");
     }
 }
 
 void EcuRuntime::add(const std::shared_ptr<ControllerApplication>& application) {
-    std::scoped_lock lock(mutex_);
-    core_.add(application);
+    std::scoped_lock lock(_mutex);
+    _core.add(application);
 }
 
 void EcuRuntime::remove(ControllerApplication& application) {
-    std::scoped_lock lock(mutex_);
-    core_.remove(application);
+    std::scoped_lock lock(_mutex);
+    _core.remove(application);
 }
 
 void EcuRuntime::start(ControllerApplication& application) {
-    std::scoped_lock lock(mutex_);
+    std::scoped_lock lock(_mutex);
     require_connected();
-    core_.start(application);
-    wake_.notify_all();
+    _core.start(application);
+    _wake.notify_all();
 }
 
 void EcuRuntime::stop(ControllerApplication& application) {
-    std::scoped_lock lock(mutex_);
-    core_.stop(application);
-    wake_.notify_all();
+    std::scoped_lock lock(_mutex);
+    _core.stop(application);
+    _wake.notify_all();
 }
 
 void EcuRuntime::send_message(ControllerApplication& application, std::uint8_t destination, std::uint32_t pgn,
                               std::uint8_t priority, std::span<const std::uint8_t> data) {
-    std::scoped_lock lock(mutex_);
+    std::scoped_lock lock(_mutex);
     require_connected();
-    core_.send(application, destination, pgn, priority, data);
-    wake_.notify_all();
+    _core.send(application, destination, pgn, priority, data);
+    _wake.notify_all();
 }
 
 void EcuRuntime::send_request(ControllerApplication& application, std::uint32_t pgn, std::uint8_t destination) {
-    std::scoped_lock lock(mutex_);
+    std::scoped_lock lock(_mutex);
     require_connected();
-    core_.send_request(application, pgn, destination);
+    _core.send_request(application, pgn, destination);
 }
 
 }  // namespace halvex::j1939

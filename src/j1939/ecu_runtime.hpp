@@ -30,7 +30,7 @@ public:
 
     void connect(std::unique_ptr<can::Bus> bus);
     void disconnect(std::chrono::milliseconds join_bound);
-    [[nodiscard]] bool connected() const noexcept { return connected_; }
+    [[nodiscard]] bool connected() const noexcept { return _connected; }
 
     void add(const std::shared_ptr<ControllerApplication>& application);
     void remove(ControllerApplication& application);
@@ -52,17 +52,17 @@ private:
     void report(std::exception_ptr failure, std::string_view thread_name);
     void join_timer(std::thread timer, std::uint64_t generation, std::chrono::milliseconds bound);
 
-    const std::shared_ptr<const Clock> clock_;
-    mutable std::mutex mutex_;
-    std::condition_variable wake_;
-    std::condition_variable timer_exited_;
-    EcuCore core_;
-    std::unique_ptr<can::Bus> bus_;
-    std::thread timer_;
-    std::uint64_t generation_ = 0;       // one per connection; a timer runs while its own is current
-    std::uint64_t exited_generation_ = 0;
-    bool failure_reported_ = false;
-    std::atomic<bool> connected_{false};
+    const std::shared_ptr<const Clock> _clock;
+    mutable std::mutex _mutex;
+    std::condition_variable _wake;
+    std::condition_variable _timer_exited;
+    EcuCore _core;
+    std::unique_ptr<can::Bus> _bus;
+    std::thread _timer;
+    std::uint64_t _generation = 0;  // one per connection; a timer runs while its own is current
+    std::uint64_t _exited_generation = 0;
+    bool _failure_reported = false;
+    std::atomic<bool> _connected{false};
 };
 
 }  // namespace halvex::j1939

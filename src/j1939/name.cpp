@@ -34,9 +34,9 @@ constexpr unsigned BITS_PER_BYTE = 8;
 
 std::uint64_t Name::value() const noexcept {
     return place(IDENTITY_NUMBER, identity_number) | place(MANUFACTURER_CODE, manufacturer_code) |
-           place(ECU_INSTANCE, ecu_instance) | place(FUNCTION_INSTANCE, function_instance) |
-           place(FUNCTION, function) | place(VEHICLE_SYSTEM, vehicle_system) |
-           place(VEHICLE_SYSTEM_INSTANCE, vehicle_system_instance) | place(INDUSTRY_GROUP, industry_group) |
+           place(ECU_INSTANCE, ecu_instance) | place(FUNCTION_INSTANCE, function_instance) | place(FUNCTION, function) |
+           place(VEHICLE_SYSTEM, vehicle_system) | place(VEHICLE_SYSTEM_INSTANCE, vehicle_system_instance) |
+           place(INDUSTRY_GROUP, industry_group) |
            place(ARBITRARY_ADDRESS_CAPABLE, arbitrary_address_capable ? 1U : 0U);
 }
 

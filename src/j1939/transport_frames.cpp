@@ -21,12 +21,12 @@ constexpr unsigned BITS_PER_BYTE = 8;
 
 bool is_known_control(std::uint8_t value) {
     switch (static_cast<TpControl>(value)) {
-    case TpControl::REQUEST_TO_SEND:
-    case TpControl::CLEAR_TO_SEND:
-    case TpControl::END_OF_MESSAGE_ACK:
-    case TpControl::BROADCAST_ANNOUNCE:
-    case TpControl::ABORT:
-        return true;
+        case TpControl::REQUEST_TO_SEND:
+        case TpControl::CLEAR_TO_SEND:
+        case TpControl::END_OF_MESSAGE_ACK:
+        case TpControl::BROADCAST_ANNOUNCE:
+        case TpControl::ABORT:
+            return true;
     }
     return false;
 }
@@ -55,8 +55,7 @@ ConnectionManagement ConnectionManagement::request_to_send(std::uint16_t size, s
     return cm;
 }
 
-ConnectionManagement ConnectionManagement::clear_to_send(std::uint8_t packets, std::uint8_t next,
-                                                         std::uint32_t pgn) {
+ConnectionManagement ConnectionManagement::clear_to_send(std::uint8_t packets, std::uint8_t next, std::uint32_t pgn) {
     ConnectionManagement cm;
     cm.control = TpControl::CLEAR_TO_SEND;
     cm.packets_to_send = packets;
@@ -106,21 +105,21 @@ FrameData ConnectionManagement::encode() const {
     out.fill(PADDING);
     out[CONTROL_BYTE] = static_cast<std::uint8_t>(control);
     switch (control) {
-    case TpControl::REQUEST_TO_SEND:
-        put_size_and_packets(out, *this);
-        out[MAX_PER_CTS_BYTE] = max_per_cts;
-        break;
-    case TpControl::END_OF_MESSAGE_ACK:
-    case TpControl::BROADCAST_ANNOUNCE:
-        put_size_and_packets(out, *this);
-        break;
-    case TpControl::CLEAR_TO_SEND:
-        out[CTS_COUNT_BYTE] = packets_to_send;
-        out[CTS_NEXT_BYTE] = next_packet;
-        break;
-    case TpControl::ABORT:
-        out[ABORT_REASON_BYTE] = abort_reason;
-        break;
+        case TpControl::REQUEST_TO_SEND:
+            put_size_and_packets(out, *this);
+            out[MAX_PER_CTS_BYTE] = max_per_cts;
+            break;
+        case TpControl::END_OF_MESSAGE_ACK:
+        case TpControl::BROADCAST_ANNOUNCE:
+            put_size_and_packets(out, *this);
+            break;
+        case TpControl::CLEAR_TO_SEND:
+            out[CTS_COUNT_BYTE] = packets_to_send;
+            out[CTS_NEXT_BYTE] = next_packet;
+            break;
+        case TpControl::ABORT:
+            out[ABORT_REASON_BYTE] = abort_reason;
+            break;
     }
     for (std::size_t i = 0; i < PGN_BYTES; ++i) {
         out[PGN_FIRST_BYTE + i] = static_cast<std::uint8_t>(pgn >> (i * BITS_PER_BYTE));

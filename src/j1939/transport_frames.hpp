@@ -58,18 +58,17 @@ enum class AbortReason : std::uint8_t {
 // One TP.CM message; which fields mean something depends on control.
 struct ConnectionManagement {
     TpControl control = TpControl::ABORT;
-    std::uint16_t total_size = 0;       // RTS, BAM, EndOfMsgAck
-    std::uint8_t total_packets = 0;     // RTS, BAM, EndOfMsgAck
-    std::uint8_t max_per_cts = 0;       // RTS
-    std::uint8_t packets_to_send = 0;   // CTS; 0 asks the sender to hold
-    std::uint8_t next_packet = 0;       // CTS
-    std::uint8_t abort_reason = 0;      // Abort
-    std::uint32_t pgn = 0;              // the transported group
+    std::uint16_t total_size = 0;      // RTS, BAM, EndOfMsgAck
+    std::uint8_t total_packets = 0;    // RTS, BAM, EndOfMsgAck
+    std::uint8_t max_per_cts = 0;      // RTS
+    std::uint8_t packets_to_send = 0;  // CTS; 0 asks the sender to hold
+    std::uint8_t next_packet = 0;      // CTS
+    std::uint8_t abort_reason = 0;     // Abort
+    std::uint32_t pgn = 0;             // the transported group
 
     [[nodiscard]] static ConnectionManagement request_to_send(std::uint16_t size, std::uint8_t packets,
                                                               std::uint32_t pgn);
-    [[nodiscard]] static ConnectionManagement clear_to_send(std::uint8_t packets, std::uint8_t next,
-                                                            std::uint32_t pgn);
+    [[nodiscard]] static ConnectionManagement clear_to_send(std::uint8_t packets, std::uint8_t next, std::uint32_t pgn);
     [[nodiscard]] static ConnectionManagement end_of_message_ack(std::uint16_t size, std::uint8_t packets,
                                                                  std::uint32_t pgn);
     [[nodiscard]] static ConnectionManagement broadcast_announce(std::uint16_t size, std::uint8_t packets,

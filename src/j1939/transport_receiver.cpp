@@ -30,22 +30,22 @@ CanId transport_id(std::uint32_t transport_pgn, std::uint8_t source, std::uint8_
 
 void TransportReceiver::on_connection_management(const CanId& id, const ConnectionManagement& cm, TimePoint now) {
     switch (cm.control) {
-    case TpControl::REQUEST_TO_SEND:
-        if (id.destination() != GLOBAL_ADDRESS) {
-            open_connection(id, cm, now);
-        }
-        break;
-    case TpControl::BROADCAST_ANNOUNCE:
-        if (id.destination() == GLOBAL_ADDRESS) {
-            open_broadcast(id, cm, now);
-        }
-        break;
-    case TpControl::ABORT:
-        on_abort(id, cm);
-        break;
-    case TpControl::CLEAR_TO_SEND:
-    case TpControl::END_OF_MESSAGE_ACK:
-        break;  // for our sending side
+        case TpControl::REQUEST_TO_SEND:
+            if (id.destination() != GLOBAL_ADDRESS) {
+                open_connection(id, cm, now);
+            }
+            break;
+        case TpControl::BROADCAST_ANNOUNCE:
+            if (id.destination() == GLOBAL_ADDRESS) {
+                open_broadcast(id, cm, now);
+            }
+            break;
+        case TpControl::ABORT:
+            on_abort(id, cm);
+            break;
+        case TpControl::CLEAR_TO_SEND:
+        case TpControl::END_OF_MESSAGE_ACK:
+            break;  // for our sending side
     }
 }
 
@@ -54,11 +54,11 @@ void TransportReceiver::open_connection(const CanId& id, const ConnectionManagem
     if (const auto fault = announcement_fault(cm)) {
         j1939_log().warn("Refused RTS from {:#04x}: {} bytes in {} packets", id.source, cm.total_size,
                          cm.total_packets);
-        sessions_.erase(key);
+        _sessions.erase(key);
         send_abort(key, cm.pgn, *fault);
         return;
     }
-    if (sessions_.erase(key) != 0) {
+    if (_sessions.erase(key) != 0) {
         j1939_log().warn("RTS from {:#04x} replaces its unfinished transfer", id.source);
     }
     Session session;
@@ -69,12 +69,12 @@ void TransportReceiver::open_connection(const CanId& id, const ConnectionManagem
     // A limit of 0 would stall the transfer for good; take it as one packet per CTS.
     session.max_per_cts = std::max<std::uint8_t>(cm.max_per_cts, 1);
     session.buffer.assign(std::size_t{cm.total_packets} * PACKET_PAYLOAD_BYTES, PADDING);
-    send_clear_to_send(key, sessions_.emplace(key, std::move(session)).first->second, now);
+    send_clear_to_send(key, _sessions.emplace(key, std::move(session)).first->second, now);
 }
 
 void TransportReceiver::open_broadcast(const CanId& id, const ConnectionManagement& cm, TimePoint now) {
     const Key key{id.source, GLOBAL_ADDRESS};
-    sessions_.erase(key);  // a new announcement replaces an unfinished one
+    _sessions.erase(key);  // a new announcement replaces an unfinished one
     if (announcement_fault(cm)) {
         j1939_log().warn("Ignored BAM from {:#04x}: {} bytes in {} packets", id.source, cm.total_size,
                          cm.total_packets);
@@ -88,30 +88,30 @@ void TransportReceiver::open_broadcast(const CanId& id, const ConnectionManageme
     session.window_last = cm.total_packets;
     session.buffer.assign(std::size_t{cm.total_packets} * PACKET_PAYLOAD_BYTES, PADDING);
     session.deadline = now + T1;
-    sessions_.emplace(key, std::move(session));
+    _sessions.emplace(key, std::move(session));
 }
 
 void TransportReceiver::on_abort(const CanId& id, const ConnectionManagement& cm) {
-    const auto it = sessions_.find(Key{id.source, id.destination()});
-    if (it != sessions_.end() && it->second.pgn == cm.pgn) {
+    const auto it = _sessions.find(Key{id.source, id.destination()});
+    if (it != _sessions.end() && it->second.pgn == cm.pgn) {
         j1939_log().warn("Transfer of PGN {:#x} from {:#04x} aborted by the sender (reason {})", cm.pgn, id.source,
                          cm.abort_reason);
-        sessions_.erase(it);
+        _sessions.erase(it);
     }
 }
 
 void TransportReceiver::on_data_packet(const CanId& id, std::span<const std::uint8_t> data, double timestamp,
                                        TimePoint now) {
     const Key key{id.source, id.destination()};
-    const auto it = sessions_.find(key);
-    if (it == sessions_.end() || data.empty()) {
+    const auto it = _sessions.find(key);
+    if (it == _sessions.end() || data.empty()) {
         return;  // no transfer open: a stray or late packet
     }
     Session& session = it->second;
     const std::uint8_t sequence = data[SEQUENCE_BYTE];
     if (sequence != session.next_sequence || sequence > session.window_last) {
         refuse_sequence(key, session, sequence);
-        sessions_.erase(key);
+        _sessions.erase(key);
         return;
     }
     accept_packet(key, session, data, timestamp, now);
@@ -157,12 +157,12 @@ void TransportReceiver::finish(const Key& key, Session& session, double timestam
     const std::uint32_t pgn = session.pgn;
     const std::uint16_t size = session.size;
     const std::uint8_t packets = session.packets;
-    sessions_.erase(key);
+    _sessions.erase(key);
     if (key.destination != GLOBAL_ADDRESS) {
-        port_.send_frame(transport_id(PGN_TP_CM, key.destination, key.source),
+        _port.send_frame(transport_id(PGN_TP_CM, key.destination, key.source),
                          ConnectionManagement::end_of_message_ack(size, packets, pgn).encode());
     }
-    port_.deliver(std::move(message));
+    _port.deliver(std::move(message));
 }
 
 void TransportReceiver::send_clear_to_send(const Key& key, Session& session, TimePoint now) {
@@ -170,17 +170,17 @@ void TransportReceiver::send_clear_to_send(const Key& key, Session& session, Tim
     const std::uint8_t count = std::min(remaining, session.max_per_cts);
     session.window_last = static_cast<std::uint8_t>(session.next_sequence + count - 1);
     session.deadline = now + T2;
-    port_.send_frame(transport_id(PGN_TP_CM, key.destination, key.source),
+    _port.send_frame(transport_id(PGN_TP_CM, key.destination, key.source),
                      ConnectionManagement::clear_to_send(count, session.next_sequence, session.pgn).encode());
 }
 
 void TransportReceiver::send_abort(const Key& key, std::uint32_t pgn, AbortReason reason) {
-    port_.send_frame(transport_id(PGN_TP_CM, key.destination, key.source),
+    _port.send_frame(transport_id(PGN_TP_CM, key.destination, key.source),
                      ConnectionManagement::abort(reason, pgn).encode());
 }
 
 void TransportReceiver::expire(TimePoint now) {
-    for (auto it = sessions_.begin(); it != sessions_.end();) {
+    for (auto it = _sessions.begin(); it != _sessions.end();) {
         if (it->second.deadline > now) {
             ++it;
             continue;
@@ -189,17 +189,17 @@ void TransportReceiver::expire(TimePoint now) {
         const std::uint32_t pgn = it->second.pgn;
         j1939_log().warn("Transfer of PGN {:#x} from {:#04x} timed out after packet {} of {}", pgn, key.source,
                          it->second.next_sequence - 1, it->second.packets);
-        it = sessions_.erase(it);
+        it = _sessions.erase(it);
         if (key.destination != GLOBAL_ADDRESS) {
             send_abort(key, pgn, AbortReason::TIMEOUT);
         }
     }
 }
 
-std::optional<TimePoint> TransportReceiver::next_deadline() const { return earliest_deadline(sessions_); }
+std::optional<TimePoint> TransportReceiver::next_deadline() const { return earliest_deadline(_sessions); }
 
 void TransportReceiver::drop_destination(std::uint8_t address) {
-    std::erase_if(sessions_, [address](const auto& entry) { return entry.first.destination == address; });
+    std::erase_if(_sessions, [address](const auto& entry) { return entry.first.destination == address; });
 }
 
 }  // namespace halvex::j1939

@@ -17,7 +17,7 @@ namespace halvex::j1939 {
 
 class TransportReceiver {
 public:
-    explicit TransportReceiver(TransportPort& port) : port_(port) {}
+    explicit TransportReceiver(TransportPort& port) : _port(port) {}
 
     // RTS, BAM or Abort from id.source to id.destination (one of ours, or all nodes for BAM).
     void on_connection_management(const CanId& id, const ConnectionManagement& cm, TimePoint now);
@@ -27,7 +27,7 @@ public:
     [[nodiscard]] std::optional<TimePoint> next_deadline() const;
     // Our address is gone: its sessions end without a word.
     void drop_destination(std::uint8_t address);
-    void clear() { sessions_.clear(); }
+    void clear() { _sessions.clear(); }
 
 private:
     struct Key {
@@ -57,8 +57,8 @@ private:
     void send_clear_to_send(const Key& key, Session& session, TimePoint now);
     void send_abort(const Key& key, std::uint32_t pgn, AbortReason reason);
 
-    TransportPort& port_;
-    std::map<Key, Session> sessions_;
+    TransportPort& _port;
+    std::map<Key, Session> _sessions;
 };
 
 }  // namespace halvex::j1939

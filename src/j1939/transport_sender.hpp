@@ -5,12 +5,12 @@
 #pragma once
 
 #include <compare>
-#include <utility>
 #include <cstdint>
 #include <deque>
 #include <exception>
 #include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "j1939/clock.hpp"
@@ -20,7 +20,7 @@ namespace halvex::j1939 {
 
 class TransportSender {
 public:
-    TransportSender(TransportPort& port, const Clock& clock) : port_(port), clock_(clock) {}
+    TransportSender(TransportPort& port, const Clock& clock) : _port(port), _clock(clock) {}
 
     // Sends the announcement (BAM for GLOBAL_ADDRESS, else RTS) now, or queues
     // the transfer behind the one in progress between the same addresses.
@@ -35,7 +35,7 @@ public:
     void drop_source(std::uint8_t address);
     void clear();
     // The first bus failure met while sending later packets, once.
-    [[nodiscard]] std::exception_ptr take_failure() { return std::exchange(failure_, nullptr); }
+    [[nodiscard]] std::exception_ptr take_failure() { return std::exchange(_failure, nullptr); }
 
 private:
     struct Key {
@@ -66,11 +66,11 @@ private:
     void fail_session(const Key& key);
     void start_waiting(const Key& key);
 
-    TransportPort& port_;
-    const Clock& clock_;
-    std::map<Key, Session> sessions_;
-    std::deque<Transfer> waiting_;
-    std::exception_ptr failure_;
+    TransportPort& _port;
+    const Clock& _clock;
+    std::map<Key, Session> _sessions;
+    std::deque<Transfer> _waiting;
+    std::exception_ptr _failure;
 };
 
 }  // namespace halvex::j1939

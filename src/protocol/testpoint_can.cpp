@@ -353,8 +353,8 @@ std::vector<RxCanMessage> TestPointCan::get_rx_messages_with_broadcast_pgn(std::
 }
 
 std::vector<RxCanMessage> TestPointCan::get_rx_messages_with_broadcast_pgn_within_time_range(std::uint32_t pgn,
-                                                                                              double t_start,
-                                                                                              double t_end) const {
+                                                                                             double t_start,
+                                                                                             double t_end) const {
     return _rx_msg->select(pgn, t_start, t_end);
 }
 

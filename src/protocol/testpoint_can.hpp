@@ -111,8 +111,9 @@ public:
     [[nodiscard]] virtual std::vector<RxCanMessage> get_rx_messages() const;
     [[nodiscard]] std::vector<RxCanMessage> get_rx_messages_within_time_range(double t_start, double t_end) const;
     [[nodiscard]] std::vector<RxCanMessage> get_rx_messages_with_broadcast_pgn(std::uint32_t pgn) const;
-    [[nodiscard]] std::vector<RxCanMessage> get_rx_messages_with_broadcast_pgn_within_time_range(
-        std::uint32_t pgn, double t_start, double t_end) const;
+    [[nodiscard]] std::vector<RxCanMessage> get_rx_messages_with_broadcast_pgn_within_time_range(std::uint32_t pgn,
+                                                                                                 double t_start,
+                                                                                                 double t_end) const;
     void clear_rx_messages();
 
     virtual void send_message(std::uint32_t pgn, std::span<const std::uint8_t> data, std::uint8_t priority = 6);

@@ -12,8 +12,8 @@
 #include "core/errors.hpp"
 #include "protocol/can_ctrl_data.hpp"
 #include "protocol/testpoint_can.hpp"
-#include "support/wait_until.hpp"
 #include "simulator.hpp"
+#include "support/wait_until.hpp"
 
 namespace halvex::protocol {
 namespace {
@@ -100,11 +100,10 @@ TEST_F(AccessPoint, RequestsTheSettingsAndReceivesTheControllersRecord) {
 
 TEST_F(AccessPoint, WritesTheSettingsAndReadsTheStatus) {
     TestPointCan access_point("slcan", channel);
-    const MsgConfig wanted(MsgConfigStatus::STATUS_OK, ControlMotorType::DC, ControlInput::PWM,
-                           ControlTemperaturePreset::TEMP_160_210, ControlFuseSetting::AMPS_50_6,
-                           ControlBldcSetting::OFF, ControlBldcSetting::ON_POLARITY_INVERTED,
-                           ControlRelaySetting::DRIVE_NEGATIVE, ControlPwmInPolarity::INVERTED,
-                           ControlAnalogInCharacteristic());
+    const MsgConfig wanted(
+        MsgConfigStatus::STATUS_OK, ControlMotorType::DC, ControlInput::PWM, ControlTemperaturePreset::TEMP_160_210,
+        ControlFuseSetting::AMPS_50_6, ControlBldcSetting::OFF, ControlBldcSetting::ON_POLARITY_INVERTED,
+        ControlRelaySetting::DRIVE_NEGATIVE, ControlPwmInPolarity::INVERTED, ControlAnalogInCharacteristic());
     CanSettingsMsg message(wanted);
     message.serialize();
     access_point.clear_rx_messages();
@@ -142,14 +141,14 @@ TEST_P(AccessPointSplit, SendsWithTheDataPagePduFormatAndPduSpecificOfThePgn) {
     EXPECT_EQ(host_frames(c.expected_id).front().dlc, 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pgns, AccessPointSplit,
-    ::testing::Values(SplitCase{"SettingsToAll", 130817, std::nullopt, 6, 0x19FF01B0},
-                      SplitCase{"SettingsAtPriority3", 130817, std::nullopt, 3, 0x0DFF01B0},
-                      SplitCase{"PointToPointPutsTheAddressInPduSpecific", 130817, 128, 6, 0x19FF80B0},
-                      SplitCase{"PointToPointOnDataPage0", 0xEF00, 0x80, 6, 0x18EF80B0},
-                      SplitCase{"PduSpecificReplacedNotOred", 0xEF55, 0x80, 6, 0x18EF80B0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Pgns, AccessPointSplit,
+                         ::testing::Values(SplitCase{"SettingsToAll", 130817, std::nullopt, 6, 0x19FF01B0},
+                                           SplitCase{"SettingsAtPriority3", 130817, std::nullopt, 3, 0x0DFF01B0},
+                                           SplitCase{"PointToPointPutsTheAddressInPduSpecific", 130817, 128, 6,
+                                                     0x19FF80B0},
+                                           SplitCase{"PointToPointOnDataPage0", 0xEF00, 0x80, 6, 0x18EF80B0},
+                                           SplitCase{"PduSpecificReplacedNotOred", 0xEF55, 0x80, 6, 0x18EF80B0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AccessPoint, RejectsARequestForAPgnBeyondThreeBytes) {
     TestPointCan access_point("slcan", channel);
@@ -350,8 +349,8 @@ INSTANTIATE_TEST_SUITE_P(
                      SettingsCase::LOOKUP_ERROR},
         SettingsCase{"OtherSystemsEntryOnly", "Plan9:\n  interface: slcan\n  channel: {channel}\n", std::nullopt,
                      std::nullopt, std::nullopt, SettingsCase::NOT_DEFINED},
-        SettingsCase{"OtherSystemsEntryWithArguments", "Plan9:\n  interface: x\n", std::nullopt, "slcan",
-                     "{channel}", SettingsCase::CONNECTS},
+        SettingsCase{"OtherSystemsEntryWithArguments", "Plan9:\n  interface: x\n", std::nullopt, "slcan", "{channel}",
+                     SettingsCase::CONNECTS},
         SettingsCase{"MissingInterfaceKeyStopsTheLookup", "{os}:\n  channel: {channel}\n", std::nullopt, "slcan",
                      std::nullopt, SettingsCase::NOT_DEFINED},
         SettingsCase{"MissingChannelKeyFilledByArgument", "{os}:\n  interface: slcan\n", std::nullopt, std::nullopt,

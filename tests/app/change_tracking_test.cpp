@@ -1,8 +1,8 @@
 #include <QComboBox>
 #include <QPushButton>
 
-#include "app/window_styles.hpp"
 #include <qcustomplot.h>
+#include "app/window_styles.hpp"
 
 #include "plot_mouse.hpp"
 #include "window_fixture.hpp"
@@ -38,7 +38,9 @@ protected:
     CurveFrame& curve() { return *window->curve_frame(); }
 
     [[nodiscard]] bool write_marked() const { return look_of(*window->write_button()) == CHANGED_ACTION_BUTTON_LOOK; }
-    [[nodiscard]] bool marked(std::size_t index) const { return look_of(*window->picker(index)) == CHANGED_PICKER_LOOK; }
+    [[nodiscard]] bool marked(std::size_t index) const {
+        return look_of(*window->picker(index)) == CHANGED_PICKER_LOOK;
+    }
     [[nodiscard]] int marked_pickers() const {
         int count = 0;
         for (std::size_t i = 0; i < PICKER_COUNT; ++i) {
@@ -57,7 +59,8 @@ protected:
 TEST_F(ChangeTrackingTest, ShowingTheDevicesConfigurationMarksNothing) {
     EXPECT_EQ(picker(MOTOR_TYPE_PICKER).currentText(), "BLDC");
     EXPECT_EQ(picker(CONTROL_INPUT_PICKER).currentText(), "0-5V sensor");
-    EXPECT_EQ(picker(TEMPERATURE_PICKER).currentText(), QString::fromUtf8("120 ~ 170 [\xC2\xB0" "F]"));
+    EXPECT_EQ(picker(TEMPERATURE_PICKER).currentText(), QString::fromUtf8("120 ~ 170 [\xC2\xB0"
+                                                                          "F]"));
     EXPECT_EQ(picker(FUSE_PICKER).currentText(), "20 [A]");
     EXPECT_EQ(picker(BLDC_2_PICKER).currentText(), QString::fromUtf8("On \xE2\x80\x93 Normal"));
     EXPECT_EQ(picker(RELAY_PICKER).currentText(), "Drive Positive");

@@ -16,9 +16,9 @@ struct DeviceToScreen {
 // Ties on the exact double go to the even digit: 0.125 is exact, 0.375 and
 // 0.625 too, so they are true ties; 2.01 is not a tie and must survive.
 constexpr DeviceToScreen DEVICE_TO_SCREEN[] = {
-    {0, 0.0, 0},        {1250, 1.25, 1250}, {2010, 2.01, 2010}, {1234, 1.23, 1230}, {125, 0.12, 120},
-    {375, 0.38, 380},   {625, 0.62, 620},   {5000, 5.0, 5000},  {1235, 1.24, 1240}, {4999, 5.0, 5000},
-    {65535, 65.53, 65530},
+    {0, 0.0, 0},        {1250, 1.25, 1250}, {2010, 2.01, 2010},    {1234, 1.23, 1230},
+    {125, 0.12, 120},   {375, 0.38, 380},   {625, 0.62, 620},      {5000, 5.0, 5000},
+    {1235, 1.24, 1240}, {4999, 5.0, 5000},  {65535, 65.53, 65530},
 };
 
 TEST(CurveConversion, DeviceMillivoltsShowAtTenMillivoltResolutionAndWriteBack) {

@@ -168,8 +168,8 @@ TEST_F(CurveFrameTest, AnnotationsTextAlignmentAndOffset) {
         EXPECT_EQ(text->text(), c.text);
         EXPECT_EQ(text->positionAlignment() & Qt::AlignHorizontal_Mask, c.horizontal) << c.text;
         EXPECT_NEAR(text->position->coords().y(), -c.offset_pt * point_px + descent, 1e-9) << c.text;
-        EXPECT_EQ(text->position->parentAnchor()->pixelPosition(), pixel_of(curve, curve.get_points()[c.index].voltage,
-                                                                           curve.get_points()[c.index].power));
+        EXPECT_EQ(text->position->parentAnchor()->pixelPosition(),
+                  pixel_of(curve, curve.get_points()[c.index].voltage, curve.get_points()[c.index].power));
     }
 }
 

@@ -10,8 +10,8 @@ TEST(DecimalRounding, ExactTiesGoToTheEvenDigit) {
         double value;
         double rounded;
     };
-    const Case cases[] = {{0.125, 0.12}, {0.375, 0.38}, {0.625, 0.62}, {1.25, 1.25}, {2.01, 2.01},
-                          {1.234, 1.23}, {3 * 0.05, 0.15}, {0.1 + 0.2, 0.3}};
+    const Case cases[] = {{0.125, 0.12}, {0.375, 0.38}, {0.625, 0.62},    {1.25, 1.25},
+                          {2.01, 2.01},  {1.234, 1.23}, {3 * 0.05, 0.15}, {0.1 + 0.2, 0.3}};
     for (const Case& c : cases) {
         EXPECT_EQ(round_to_decimals(c.value, 2), c.rounded) << c.value;
     }

@@ -21,10 +21,24 @@ TEST(PickerTexts, EveryPickerHasItsLabelAndChoicesInOrder) {
     const Case cases[] = {
         {MOTOR_TYPE_PICKER, "Motor type:", {"DC", "BLDC"}},
         {CONTROL_INPUT_PICKER, "Control input:", {"GM temp sensor", "0-5V sensor", "PWM Input (20-150Hz)"}},
-        {TEMPERATURE_PICKER, "Temperature:",
-         {"100 ~ 150 [\xC2\xB0" "F]", "110 ~ 160 [\xC2\xB0" "F]", "120 ~ 170 [\xC2\xB0" "F]", "130 ~ 180 [\xC2\xB0" "F]",
-          "140 ~ 190 [\xC2\xB0" "F]", "150 ~ 200 [\xC2\xB0" "F]", "160 ~ 210 [\xC2\xB0" "F]"}},
-        {FUSE_PICKER, "Fuse:",
+        {TEMPERATURE_PICKER,
+         "Temperature:",
+         {"100 ~ 150 [\xC2\xB0"
+          "F]",
+          "110 ~ 160 [\xC2\xB0"
+          "F]",
+          "120 ~ 170 [\xC2\xB0"
+          "F]",
+          "130 ~ 180 [\xC2\xB0"
+          "F]",
+          "140 ~ 190 [\xC2\xB0"
+          "F]",
+          "150 ~ 200 [\xC2\xB0"
+          "F]",
+          "160 ~ 210 [\xC2\xB0"
+          "F]"}},
+        {FUSE_PICKER,
+         "Fuse:",
          {"5 [A]", "10 [A]", "15 [A]", "20 [A]", "25 [A]", "30 [A]", "35 [A]", "40 [A]", "45 [A]", "50 [A]"}},
         {BLDC_1_PICKER, "BLDC 1:", {"Off", "On " + dash + " Normal", "On " + dash + " Inverted"}},
         {BLDC_2_PICKER, "BLDC 2:", {"Off", "On " + dash + " Normal", "On " + dash + " Inverted"}},
@@ -41,7 +55,9 @@ TEST(PickerTexts, FuseShowsTheNominalRating) {
     EXPECT_EQ(fuse_text(ControlFuseSetting::AMPS_6_0), "5 [A]");
     EXPECT_EQ(fuse_text(ControlFuseSetting::AMPS_30_1), "30 [A]");
     EXPECT_EQ(fuse_text(ControlFuseSetting::AMPS_50_6), "50 [A]");
-    EXPECT_EQ(temperature_text(ControlTemperaturePreset::TEMP_120_170), "120 ~ 170 [\xC2\xB0" "F]");
+    EXPECT_EQ(temperature_text(ControlTemperaturePreset::TEMP_120_170),
+              "120 ~ 170 [\xC2\xB0"
+              "F]");
 }
 
 TEST(DisplayTables, MapBothWaysAndRejectUnknownTexts) {
@@ -51,7 +67,8 @@ TEST(DisplayTables, MapBothWaysAndRejectUnknownTexts) {
     EXPECT_EQ(from_display_text<protocol::ControlBldcSetting>(BLDC_SETTING_DISPLAY, "On \xE2\x80\x93 Inverted"),
               protocol::ControlBldcSetting::ON_POLARITY_INVERTED);
     // A hyphen instead of the en dash is not the display text.
-    EXPECT_THROW(from_display_text<protocol::ControlBldcSetting>(BLDC_SETTING_DISPLAY, "On - Inverted"), InvalidValueError);
+    EXPECT_THROW(from_display_text<protocol::ControlBldcSetting>(BLDC_SETTING_DISPLAY, "On - Inverted"),
+                 InvalidValueError);
     EXPECT_THROW(from_display_text<ControlInput>(CONTROL_INPUT_DISPLAY, ""), InvalidValueError);
     EXPECT_THROW(display_text<ControlInput>(CONTROL_INPUT_DISPLAY, static_cast<ControlInput>(9)), InvalidValueError);
 }

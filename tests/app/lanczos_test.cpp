@@ -22,8 +22,11 @@ TEST(ShrunkToFit, KeepsAspectAndNeverEnlarges) {
         QSize image;
         QSize fitted;
     };
-    const Case cases[] = {{{960, 240}, {480, 120}}, {{1000, 100}, {480, 48}}, {{300, 300}, {120, 120}},
-                          {{100, 50}, {100, 50}}, {{480, 120}, {480, 120}}};
+    const Case cases[] = {{{960, 240}, {480, 120}},
+                          {{1000, 100}, {480, 48}},
+                          {{300, 300}, {120, 120}},
+                          {{100, 50}, {100, 50}},
+                          {{480, 120}, {480, 120}}};
     for (const Case& c : cases) {
         EXPECT_EQ(shrunk_to_fit(c.image, QSize(480, 120)), c.fitted) << c.image.width() << "x" << c.image.height();
     }

@@ -44,8 +44,10 @@ std::shared_ptr<spdlog::logger> console_logger(std::FILE* stream) {
 TEST(ConsoleLine, HasTimeFileLineLevelAndMessage) {
     CapturedStream stream;
     auto logger = console_logger(stream.file());
-    HALVEX_LOG_INFO(logger, "CAN interface opened"); const int line = __LINE__;
-    const std::regex form(R"(\[\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\] \[logger_test\.cpp:(\d+)\] \[INFO\] CAN interface opened\n)");
+    const int line = __LINE__ + 1;
+    HALVEX_LOG_INFO(logger, "CAN interface opened");
+    const std::regex form(
+        R"(\[\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\] \[logger_test\.cpp:(\d+)\] \[INFO\] CAN interface opened\n)");
     std::smatch match;
     const std::string text = stream.text();
     ASSERT_TRUE(std::regex_match(text, match, form)) << text;

@@ -12,7 +12,8 @@ MsgConfig written_config() {
     return MsgConfig(MsgConfigStatus::STATUS_OK, ControlMotorType::BLDC, ControlInput::ANALOG_CHANNEL,
                      ControlTemperaturePreset::TEMP_120_170, ControlFuseSetting::AMPS_20_4,
                      ControlBldcSetting::ON_POLARITY_NORMAL, ControlBldcSetting::OFF,
-                     ControlRelaySetting::DRIVE_POSITIVE, ControlPwmInPolarity::NORMAL, ControlAnalogInCharacteristic());
+                     ControlRelaySetting::DRIVE_POSITIVE, ControlPwmInPolarity::NORMAL,
+                     ControlAnalogInCharacteristic());
 }
 
 struct Case {
@@ -42,7 +43,9 @@ const Case CASES[] = {
      true,
      {"BLDC 1 setting (wrote 1, read 0)", "BLDC 2 setting (wrote 0, read 2)", "PWM input polarity (wrote 0, read 1)"}},
     {"curve point",
-     [](MsgConfig& c) { c.control_analog_in_characteristic.points[3] = {3700, 80}; },
+     [](MsgConfig& c) {
+         c.control_analog_in_characteristic.points[3] = {3700, 80};
+     },
      true,
      {"curve point 3 (wrote 3750 mV 75 %, read 3700 mV 80 %)"}},
     {"missing curve point",
@@ -71,9 +74,10 @@ TEST(ReadbackCheck, VerdictComparesFiveFieldsAndTheRestIsNamed) {
 
 TEST(ReadbackCheck, WarningJoinsTheDifferencesIntoOneSentence) {
     EXPECT_EQ(readback_warning({}), "");
-    EXPECT_EQ(readback_warning({"relay setting (wrote 1, read 2)", "curve point 0 (wrote 0 mV 0 %, read 10 mV 0 %)"}),
-              "Read-back differs from what was written: relay setting (wrote 1, read 2), curve point 0 (wrote 0 mV 0 %, "
-              "read 10 mV 0 %)");
+    EXPECT_EQ(
+        readback_warning({"relay setting (wrote 1, read 2)", "curve point 0 (wrote 0 mV 0 %, read 10 mV 0 %)"}),
+        "Read-back differs from what was written: relay setting (wrote 1, read 2), curve point 0 (wrote 0 mV 0 %, "
+        "read 10 mV 0 %)");
 }
 
 }  // namespace

@@ -8,7 +8,9 @@ namespace halvex::app {
 struct ConfigWindowProbe {
     static void set_running(ConfigWindow& window, bool running) { window._running = running; }
     static void set_pickers_state(ConfigWindow& window, PickerState state) { window._set_pickers_state(state); }
-    static void set_action_buttons_state(ConfigWindow& window, bool enabled) { window._set_action_buttons_state(enabled); }
+    static void set_action_buttons_state(ConfigWindow& window, bool enabled) {
+        window._set_action_buttons_state(enabled);
+    }
     static void set_dirty(ConfigWindow& window, bool dirty) { window._set_dirty(dirty); }
     static const std::vector<QString>& baseline(const ConfigWindow& window) { return window._original_picker_values; }
 };

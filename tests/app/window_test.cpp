@@ -31,8 +31,8 @@ TEST(WindowSize, FullSizeOrEightyFivePercentOfASmallerScreen) {
         QSize screen;
         QSize window;
     };
-    const Case cases[] = {{{1920, 1080}, {1280, 900}}, {{1366, 768}, {1161, 652}}, {{1280, 1024}, {1088, 870}},
-                          {{800, 600}, {680, 510}}};
+    const Case cases[] = {
+        {{1920, 1080}, {1280, 900}}, {{1366, 768}, {1161, 652}}, {{1280, 1024}, {1088, 870}}, {{800, 600}, {680, 510}}};
     for (const Case& c : cases) {
         EXPECT_EQ(window_size_for_screen(c.screen), c.window) << c.screen.width() << "x" << c.screen.height();
     }
@@ -91,7 +91,10 @@ TEST_F(WindowTest, PortListFiltersLabelsAndPrefersTheLastCanAdapter) {
          {{"COM4", "CANable (COM4)"}, {"COM3", "USB Serial Device (COM3)"}, {"COM9", "USB-CAN adapter (COM9)"}},
          {"COM4  |  CANable ", "COM3  |  USB Serial Device ", "COM9  |  USB-CAN adapter "},
          2},
-        {"no CAN adapter: the first", {{"COM5", "Modem"}, {"COM6", "Bluetooth link"}}, {"COM5  |  Modem", "COM6  |  Bluetooth link"}, 0},
+        {"no CAN adapter: the first",
+         {{"COM5", "Modem"}, {"COM6", "Bluetooth link"}},
+         {"COM5  |  Modem", "COM6  |  Bluetooth link"},
+         0},
         {"only ACM and COM devices",
          {{"/dev/ttyUSB0", "FT232R USB UART"}, {"/dev/ttyACM0", "USB-CAN adapter"}, {"/dev/ttyS0", "ttyS0"}},
          {"/dev/ttyACM0  |  USB-CAN adapter"},
@@ -212,10 +215,10 @@ TEST(CurveConversion, DeviceMillivoltsShowAtTenMillivoltResolution) {
         std::uint32_t written_mv;
     };
     const Case cases[] = {{1250, 1.25, 1250}, {2010, 2.01, 2010}, {1234, 1.23, 1230}, {625, 0.62, 620},
-                          {125, 0.12, 120}, {375, 0.38, 380}, {5000, 5.0, 5000}};
+                          {125, 0.12, 120},   {375, 0.38, 380},   {5000, 5.0, 5000}};
     for (const Case& c : cases) {
-        const CurvePoints shown = ConfigWindow::convert_char_to_curve_points(
-            protocol::ControlAnalogInCharacteristic({{c.device_mv, 40}}));
+        const CurvePoints shown =
+            ConfigWindow::convert_char_to_curve_points(protocol::ControlAnalogInCharacteristic({{c.device_mv, 40}}));
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_EQ(shown[0], (CurvePoint{c.shown_v, 40.0})) << c.device_mv;
         const auto written = ConfigWindow::convert_curve_points_to_char(shown);

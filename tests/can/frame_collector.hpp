@@ -20,36 +20,36 @@ public:
     Bus::Receiver receiver() {
         return [this](const CanFrame& frame) {
             {
-                std::scoped_lock lock(mutex_);
-                frames_.push_back(frame);
-                threads_.push_back(std::this_thread::get_id());
+                std::scoped_lock lock(_mutex);
+                _frames.push_back(frame);
+                _threads.push_back(std::this_thread::get_id());
             }
-            arrived_.notify_all();
+            _arrived.notify_all();
         };
     }
 
     // Waits until at least count frames are there; returns them all.
     std::vector<CanFrame> wait_for(std::size_t count, std::chrono::milliseconds deadline = ARRIVAL_DEADLINE) {
-        std::unique_lock lock(mutex_);
-        arrived_.wait_for(lock, deadline, [&] { return frames_.size() >= count; });
-        return frames_;
+        std::unique_lock lock(_mutex);
+        _arrived.wait_for(lock, deadline, [&] { return _frames.size() >= count; });
+        return _frames;
     }
 
     std::vector<CanFrame> frames() const {
-        std::scoped_lock lock(mutex_);
-        return frames_;
+        std::scoped_lock lock(_mutex);
+        return _frames;
     }
 
     std::vector<std::thread::id> threads() const {
-        std::scoped_lock lock(mutex_);
-        return threads_;
+        std::scoped_lock lock(_mutex);
+        return _threads;
     }
 
 private:
-    mutable std::mutex mutex_;
-    std::condition_variable arrived_;
-    std::vector<CanFrame> frames_;
-    std::vector<std::thread::id> threads_;
+    mutable std::mutex _mutex;
+    std::condition_variable _arrived;
+    std::vector<CanFrame> _frames;
+    std::vector<std::thread::id> _threads;
 };
 
 inline CanFrame extended_frame(std::uint32_t id, std::vector<std::uint8_t> bytes) {

@@ -11,15 +11,15 @@
 namespace halvex::can::testing {
 
 PtyPair::PtyPair() {
-    master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
-    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
+    _master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (_master < 0 || ::grantpt(_master) != 0 || ::unlockpt(_master) != 0) {
         throw std::runtime_error("no pseudo-terminal available");
     }
-    const char* name = ::ptsname(master_);
+    const char* name = ::ptsname(_master);
     if (name == nullptr) {
         throw std::runtime_error("pseudo-terminal has no slave name");
     }
-    slave_path_ = name;
+    _slave_path = name;
 }
 
 PtyPair::~PtyPair() { close_master(); }
@@ -27,14 +27,14 @@ PtyPair::~PtyPair() { close_master(); }
 void PtyPair::write(const std::string& bytes) const {
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(master_, bytes.data() + done, bytes.size() - done);
+        const ssize_t n = ::write(_master, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno != EINTR && errno != EAGAIN) {
             throw std::runtime_error("writing the pseudo-terminal master failed");
         }
         if (n > 0) {
             done += static_cast<std::size_t>(n);
         } else {
-            pollfd writable{master_, POLLOUT, 0};
+            pollfd writable{_master, POLLOUT, 0};
             ::poll(&writable, 1, 100);
         }
     }
@@ -49,12 +49,12 @@ std::string PtyPair::read_until(const std::function<bool(const std::string&)>& d
         if (left.count() <= 0) {
             break;
         }
-        pollfd readable{master_, POLLIN, 0};
+        pollfd readable{_master, POLLIN, 0};
         if (::poll(&readable, 1, static_cast<int>(left.count())) <= 0) {
             continue;
         }
         char buffer[4096];
-        const ssize_t n = ::read(master_, buffer, sizeof buffer);
+        const ssize_t n = ::read(_master, buffer, sizeof buffer);
         if (n > 0) {
             read.append(buffer, static_cast<std::size_t>(n));
         } else if (n < 0 && errno != EINTR && errno != EAGAIN) {
@@ -71,9 +71,9 @@ std::string PtyPair::read_bytes(std::size_t count, std::chrono::milliseconds dea
 }
 
 void PtyPair::close_master() {
-    if (master_ >= 0) {
-        ::close(master_);
-        master_ = -1;
+    if (_master >= 0) {
+        ::close(_master);
+        _master = -1;
     }
 }
 

@@ -15,8 +15,8 @@ public:
     PtyPair(const PtyPair&) = delete;
     PtyPair& operator=(const PtyPair&) = delete;
 
-    [[nodiscard]] const std::string& slave_path() const { return slave_path_; }
-    [[nodiscard]] int master_fd() const { return master_; }
+    [[nodiscard]] const std::string& slave_path() const { return _slave_path; }
+    [[nodiscard]] int master_fd() const { return _master; }
 
     // Writes all of bytes to the master (the adapter's output).
     void write(const std::string& bytes) const;
@@ -33,8 +33,8 @@ public:
     void close_master();
 
 private:
-    int master_ = -1;
-    std::string slave_path_;
+    int _master = -1;
+    std::string _slave_path;
 };
 
 }  // namespace halvex::can::testing

@@ -37,57 +37,57 @@ bool eventually(const std::function<bool()>& condition) {
 class FailureRecorder {
 public:
     FailureRecorder() {
-        previous_ = set_failure_handler([this](std::exception_ptr failure, std::string_view thread) {
-            std::scoped_lock lock(mutex_);
-            failures_.push_back(failure);
-            threads_.emplace_back(thread);
+        _previous = set_failure_handler([this](std::exception_ptr failure, std::string_view thread) {
+            std::scoped_lock lock(_mutex);
+            _failures.push_back(failure);
+            _threads.emplace_back(thread);
         });
     }
-    ~FailureRecorder() { set_failure_handler(previous_); }
+    ~FailureRecorder() { set_failure_handler(_previous); }
     FailureRecorder(const FailureRecorder&) = delete;
     FailureRecorder& operator=(const FailureRecorder&) = delete;
 
     std::size_t count() const {
-        std::scoped_lock lock(mutex_);
-        return failures_.size();
+        std::scoped_lock lock(_mutex);
+        return _failures.size();
     }
     std::exception_ptr first() const {
-        std::scoped_lock lock(mutex_);
-        return failures_.empty() ? nullptr : failures_.front();
+        std::scoped_lock lock(_mutex);
+        return _failures.empty() ? nullptr : _failures.front();
     }
 
 private:
-    FailureHandler previous_;
-    mutable std::mutex mutex_;
-    std::vector<std::exception_ptr> failures_;
-    std::vector<std::string> threads_;
+    FailureHandler _previous;
+    mutable std::mutex _mutex;
+    std::vector<std::exception_ptr> _failures;
+    std::vector<std::string> _threads;
 };
 
 class SlcanBusTest : public ::testing::Test {
 protected:
     // Opens the bus on the pty and takes the open sequence off the line.
     void open() {
-        bus_ = SlcanBus::open(pty_.slave_path(), 250000);
-        bus_->set_receiver(collector_.receiver());
-        ASSERT_EQ(pty_.read_bytes(OPEN_SEQUENCE.size()), OPEN_SEQUENCE);
+        _bus = SlcanBus::open(_pty.slave_path(), 250000);
+        _bus->set_receiver(_collector.receiver());
+        ASSERT_EQ(_pty.read_bytes(OPEN_SEQUENCE.size()), OPEN_SEQUENCE);
     }
 
-    PtyPair pty_;
-    FrameCollector collector_;
-    std::unique_ptr<SlcanBus> bus_;
+    PtyPair _pty;
+    FrameCollector _collector;
+    std::unique_ptr<SlcanBus> _bus;
 };
 
 TEST_F(SlcanBusTest, OpensWithCloseBitRateOpenAndSendsExactFrameBytes) {
     open();
-    bus_->send(REQUEST_FRAME);
+    _bus->send(REQUEST_FRAME);
     CanFrame standard_remote = testing::remote_frame(testing::standard_frame(0x123, {}), 2);
-    bus_->send(standard_remote);
-    EXPECT_EQ(pty_.read_bytes(17 + 6), "T18EA80B0301FF01\rr1232\r");
+    _bus->send(standard_remote);
+    EXPECT_EQ(_pty.read_bytes(17 + 6), "T18EA80B0301FF01\rr1232\r");
 }
 
 TEST_F(SlcanBusTest, OpenUsesTheCodeOfTheRequestedRate) {
-    bus_ = SlcanBus::open(pty_.slave_path(), 1'000'000);
-    EXPECT_EQ(pty_.read_bytes(7), "C\rS8\rO\r");
+    _bus = SlcanBus::open(_pty.slave_path(), 1'000'000);
+    EXPECT_EQ(_pty.read_bytes(7), "C\rS8\rO\r");
 }
 
 TEST_F(SlcanBusTest, FramesFromSeveralThreadsLeaveWholeAndInEachThreadsOrder) {
@@ -98,7 +98,7 @@ TEST_F(SlcanBusTest, FramesFromSeveralThreadsLeaveWholeAndInEachThreadsOrder) {
     for (int s = 0; s < SENDERS; ++s) {
         senders.emplace_back([&, s] {
             for (int n = 0; n < PER_SENDER; ++n) {
-                bus_->send(extended_frame(static_cast<std::uint32_t>(s), {static_cast<std::uint8_t>(n)}));
+                _bus->send(extended_frame(static_cast<std::uint32_t>(s), {static_cast<std::uint8_t>(n)}));
             }
         });
     }
@@ -106,7 +106,7 @@ TEST_F(SlcanBusTest, FramesFromSeveralThreadsLeaveWholeAndInEachThreadsOrder) {
         sender.join();
     }
     const std::size_t line_length = std::string("T0000000010A\r").size();
-    const std::string wire = pty_.read_bytes(line_length * SENDERS * PER_SENDER);
+    const std::string wire = _pty.read_bytes(line_length * SENDERS * PER_SENDER);
     ASSERT_EQ(wire.size(), line_length * SENDERS * PER_SENDER);
     std::array<int, SENDERS> next{};
     for (std::size_t at = 0; at < wire.size(); at += line_length) {
@@ -122,14 +122,17 @@ TEST_F(SlcanBusTest, FramesFromSeveralThreadsLeaveWholeAndInEachThreadsOrder) {
 TEST_F(SlcanBusTest, ReceivesFramesAmongAcksAndGarbageWithWallClockTimes) {
     open();
     const double before = wall_clock_seconds();
-    pty_.write("\r\rz\r");                       // acknowledgements of the open sequence and a transmit
-    pty_.write("T18EA80B0301FF01\r");            // no timestamp
-    pty_.write("T0CFF01808" "8112233445566778" "1A2B\r\n");  // timestamp and a stray LF
-    pty_.write("noise\x01\xFF\rt1232AABB\rR18EA80B03\r");
-    pty_.write("T18EA80B0");                     // a frame split across writes
-    pty_.write("301FF01\r");
+    _pty.write("\r\rz\r");             // acknowledgements of the open sequence and a transmit
+    _pty.write("T18EA80B0301FF01\r");  // no timestamp
+    _pty.write(
+        "T0CFF01808"
+        "8112233445566778"
+        "1A2B\r\n");  // timestamp and a stray LF
+    _pty.write("noise\x01\xFF\rt1232AABB\rR18EA80B03\r");
+    _pty.write("T18EA80B0");  // a frame split across writes
+    _pty.write("301FF01\r");
 
-    const auto frames = collector_.wait_for(5);
+    const auto frames = _collector.wait_for(5);
     ASSERT_EQ(frames.size(), 5U);
     EXPECT_EQ(frames[0], REQUEST_FRAME);
     EXPECT_EQ(frames[1], extended_frame(0x0CFF0180, {0x81, 0x12, 0x23, 0x34, 0x45, 0x56, 0x67, 0x78}));
@@ -140,16 +143,16 @@ TEST_F(SlcanBusTest, ReceivesFramesAmongAcksAndGarbageWithWallClockTimes) {
         EXPECT_GE(frame.timestamp, before);
         EXPECT_LE(frame.timestamp, wall_clock_seconds());
     }
-    EXPECT_TRUE(eventually([&] { return bus_->counts().transmit_acks == 1 && bus_->counts().acks == 2; }));
+    EXPECT_TRUE(eventually([&] { return _bus->counts().transmit_acks == 1 && _bus->counts().acks == 2; }));
 }
 
 TEST_F(SlcanBusTest, CountsErrorReplies) {
     open();
-    pty_.write("\x07\r\x07");
-    EXPECT_TRUE(eventually([&] { return bus_->counts().errors == 2; }));
+    _pty.write("\x07\r\x07");
+    EXPECT_TRUE(eventually([&] { return _bus->counts().errors == 2; }));
     // Reception goes on after errors.
-    pty_.write("T18EA80B0301FF01\r");
-    EXPECT_EQ(collector_.wait_for(1).size(), 1U);
+    _pty.write("T18EA80B0301FF01\r");
+    EXPECT_EQ(_collector.wait_for(1).size(), 1U);
 }
 
 // An adapter whose channel is closed refuses the close command that starts
@@ -161,10 +164,10 @@ TEST_F(SlcanBusTest, WarnsOfRefusedCommandsButNotOfTheRefusedInitialClose) {
     const auto level = logger->level();
     logger->set_level(spdlog::level::warn);
     open();
-    pty_.write("\x07\r\r");
-    EXPECT_TRUE(eventually([&] { return bus_->counts().errors == 1 && bus_->counts().acks == 2; }));
+    _pty.write("\x07\r\r");
+    EXPECT_TRUE(eventually([&] { return _bus->counts().errors == 1 && _bus->counts().acks == 2; }));
     EXPECT_TRUE(sink->last_formatted().empty());
-    pty_.write("\x07");
+    _pty.write("\x07");
     EXPECT_TRUE(eventually([&] { return sink->last_formatted().size() == 1; }));
     EXPECT_NE(sink->last_formatted().front().find("refused a command (error reply 2)"), std::string::npos);
     logger->set_level(level);
@@ -173,39 +176,39 @@ TEST_F(SlcanBusTest, WarnsOfRefusedCommandsButNotOfTheRefusedInitialClose) {
 
 TEST_F(SlcanBusTest, ShutdownSendsCloseAndIsSafeTwice) {
     open();
-    bus_->send(REQUEST_FRAME);
-    bus_->shutdown();
-    EXPECT_EQ(pty_.read_bytes(17 + 2), "T18EA80B0301FF01\rC\r");
-    EXPECT_THROW(bus_->send(REQUEST_FRAME), CanError);
-    EXPECT_NO_THROW(bus_->shutdown());
+    _bus->send(REQUEST_FRAME);
+    _bus->shutdown();
+    EXPECT_EQ(_pty.read_bytes(17 + 2), "T18EA80B0301FF01\rC\r");
+    EXPECT_THROW(_bus->send(REQUEST_FRAME), CanError);
+    EXPECT_NO_THROW(_bus->shutdown());
     // The port is free again.
-    EXPECT_NO_THROW(SlcanBus::open(pty_.slave_path(), 250000)->shutdown());
+    EXPECT_NO_THROW(SlcanBus::open(_pty.slave_path(), 250000)->shutdown());
 }
 
 TEST_F(SlcanBusTest, AdapterVanishingReachesTheFailureHookOnceAndFailsLaterSends) {
     FailureRecorder failures;
     open();
-    pty_.write("T18EA80B0301FF01\r");
-    ASSERT_EQ(collector_.wait_for(1).size(), 1U);
-    pty_.write("T18EA8");  // mid-frame
-    pty_.close_master();
+    _pty.write("T18EA80B0301FF01\r");
+    ASSERT_EQ(_collector.wait_for(1).size(), 1U);
+    _pty.write("T18EA8");  // mid-frame
+    _pty.close_master();
 
     ASSERT_TRUE(eventually([&] { return failures.count() == 1; }));
     try {
         std::rethrow_exception(failures.first());
     } catch (const SerialPortError& e) {
-        EXPECT_NE(std::string(e.what()).find(pty_.slave_path()), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find(_pty.slave_path()), std::string::npos) << e.what();
     } catch (...) {
         ADD_FAILURE() << "not a SerialPortError: " << describe_failure(failures.first());
     }
-    EXPECT_THROW(bus_->send(REQUEST_FRAME), SerialPortError);
-    bus_->shutdown();
+    EXPECT_THROW(_bus->send(REQUEST_FRAME), SerialPortError);
+    _bus->shutdown();
     EXPECT_EQ(failures.count(), 1U);
 }
 
 TEST_F(SlcanBusTest, BitRateWithoutCodeIsRefusedBeforeThePortIsTouched) {
-    EXPECT_THROW(SlcanBus::open(pty_.slave_path(), 83'333), InvalidValueError);
-    EXPECT_THROW(open_bus("slcan", pty_.slave_path(), 33'000), InvalidValueError);
+    EXPECT_THROW(SlcanBus::open(_pty.slave_path(), 83'333), InvalidValueError);
+    EXPECT_THROW(open_bus("slcan", _pty.slave_path(), 33'000), InvalidValueError);
     open();  // the port was not left open
 }
 

@@ -26,17 +26,23 @@ std::string describe(const std::vector<Reply>& replies) {
     std::string text;
     for (const auto& reply : replies) {
         switch (reply.kind) {
-        case ReplyKind::frame:
-            text += "frame(" + std::to_string(reply.frame.id) + (reply.frame.extended ? "x" : "s") +
-                    (reply.frame.remote ? "r" : "") + "/" + std::to_string(reply.frame.dlc) + ":";
-            for (std::uint8_t i = 0; i < reply.frame.dlc; ++i) {
-                text += std::to_string(reply.frame.data[i]) + ",";
-            }
-            text += ") ";
-            break;
-        case ReplyKind::ack: text += "ack "; break;
-        case ReplyKind::transmit_ack: text += "z "; break;
-        case ReplyKind::error: text += "BEL "; break;
+            case ReplyKind::frame:
+                text += "frame(" + std::to_string(reply.frame.id) + (reply.frame.extended ? "x" : "s") +
+                        (reply.frame.remote ? "r" : "") + "/" + std::to_string(reply.frame.dlc) + ":";
+                for (std::uint8_t i = 0; i < reply.frame.dlc; ++i) {
+                    text += std::to_string(reply.frame.data[i]) + ",";
+                }
+                text += ") ";
+                break;
+            case ReplyKind::ack:
+                text += "ack ";
+                break;
+            case ReplyKind::transmit_ack:
+                text += "z ";
+                break;
+            case ReplyKind::error:
+                text += "BEL ";
+                break;
         }
     }
     return text;
@@ -70,10 +76,15 @@ const std::vector<ReadCase>& read_cases() {
         {"acknowledgements", "\rz\rZ\r\x07", {ACK, TX_ACK, TX_ACK, ERROR_REPLY}},
         {"CR LF line ends", REQUEST + "\n" + REQUEST + "\n", {frame_reply(REQUEST_FRAME), frame_reply(REQUEST_FRAME)}},
         {"lone LF ends a line", "T18EA80B0301FF01\n", {frame_reply(REQUEST_FRAME)}},
-        {"acks mixed with frames", "\r" + REQUEST + "z\r\x07T1CEBFFB080123456789ABCDEF0001\rZ\r",
+        {"acks mixed with frames",
+         "\r" + REQUEST + "z\r\x07T1CEBFFB080123456789ABCDEF0001\rZ\r",
          {ACK, frame_reply(REQUEST_FRAME), TX_ACK, ERROR_REPLY, frame_reply(EIGHT_BYTES), TX_ACK}},
-        {"BEL inside a line keeps the line", "T18EA80B0\x07" "301FF01\r", {ERROR_REPLY, frame_reply(REQUEST_FRAME)}},
-        {"malformed line between frames", REQUEST + "hello world\r" + REQUEST,
+        {"BEL inside a line keeps the line",
+         "T18EA80B0\x07"
+         "301FF01\r",
+         {ERROR_REPLY, frame_reply(REQUEST_FRAME)}},
+        {"malformed line between frames",
+         REQUEST + "hello world\r" + REQUEST,
          {frame_reply(REQUEST_FRAME), frame_reply(REQUEST_FRAME)}},
         {"stray bytes before a frame", std::string("\0\xFF \x01", 4) + REQUEST, {frame_reply(REQUEST_FRAME)}},
         {"truncated frame", "T18EA\r" + REQUEST, {frame_reply(REQUEST_FRAME)}},

@@ -4,8 +4,8 @@
 #include <thread>
 
 #include "can/bus.hpp"
-#include "can/wall_clock.hpp"
 #include "can/frame_collector.hpp"
+#include "can/wall_clock.hpp"
 #include "core/errors.hpp"
 
 namespace halvex::can {
@@ -16,9 +16,7 @@ using testing::FrameCollector;
 
 class VirtualBusTest : public ::testing::Test {
 protected:
-    std::unique_ptr<Bus> node(const std::string& channel = "vbus-test") {
-        return open_bus("virtual", channel, 250000);
-    }
+    std::unique_ptr<Bus> node(const std::string& channel = "vbus-test") { return open_bus("virtual", channel, 250000); }
 };
 
 TEST_F(VirtualBusTest, FrameReachesEveryOtherNodeButNotTheSender) {

@@ -18,8 +18,9 @@ TEST_F(ConnectionTest, StartReadsTheConfigurationAndShowsIt) {
     connect_window();
     expect_connected();
     EXPECT_EQ(log.shown_texts(), (std::vector<std::string>{"CAN interface opened", "Configuration read successfully"}));
-    const char* expected[] = {"BLDC",  "0-5V sensor", "120 ~ 170 [\u00B0F]", "20 [A]", "On \xE2\x80\x93 Normal",
-                              "Off",   "Drive Positive", "Normal"};
+    const char* expected[] = {
+        "BLDC",           "0-5V sensor", "120 ~ 170 [\u00B0F]", "20 [A]", "On \xE2\x80\x93 Normal", "Off",
+        "Drive Positive", "Normal"};
     for (std::size_t i = 0; i < PICKER_COUNT; ++i) {
         EXPECT_EQ(picker_text(i), QString::fromUtf8(expected[i])) << "picker " << i;
         EXPECT_EQ(look_of(*window->picker(i)), PICKER_LOOK);
@@ -106,7 +107,8 @@ bool matches(const std::vector<std::string>& texts, const std::vector<std::strin
 
 TEST_F(ConnectionTest, StartWithoutAUsableAnswerDisconnectsAndRefreshesThePorts) {
     const FailedStart cases[] = {
-        {Fault::SILENT, {"CAN interface opened", "No response from CAN target, disconnecting", "CAN device disconnected"}},
+        {Fault::SILENT,
+         {"CAN interface opened", "No response from CAN target, disconnecting", "CAN device disconnected"}},
         {Fault::BAD_MOTOR,
          {"CAN interface opened", "Failed to parse response (FW version mismatch?): ",
           "No response from CAN target, disconnecting", "CAN device disconnected"}},

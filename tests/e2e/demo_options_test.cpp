@@ -21,7 +21,8 @@ TEST(DemoOptions, RejectsWhatItCannotDo) {
     const std::vector<std::vector<std::string>> bad{
         {"--sim-mode"}, {"--sim-mode", "noisy"}, {"--port"}, {"--verbose"}, {"--sim-mode", "busy", "--port", "/dev/x"}};
     for (const auto& arguments : bad) {
-        EXPECT_THROW((void)parse_demo_command_line(arguments), InvalidValueError) << ::testing::PrintToString(arguments);
+        EXPECT_THROW((void)parse_demo_command_line(arguments), InvalidValueError)
+            << ::testing::PrintToString(arguments);
     }
 }
 

@@ -32,8 +32,11 @@ int main(int argc, char** argv) {
     auto never = std::make_shared<std::promise<void>>();
     hooks->before_stop = [released = never->get_future().share()] { released.wait(); };
     {
-        halvex::app::ConfigWindow window([port] { return std::vector<halvex::app::PortInfo>{{port, "Simulated CAN"}}; },
-                                         halvex::app::test::intercepting_factory(hooks));
+        halvex::app::ConfigWindow window(
+            [port] {
+                return std::vector<halvex::app::PortInfo>{{port, "Simulated CAN"}};
+            },
+            halvex::app::test::intercepting_factory(hooks));
         QTimer::singleShot(0, window.window(), [&window] {
             window.run_control(true);
             if (!window.is_running()) {

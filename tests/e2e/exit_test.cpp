@@ -86,7 +86,8 @@ TEST(ProgramExit, ClosingTheWindowEndsWithStatusZeroWhileAShutdownStillHangs) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     const Running running = start(HALVEX_EXIT_PROBE_PATH, STDOUT_FILENO);
     ASSERT_GT(running.pid, 0);
-    std::string output = read_until(running.output, [](const std::string&) { return false; }, until);
+    std::string output = read_until(
+        running.output, [](const std::string&) { return false; }, until);
     close(running.output);
     const Finished probe = wait_for_end(running.pid, std::move(output), until);
     ASSERT_TRUE(probe.exited) << "the program waited for the hanging shutdown\n" << probe.output;
@@ -112,7 +113,8 @@ TEST(ProgramExit, TheDemoClosesCleanlyOnATerminationRequest) {
     ASSERT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(link))) << link;
 
     kill(running.pid, SIGTERM);
-    std::string output = read_until(running.output, [](const std::string&) { return false; }, until);
+    std::string output = read_until(
+        running.output, [](const std::string&) { return false; }, until);
     const Finished demo = wait_for_end(running.pid, std::move(output), until);
     close(running.output);
     ASSERT_TRUE(demo.exited) << demo.output;

@@ -16,9 +16,9 @@ namespace halvex::app::test {
 
 struct AccessPointHooks {
     // Each runs on the thread of the call it interrupts; empty ones do nothing.
-    std::function<void()> before_stop;                                 // may block
+    std::function<void()> before_stop;                                   // may block
     std::function<void(std::vector<protocol::RxCanMessage>&)> on_fetch;  // may edit or throw
-    std::function<void()> before_send;                                 // may throw
+    std::function<void()> before_send;                                   // may throw
     std::function<void()> after_send;
     std::function<void()> after_request;
 };

@@ -34,8 +34,9 @@ std::vector<std::string> LogCapture::shown_texts() const {
 
 std::size_t LogCapture::count(const std::string& text) const {
     const auto all = lines();
-    return static_cast<std::size_t>(std::count_if(all.begin() + static_cast<std::ptrdiff_t>(std::min(_mark, all.size())),
-                                                  all.end(), [&](const LogLine& line) { return line.text == text; }));
+    return static_cast<std::size_t>(
+        std::count_if(all.begin() + static_cast<std::ptrdiff_t>(std::min(_mark, all.size())), all.end(),
+                      [&](const LogLine& line) { return line.text == text; }));
 }
 
 std::vector<LogLine> LogCapture::starting_with(const std::string& prefix) const {

@@ -98,7 +98,10 @@ TEST(OwnEcho, TheHostsOwnWriteAndRequestNeverReachItsBuffer) {
 
     // A frame of another node after the echoes: once it is in the buffer, the
     // echoes before it have been handled too.
-    pty.write("T18FEF1228" "0102030405060708" "\r");
+    pty.write(
+        "T18FEF1228"
+        "0102030405060708"
+        "\r");
     ASSERT_TRUE(eventually([&] { return holds_pgn(access_point.get_rx_messages(), 0xFEF1); }));
     const auto messages = access_point.get_rx_messages();
     EXPECT_FALSE(holds_pgn(messages, protocol::CanSettingsMsg::PGN));

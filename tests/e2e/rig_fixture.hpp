@@ -39,7 +39,8 @@ protected:
     // commands block, so their log lines are there when this returns.
     static void click(QPushButton* button);
     // Processes events until done holds or the deadline passes.
-    static bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds deadline = std::chrono::seconds(15));
+    static bool wait_until(const std::function<bool()>& done,
+                           std::chrono::milliseconds deadline = std::chrono::seconds(15));
 
     // As the state table says, and not busy.
     void expect_state(bool connected) const;

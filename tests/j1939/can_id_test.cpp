@@ -40,10 +40,10 @@ TEST(CanIdTest, DecodesEveryFieldAndEncodesBack) {
         EXPECT_EQ(id.pgn(), c.pgn);
         EXPECT_EQ(id.destination(), c.destination);
         EXPECT_EQ(id.encode(), c.raw);
-        EXPECT_EQ(CanId::for_pgn(c.pgn | (id.group.is_pdu1() ? 0U : c.pdu_specific), c.priority, c.source,
-                                 c.destination)
-                      .encode(),
-                  c.raw);
+        EXPECT_EQ(
+            CanId::for_pgn(c.pgn | (id.group.is_pdu1() ? 0U : c.pdu_specific), c.priority, c.source, c.destination)
+                .encode(),
+            c.raw);
     }
 }
 

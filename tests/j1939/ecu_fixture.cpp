@@ -25,34 +25,34 @@ Name host_name() {
 
 ControllerApplication::Subscriber Inbox::subscriber() {
     return [this](const Message& message) {
-        std::scoped_lock lock(mutex_);
-        messages_.push_back(message);
-        arrived_.notify_all();
+        std::scoped_lock lock(_mutex);
+        _messages.push_back(message);
+        _arrived.notify_all();
     };
 }
 
 bool Inbox::wait_for(std::size_t count) {
-    std::unique_lock lock(mutex_);
-    return arrived_.wait_for(lock, WAIT_BOUND, [&] { return messages_.size() >= count; });
+    std::unique_lock lock(_mutex);
+    return _arrived.wait_for(lock, WAIT_BOUND, [&] { return _messages.size() >= count; });
 }
 
 std::vector<Message> Inbox::messages() const {
-    std::scoped_lock lock(mutex_);
-    return messages_;
+    std::scoped_lock lock(_mutex);
+    return _messages;
 }
 
 bool Inbox::wait_for(std::uint32_t pgn, std::size_t count) {
-    std::unique_lock lock(mutex_);
-    return arrived_.wait_for(lock, WAIT_BOUND, [&] {
-        return static_cast<std::size_t>(std::count_if(messages_.begin(), messages_.end(),
+    std::unique_lock lock(_mutex);
+    return _arrived.wait_for(lock, WAIT_BOUND, [&] {
+        return static_cast<std::size_t>(std::count_if(_messages.begin(), _messages.end(),
                                                       [&](const Message& m) { return m.pgn == pgn; })) >= count;
     });
 }
 
 std::vector<Message> Inbox::messages(std::uint32_t pgn) const {
-    std::scoped_lock lock(mutex_);
+    std::scoped_lock lock(_mutex);
     std::vector<Message> of_pgn;
-    std::copy_if(messages_.begin(), messages_.end(), std::back_inserter(of_pgn),
+    std::copy_if(_messages.begin(), _messages.end(), std::back_inserter(of_pgn),
                  [&](const Message& m) { return m.pgn == pgn; });
     return of_pgn;
 }
@@ -60,7 +60,7 @@ std::vector<Message> Inbox::messages(std::uint32_t pgn) const {
 bool eventually(const std::function<bool()>& condition) { return halvex::testing::wait_until(condition, WAIT_BOUND); }
 
 void EcuTest::SetUp() {
-    ecu = real_time_ ? std::make_unique<Ecu>() : std::make_unique<Ecu>(clock);
+    ecu = _real_time ? std::make_unique<Ecu>() : std::make_unique<Ecu>(clock);
     ecu->connect(std::make_unique<ScriptedBus>(bus));
     ecu->add_ca(ca);
     ca->subscribe(inbox.subscriber());
@@ -98,8 +98,8 @@ SentFrame EcuTest::advance_until_sent(std::chrono::milliseconds step) {
     return SentFrame{};
 }
 
-void EcuTest::inject(std::uint32_t pgn, std::uint8_t source, std::uint8_t destination,
-                     std::vector<std::uint8_t> bytes, std::uint8_t priority, double timestamp) {
+void EcuTest::inject(std::uint32_t pgn, std::uint8_t source, std::uint8_t destination, std::vector<std::uint8_t> bytes,
+                     std::uint8_t priority, double timestamp) {
     bus->inject(make_frame(pgn, priority, source, destination, std::move(bytes), timestamp));
 }
 

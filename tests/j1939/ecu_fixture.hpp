@@ -36,9 +36,9 @@ public:
     [[nodiscard]] std::vector<Message> messages(std::uint32_t pgn) const;
 
 private:
-    mutable std::mutex mutex_;
-    std::condition_variable arrived_;
-    std::vector<Message> messages_;
+    mutable std::mutex _mutex;
+    std::condition_variable _arrived;
+    std::vector<Message> _messages;
 };
 
 // Polls until the condition holds or WAIT_BOUND has passed.
@@ -47,7 +47,7 @@ bool eventually(const std::function<bool()>& condition);
 class EcuTest : public ::testing::Test {
 protected:
     // Real time for the tests that measure pacing, else the manual clock.
-    explicit EcuTest(bool real_time = false) : real_time_(real_time) {}
+    explicit EcuTest(bool real_time = false) : _real_time(real_time) {}
     void SetUp() override;
     void TearDown() override;
 
@@ -70,7 +70,7 @@ protected:
     Inbox inbox;
 
 private:
-    bool real_time_;
+    bool _real_time;
 };
 
 }  // namespace halvex::j1939::testing

@@ -7,22 +7,22 @@
 namespace halvex::j1939::testing {
 
 void BusScript::record(const can::CanFrame& frame) {
-    std::scoped_lock lock(mutex_);
-    if (shut_down_) {
+    std::scoped_lock lock(_mutex);
+    if (_shut_down) {
         throw CanError("The bus is shut down.");
     }
-    if (failing_) {
+    if (_failing) {
         throw CanError("The adapter is gone.");
     }
-    unread_.push_back(SentFrame{frame, std::chrono::steady_clock::now()});
-    sent_.notify_all();
+    _unread.push_back(SentFrame{frame, std::chrono::steady_clock::now()});
+    _sent.notify_all();
 }
 
 void BusScript::inject(const can::CanFrame& frame) {
     can::Bus::Receiver receiver;
     {
-        std::scoped_lock lock(mutex_);
-        receiver = receiver_;
+        std::scoped_lock lock(_mutex);
+        receiver = _receiver;
     }
     if (receiver) {
         receiver(frame);
@@ -30,40 +30,40 @@ void BusScript::inject(const can::CanFrame& frame) {
 }
 
 void BusScript::set_receiver(can::Bus::Receiver receiver) {
-    std::scoped_lock lock(mutex_);
-    receiver_ = std::move(receiver);
+    std::scoped_lock lock(_mutex);
+    _receiver = std::move(receiver);
 }
 
 void BusScript::fail_sends(bool fail) {
-    std::scoped_lock lock(mutex_);
-    failing_ = fail;
+    std::scoped_lock lock(_mutex);
+    _failing = fail;
 }
 
 void BusScript::mark_shut_down() {
-    std::scoped_lock lock(mutex_);
-    shut_down_ = true;
-    receiver_ = nullptr;
+    std::scoped_lock lock(_mutex);
+    _shut_down = true;
+    _receiver = nullptr;
 }
 
 bool BusScript::shut_down() const {
-    std::scoped_lock lock(mutex_);
-    return shut_down_;
+    std::scoped_lock lock(_mutex);
+    return _shut_down;
 }
 
 std::optional<SentFrame> BusScript::next_sent(std::chrono::milliseconds bound) {
-    std::unique_lock lock(mutex_);
-    if (!sent_.wait_for(lock, bound, [&] { return !unread_.empty(); })) {
+    std::unique_lock lock(_mutex);
+    if (!_sent.wait_for(lock, bound, [&] { return !_unread.empty(); })) {
         return std::nullopt;
     }
-    SentFrame next = unread_.front();
-    unread_.pop_front();
+    SentFrame next = _unread.front();
+    _unread.pop_front();
     return next;
 }
 
 std::vector<SentFrame> BusScript::take_sent() {
-    std::scoped_lock lock(mutex_);
-    std::vector<SentFrame> all(unread_.begin(), unread_.end());
-    unread_.clear();
+    std::scoped_lock lock(_mutex);
+    std::vector<SentFrame> all(_unread.begin(), _unread.end());
+    _unread.clear();
     return all;
 }
 

@@ -44,23 +44,23 @@ public:
     [[nodiscard]] std::vector<SentFrame> take_sent();
 
 private:
-    mutable std::mutex mutex_;
-    std::condition_variable sent_;
-    std::deque<SentFrame> unread_;
-    can::Bus::Receiver receiver_;
-    bool failing_ = false;
-    bool shut_down_ = false;
+    mutable std::mutex _mutex;
+    std::condition_variable _sent;
+    std::deque<SentFrame> _unread;
+    can::Bus::Receiver _receiver;
+    bool _failing = false;
+    bool _shut_down = false;
 };
 
 class ScriptedBus final : public can::Bus {
 public:
-    explicit ScriptedBus(std::shared_ptr<BusScript> script) : script_(std::move(script)) {}
-    void send(const can::CanFrame& frame) override { script_->record(frame); }
-    void set_receiver(Receiver receiver) override { script_->set_receiver(std::move(receiver)); }
-    void shutdown() override { script_->mark_shut_down(); }
+    explicit ScriptedBus(std::shared_ptr<BusScript> script) : _script(std::move(script)) {}
+    void send(const can::CanFrame& frame) override { _script->record(frame); }
+    void set_receiver(Receiver receiver) override { _script->set_receiver(std::move(receiver)); }
+    void shutdown() override { _script->mark_shut_down(); }
 
 private:
-    std::shared_ptr<BusScript> script_;
+    std::shared_ptr<BusScript> _script;
 };
 
 // An extended data frame with the identifier's fields and the given bytes.

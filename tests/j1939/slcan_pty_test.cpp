@@ -44,9 +44,10 @@ TEST_F(SlcanPtyTest, RequestGoesOutAsTheExactLineAndABamAnswerIsReassembled) {
     const std::string request_line = "T18EA80B0301FF01\r";
     EXPECT_EQ(pty.read_bytes(request_line.size()), request_line);
     // The controller answers with 9 bytes by BAM, the last packet padded.
-    pty.write("T1CECFF80820090002FF01FF01\r"
-              "T1CEBFF8080100010203040506\r"
-              "T1CEBFF808020708FFFFFFFFFF\r");
+    pty.write(
+        "T1CECFF80820090002FF01FF01\r"
+        "T1CEBFF8080100010203040506\r"
+        "T1CEBFF808020708FFFFFFFFFF\r");
     ASSERT_TRUE(inbox.wait_for(0x1FF01, 1));
     const Message answer = inbox.messages(0x1FF01).front();
     EXPECT_EQ(answer.source, PEER_ADDRESS);

@@ -75,7 +75,7 @@ TEST(J1939OverVirtualBusTest, HostAndControllerExchangeRequestsAndLongMessagesBo
     EXPECT_EQ(request.destination, PEER_ADDRESS);
     EXPECT_EQ(request.data, (Bytes{0x01, 0xFF, 0x01}));
 
-    controller.ca->send_pgn(1, 0xFF, 0x01, 6, counting(32));                    // BAM to all
+    controller.ca->send_pgn(1, 0xFF, 0x01, 6, counting(32));                   // BAM to all
     controller.ca->send_pgn_to(HOST_ADDRESS, 1, 0xFF, 0x01, 6, counting(20));  // RTS/CTS to the host
     ASSERT_TRUE(host.inbox.wait_for(SETTINGS_PGN, 2));
     // The directed transfer needs no pacing and may well finish first.
@@ -123,9 +123,8 @@ TEST(J1939OverVirtualBusTest, TheLowerNameWinsAContestAndTheLoserNeverReachesNor
         bool winner_answered = false;
         bool loser_answered = false;
         for (const Message& m : observer.inbox.messages(PGN_ADDRESS_CLAIMED)) {
-            const auto name = Name::from_bytes(
-                {m.data.at(0), m.data.at(1), m.data.at(2), m.data.at(3), m.data.at(4), m.data.at(5), m.data.at(6),
-                 m.data.at(7)});
+            const auto name = Name::from_bytes({m.data.at(0), m.data.at(1), m.data.at(2), m.data.at(3), m.data.at(4),
+                                                m.data.at(5), m.data.at(6), m.data.at(7)});
             winner_answered |= m.source == HOST_ADDRESS && name == lower;
             loser_answered |= m.source == NULL_ADDRESS && name == host_name();
         }

@@ -39,18 +39,17 @@ TEST(CommandLine, OptionsSetWhatTheyName) {
 }
 
 TEST(CommandLine, EveryModeNameRoundTrips) {
-    for (const Fault fault : {Fault::NONE, Fault::SILENT, Fault::BUSY, Fault::READ_EINVAL, Fault::BAD_MOTOR,
-                              Fault::SHORT_ANSWER, Fault::FUSE_MISMATCH, Fault::RELAY_MISMATCH,
-                              Fault::WRITE_STATUS_7, Fault::WRITE_EINVAL, Fault::UNPLUG_AFTER_REQUEST,
-                              Fault::UNPLUG_AFTER_DELAY,
-                              Fault::FLOOD, Fault::COMPETITOR}) {
+    for (const Fault fault :
+         {Fault::NONE, Fault::SILENT, Fault::BUSY, Fault::READ_EINVAL, Fault::BAD_MOTOR, Fault::SHORT_ANSWER,
+          Fault::FUSE_MISMATCH, Fault::RELAY_MISMATCH, Fault::WRITE_STATUS_7, Fault::WRITE_EINVAL,
+          Fault::UNPLUG_AFTER_REQUEST, Fault::UNPLUG_AFTER_DELAY, Fault::FLOOD, Fault::COMPETITOR}) {
         EXPECT_EQ(parse_command_line({"--mode", fault_name(fault)}).fault, fault) << fault_name(fault);
     }
 }
 
 TEST(CommandLine, RejectsWhatItDoesNotKnow) {
     const std::vector<std::vector<std::string>> bad{
-        {"--mode", "noisy"}, {"--ack"},      {"--ack", "lf"}, {"--transport", "udp"}, {"--flood-rate", "0"},
+        {"--mode", "noisy"},   {"--ack"},     {"--ack", "lf"},         {"--transport", "udp"}, {"--flood-rate", "0"},
         {"--flood-rate", "x"}, {"--verbose"}, {"--unplug-delay", "-5"}};
     for (const auto& arguments : bad) {
         EXPECT_THROW((void)parse_command_line(arguments), InvalidValueError) << arguments.front();

@@ -7,8 +7,8 @@
 
 #include "protocol/can_ctrl_data.hpp"
 #include "protocol/testpoint_can.hpp"
-#include "support/wait_until.hpp"
 #include "simulator.hpp"
+#include "support/wait_until.hpp"
 
 namespace halvex::sim {
 namespace {
@@ -108,8 +108,8 @@ TEST_P(WriteAnswers, CarryTheStatusAndStoreWhatTheModeSays) {
     Simulator simulator(options);
     TestPointCan host("slcan", simulator.start().slave);
     SettingsRecord written = default_settings();
-    written[5] = 0x02;  // PWM input
-    written[7] = 0x05;  // 30.1 A
+    written[5] = 0x02;   // PWM input
+    written[7] = 0x05;   // 30.1 A
     written[10] = 0x02;  // relay driving negative
     if (c.invalid_byte != 0) {
         written[c.invalid_byte] = 0x0F;
@@ -144,8 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WriteCase{"InvalidMotorType", Fault::NONE, 4, 234, std::nullopt},
                       WriteCase{"InvalidPolarity", Fault::NONE, 11, 234, std::nullopt},
                       WriteCase{"FuseReadsBackDifferently", Fault::FUSE_MISMATCH, 0, 0, std::vector<std::size_t>{7}},
-                      WriteCase{"RelayReadsBackDifferently", Fault::RELAY_MISMATCH, 0, 0,
-                                std::vector<std::size_t>{10}},
+                      WriteCase{"RelayReadsBackDifferently", Fault::RELAY_MISMATCH, 0, 0, std::vector<std::size_t>{10}},
                       WriteCase{"Status7", Fault::WRITE_STATUS_7, 0, 7, std::nullopt},
                       WriteCase{"Silent", Fault::SILENT, 0, std::nullopt, std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "sim/raw_slcan_client.hpp"
-#include "support/wait_until.hpp"
 #include "simulator.hpp"
+#include "support/wait_until.hpp"
 
 namespace halvex::sim {
 namespace {
@@ -19,10 +19,10 @@ using namespace std::chrono_literals;
 using testing::AdapterLine;
 using testing::RawSlcanClient;
 
-constexpr std::uint32_t CLAIM_FROM_128 = 0x18EEFF80;    // priority 6, PGN 60928 to all, from 128
-constexpr std::uint32_t BAM_CM_FROM_128 = 0x1CECFF80;   // priority 7, TP.CM to all
-constexpr std::uint32_t BAM_DT_FROM_128 = 0x1CEBFF80;   // priority 7, TP.DT to all
-constexpr std::uint32_t CM_128_TO_HOST = 0x1CECB080;    // TP.CM from 128 to 176
+constexpr std::uint32_t CLAIM_FROM_128 = 0x18EEFF80;   // priority 6, PGN 60928 to all, from 128
+constexpr std::uint32_t BAM_CM_FROM_128 = 0x1CECFF80;  // priority 7, TP.CM to all
+constexpr std::uint32_t BAM_DT_FROM_128 = 0x1CEBFF80;  // priority 7, TP.DT to all
+constexpr std::uint32_t CM_128_TO_HOST = 0x1CECB080;   // TP.CM from 128 to 176
 constexpr std::uint32_t DT_128_TO_HOST = 0x1CEBB080;
 constexpr std::uint32_t CM_HOST_TO_128 = 0x1CEC80B0;
 constexpr std::uint32_t DT_HOST_TO_ALL = 0x1CEBFFB0;

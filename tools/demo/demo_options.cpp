@@ -41,7 +41,8 @@ std::string demo_usage() {
            "  Opens the configurator with a simulated fan controller behind a\n"
            "  simulated SLCAN adapter, offered in the port list.\n"
            "  --sim-mode MODE  start the simulator misbehaving: " +
-           sim::fault_name(sim::Fault::SILENT) + ", " + sim::fault_name(sim::Fault::BUSY) + ", ... (see halvex-sim --help)\n"
+           sim::fault_name(sim::Fault::SILENT) + ", " + sim::fault_name(sim::Fault::BUSY) +
+           ", ... (see halvex-sim --help)\n"
            "  --port PATH      offer this adapter path instead (e.g. a halvex-sim pseudo-terminal)\n";
 }
 

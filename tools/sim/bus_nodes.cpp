@@ -40,8 +40,8 @@ void BusNode::leave() {
 }
 
 std::unique_ptr<BusNode> make_competitor(const std::string& bus_channel) {
-    const j1939::Name name{.industry_group = 0, .vehicle_system = 1, .function = 1, .manufacturer_code = 1,
-                           .identity_number = 7};
+    const j1939::Name name{
+        .industry_group = 0, .vehicle_system = 1, .function = 1, .manufacturer_code = 1, .identity_number = 7};
     return std::make_unique<BusNode>(bus_channel, name, HOST_ADDRESS);
 }
 

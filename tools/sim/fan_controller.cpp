@@ -28,8 +28,12 @@ constexpr std::size_t SHORT_ANSWER_LENGTH = 3;
 constexpr std::uint8_t FUSE_SETTINGS = 10;
 constexpr std::uint8_t RELAY_SETTINGS = 3;
 
-constexpr j1939::Name CONTROLLER_NAME{.industry_group = 5, .vehicle_system_instance = 1, .vehicle_system = 1,
-                                      .function = 0x8C, .manufacturer_code = 1491, .identity_number = 0x1F00D};
+constexpr j1939::Name CONTROLLER_NAME{.industry_group = 5,
+                                      .vehicle_system_instance = 1,
+                                      .vehicle_system = 1,
+                                      .function = 0x8C,
+                                      .manufacturer_code = 1491,
+                                      .identity_number = 0x1F00D};
 
 template <p::WireEnum E>
 bool holds_value(std::uint8_t byte) {
@@ -49,10 +53,11 @@ std::uint32_t requested_pgn(const j1939::Message& message) {
 }  // namespace
 
 SettingsRecord default_settings() {
-    return {0x73, 0xA6, 0x00, STATUS_OK,
-            0x01, 0x01, 0x02, 0x03, 0x01, 0x00, 0x01, 0x00,  // BLDC, analogue, 120-170, 20.4 A, on, off, +, normal
-            0x00, 0x00, 0x00, 0x00, 0xE2, 0x04, 0x19, 0x00, 0xC4, 0x09, 0x32, 0x00,
-            0xA6, 0x0E, 0x4B, 0x00, 0x88, 0x13, 0x64, 0x00};
+    return {0x73, 0xA6, 0x00, STATUS_OK, 0x01, 0x01, 0x02, 0x03, 0x01, 0x00, 0x01,
+            0x00,  // BLDC, analogue, 120-170, 20.4
+                   // A, on, off, +, normal
+            0x00, 0x00, 0x00, 0x00, 0xE2, 0x04, 0x19, 0x00, 0xC4, 0x09, 0x32, 0x00, 0xA6, 0x0E, 0x4B, 0x00, 0x88, 0x13,
+            0x64, 0x00};
 }
 
 bool settings_are_valid(std::span<const std::uint8_t> payload) {
@@ -67,7 +72,9 @@ bool settings_are_valid(std::span<const std::uint8_t> payload) {
 }
 
 FanController::FanController(AnswerTransport transport, Fault fault, std::function<void()> on_first_request)
-    : _transport(transport), _fault(fault), _on_first_request(std::move(on_first_request)),
+    : _transport(transport),
+      _fault(fault),
+      _on_first_request(std::move(on_first_request)),
       _stored(default_settings()) {}
 
 FanController::~FanController() { leave(); }
@@ -146,7 +153,8 @@ void FanController::refuse_request(std::uint32_t pgn, std::uint8_t requester) {
                                            static_cast<std::uint8_t>(pgn & 0xFF),
                                            static_cast<std::uint8_t>((pgn >> 8) & 0xFF),
                                            static_cast<std::uint8_t>((pgn >> 16) & 0xFF)};
-    _node->application().send_pgn(0, static_cast<std::uint8_t>(PGN_ACKNOWLEDGEMENT >> 8), j1939::GLOBAL_ADDRESS, PRIORITY, nack);
+    _node->application().send_pgn(0, static_cast<std::uint8_t>(PGN_ACKNOWLEDGEMENT >> 8), j1939::GLOBAL_ADDRESS,
+                                  PRIORITY, nack);
 }
 
 void FanController::on_write(const j1939::Message& message) {

@@ -171,8 +171,8 @@ void PtyPort::write(std::string_view bytes) {
         if (put < 0 && errno != EAGAIN && errno != EINTR) {
             return;  // nobody listens: the bytes are lost, as on a real line
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                              std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             return;
         }

@@ -124,7 +124,9 @@ std::string usage() {
         modes += modes.empty() ? spelling : std::string("|") + spelling;
     }
     return "usage: halvex-sim [--ack none|cr|crz] [--timestamps] [--transport bam|rtscts]\n"
-           "                  [--mode " + modes + "]\n"
+           "                  [--mode " +
+           modes +
+           "]\n"
            "                  [--unplug-delay MS] [--flood-rate HZ]\n"
            "Prints the pseudo-terminal to open on standard output; runs until SIGINT or SIGTERM.\n";
 }
