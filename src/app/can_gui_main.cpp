@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
 #endif
     halvex::app::window_logger();
     QApplication application(argc, argv);
+    halvex::app::attach_log_file(halvex::app::default_log_directory());
     {
         halvex::app::ConfigWindow window;
         window.show();
