@@ -20,7 +20,7 @@ endif()
 
 find_path(QCUSTOMPLOT_INCLUDE_DIR qcustomplot.h HINTS ${QCUSTOMPLOT_ROOT} PATH_SUFFIXES include)
 find_library(QCUSTOMPLOT_LIBRARY
-  NAMES QCustomPlotQt6 qcustomplot-qt6 qcustomplot qcustomplot2
+  NAMES QCustomPlotQt6 qcustomplot-qt6 qcustomplot qcustomplot2 qcustomplotd
   HINTS ${QCUSTOMPLOT_ROOT} PATH_SUFFIXES lib)
 set(_qcp_source "")
 if(QCUSTOMPLOT_ROOT AND EXISTS ${QCUSTOMPLOT_ROOT}/qcustomplot.cpp)
@@ -35,7 +35,8 @@ if(QCUSTOMPLOT_LIBRARY)
     IMPORTED_LOCATION ${QCUSTOMPLOT_LIBRARY}
     INTERFACE_INCLUDE_DIRECTORIES ${QCUSTOMPLOT_INCLUDE_DIR}
     INTERFACE_LINK_LIBRARIES "Qt6::Widgets;Qt6::PrintSupport")
-  if(WIN32)
+  option(QCUSTOMPLOT_DLL "The QCustomPlot library found is a DLL (Windows)" ON)
+  if(WIN32 AND QCUSTOMPLOT_DLL)
     # A DLL build of QCustomPlot wants its import declarations.
     set_property(TARGET QCustomPlotQt6::QCustomPlotQt6 APPEND PROPERTY INTERFACE_COMPILE_DEFINITIONS QCUSTOMPLOT_USE_LIBRARY)
   endif()

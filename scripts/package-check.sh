@@ -77,9 +77,19 @@ for _ in $(seq 100); do
   sleep 0.2
 done
 [ "$brand_pixels" -gt 5000 ] || fail "no logo on the screen ($brand_pixels brand-coloured pixels), see $shot"
+echo "package-check: the installed program shows its logo ($brand_pixels brand-coloured pixels), screenshot $shot"
+
+# START with no adapter ("N/A") logs an error, which must reach the log file.
+eval "$(xdotool getwindowgeometry --shell "$(xdotool search --name 'Halvex v1.2' | head -n1)")"
+xdotool mousemove $((X + 665)) $((Y + 65)) click 1
 log_file="$XDG_DATA_HOME/halvex/logs/halvex.log"
-echo "package-check: $(basename "$deb") ok; the installed program shows its logo ($brand_pixels px), screenshot $shot"
-[ -f "$log_file" ] && echo "package-check: log file $log_file written"
+for _ in $(seq 100); do
+  [ -s "$log_file" ] && break
+  sleep 0.1
+done
+[ -s "$log_file" ] || fail "the installed program wrote no $log_file"
+echo "package-check: log file written: $(tail -n1 "$log_file")"
+echo "package-check: $(basename "$deb") ok"
 kill "$app_pid" 2>/dev/null || true
 wait "$app_pid" 2>/dev/null || true
 app_pid=""

@@ -87,6 +87,9 @@ TEST(ConsoleLine, DebugRecordsAreNotCompiledOut) {
 
 // /dev/full accepts the open and fails every write, like a console that is gone.
 TEST(ConsoleSink, UnwritableConsoleDropsTheLineOnly) {
+#ifdef _WIN32
+    GTEST_SKIP() << "no device that fails every write";
+#endif
     std::FILE* full = std::fopen("/dev/full", "w");
     ASSERT_NE(full, nullptr);
     auto other = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(10);
