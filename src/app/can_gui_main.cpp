@@ -4,6 +4,7 @@
 #include <QApplication>
 
 #include "app/config_window.hpp"
+#include "app/log_file.hpp"
 #include "app/logger.hpp"
 #include "app/stop_runner.hpp"
 

@@ -192,7 +192,7 @@ QImage load_logo() {
     if (!std::filesystem::is_regular_file(path, error)) {
         return {};
     }
-    const QImage original(path_text(path));
+    const QImage original(QString::fromStdString(path.string()));
     const QSize size = shrunk_to_fit(original.size(), LOGO_BOX);
     return original.isNull() || size == original.size() ? original : lanczos_resize(original, size);
 }

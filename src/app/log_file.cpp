@@ -4,7 +4,10 @@
 #include <system_error>
 #include <utility>
 
+#include <QStandardPaths>
+
 #include "app/logger.hpp"
+#include "app/native_path.hpp"
 
 namespace halvex::app {
 
@@ -83,6 +86,22 @@ void RotatingFileSink::flush_() {
     if (_file.is_open()) {
         _file.flush();
         _file.clear();
+    }
+}
+
+std::filesystem::path default_log_directory() {
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    return base.isEmpty() ? std::filesystem::path() : native_path(base) / "logs";
+}
+
+void attach_log_file(const std::filesystem::path& dir) {
+    if (dir.empty()) {
+        return;
+    }
+    const auto file = std::make_shared<RotatingFileSink>(dir);
+    window_logger()->sinks().push_back(file);
+    if (auto access_point = spdlog::get(ACCESS_POINT_LOGGER_NAME)) {
+        access_point->sinks().push_back(file);
     }
 }
 

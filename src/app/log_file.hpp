@@ -1,6 +1,9 @@
 // The log file beside the console: the console's lines, written to
 // <dir>/halvex.log, which rotates at a size limit into halvex.1.log ..
 // halvex.N.log (the highest the oldest). Nothing reads it back.
+//
+// On Windows the program has no console, so this file is where its records
+// survive the log pane.
 #pragma once
 
 #include <cstddef>
@@ -45,5 +48,15 @@ private:
     std::size_t _size = 0;
     bool _failed = false;
 };
+
+// <per-user application data>/logs: ~/.local/share/halvex/logs on Linux,
+// %LOCALAPPDATA%/halvex/logs on Windows. Empty when the system has none.
+// Needs the application's name, so call it once QApplication exists.
+std::filesystem::path default_log_directory();
+
+// Gives the window's and the access point's loggers one rotating log file in
+// dir, fed the same lines as the console. Nothing happens for an empty dir; a
+// dir that cannot be used costs the file only. Call before other threads log.
+void attach_log_file(const std::filesystem::path& dir);
 
 }  // namespace halvex::app

@@ -2,11 +2,6 @@
 
 #include <mutex>
 
-#include <QStandardPaths>
-
-#include "app/log_file.hpp"
-#include "app/native_path.hpp"
-
 namespace halvex::app {
 
 const char* level_display_name(spdlog::level::level_enum level) noexcept {
@@ -96,22 +91,6 @@ std::shared_ptr<spdlog::logger> configure_loggers() {
 std::shared_ptr<spdlog::logger> window_logger() {
     static const std::shared_ptr<spdlog::logger> logger = configure_loggers();
     return logger;
-}
-
-std::filesystem::path default_log_directory() {
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
-    return base.isEmpty() ? std::filesystem::path() : native_path(base) / "logs";
-}
-
-void attach_log_file(const std::filesystem::path& dir) {
-    if (dir.empty()) {
-        return;
-    }
-    const auto file = std::make_shared<RotatingFileSink>(dir);
-    window_logger()->sinks().push_back(file);
-    if (auto access_point = spdlog::get(ACCESS_POINT_LOGGER_NAME)) {
-        access_point->sinks().push_back(file);
-    }
 }
 
 }  // namespace halvex::app

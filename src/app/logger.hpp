@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -67,15 +66,5 @@ private:
 // the access point's logger, which shares its console sink only. The entry
 // point calls it before anything else so that both exist from the start.
 std::shared_ptr<spdlog::logger> window_logger();
-
-// <per-user application data>/logs: ~/.local/share/halvex/logs on Linux,
-// %LOCALAPPDATA%\halvex\logs on Windows. Empty when the system has none.
-// Needs the application's name, so call it once QApplication exists.
-std::filesystem::path default_log_directory();
-
-// Gives both program loggers a rotating log file in dir (see log_file.hpp),
-// fed the same lines as the console. Nothing happens for an empty dir; a dir
-// that cannot be used costs the file only. Call before any other thread logs.
-void attach_log_file(const std::filesystem::path& dir);
 
 }  // namespace halvex::app

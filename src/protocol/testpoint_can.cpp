@@ -55,6 +55,9 @@ constexpr j1939::Name HOST_NAME{.arbitrary_address_capable = false,
                                 .manufacturer_code = 1491,
                                 .identity_number = 0};
 
+// Empty when the directory cannot be told; then no settings file is read.
+std::filesystem::path executable_directory() { return program_directory(); }
+
 // The whole file, or none when it is missing or cannot be read (a directory,
 // no permission). Read here rather than by the YAML reader, which leaks its
 // buffer when the stream fails under it.
@@ -175,9 +178,8 @@ std::string operating_system_name() {
 #endif
 }
 
-// An empty program directory (the system cannot tell) means no settings file is read.
 CanConfigLoader::CanConfigLoader(std::optional<std::filesystem::path> config_dir)
-    : _config_dir(config_dir ? std::move(*config_dir) : program_directory()) {
+    : _config_dir(config_dir ? std::move(*config_dir) : executable_directory()) {
     load_can_config();
 }
 
@@ -192,7 +194,7 @@ std::optional<YAML::Node> CanConfigLoader::_load_yaml_file(const std::string& fi
     if (_config_dir.empty()) {
         return std::nullopt;
     }
-    const auto text = read_text_file(_config_dir / file_name);
+    const auto text = read_text_file(std::filesystem::path(_config_dir) / file_name);
     if (!text) {
         return std::nullopt;
     }
