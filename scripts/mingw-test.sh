@@ -27,11 +27,11 @@ ctest --preset mingw
 
 odd_dir="$scratch/Jürgen-测试"
 mkdir -p "$odd_dir"
-cp build/mingw/tests/core/core_program_dir_tests.exe "$odd_dir/"
+cp build/mingw/tests/platform/platform_program_dir_tests.exe "$odd_dir/"
 printf 'Windows:\n  interface: slcan\n  channel: COM7\n' >"$odd_dir/can_config.yaml"
 echo "mingw-test: program-directory test from $odd_dir"
 (cd "$scratch" && HALVEX_EXPECTED_PROGRAM_DIR="Jürgen-测试" \
-  "$wine" "$odd_dir/core_program_dir_tests.exe" --gtest_filter='ProgramDirectory.*' --gtest_brief=1 \
+  "$wine" "$odd_dir/platform_program_dir_tests.exe" --gtest_filter='ProgramDirectory.*' --gtest_brief=1 \
   | tee "$scratch/odd_dir.log")
 if grep -q SKIPPED "$scratch/odd_dir.log"; then
   echo "mingw-test: the non-ASCII directory test was skipped" >&2
