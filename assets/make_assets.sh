@@ -34,3 +34,13 @@ convert -size 960x240 xc:none \
 # size for sharp scaling.
 convert -size 20x12 xc:none -fill "#e8e8e8" -draw "polygon 1,1 19,1 10,11" -strip -depth 8 PNG32:combo_arrow.png
 convert -size 20x12 xc:none -fill "#888888" -draw "polygon 1,1 19,1 10,11" -strip -depth 8 PNG32:combo_arrow_disabled.png
+
+# The icon at every size the desktop themes and Windows ask for, scaled down
+# from the drawing above with Lanczos so that each size is sharp, not a blurred
+# or blocky copy; and the Windows icon file holding those sizes.
+ICON_SIZES=(16 22 24 32 48 64 128 256)
+mkdir -p icons
+for size in "${ICON_SIZES[@]}"; do
+  convert brelm_icon_b_w_outline.png -filter Lanczos -resize "${size}x${size}" -strip -depth 8 "PNG32:icons/halvex_${size}.png"
+done
+convert icons/halvex_{16,24,32,48,64,128,256}.png halvex.ico

@@ -12,6 +12,8 @@ packages=(
   xvfb xauth x11-apps x11-utils imagemagick procps xdotool
   # The STOP button's symbol (U+23F9) is in no font Debian installs by default.
   fonts-symbola
+  # The Windows cross build and its tests, and the checks of the .deb.
+  g++-mingw-w64-x86-64-posix wine64 file desktop-file-utils appstream
 )
 
 missing=()

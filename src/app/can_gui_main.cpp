@@ -4,6 +4,7 @@
 #include <QApplication>
 
 #include "app/config_window.hpp"
+#include "app/log_file.hpp"
 #include "app/logger.hpp"
 #include "app/stop_runner.hpp"
 
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
 #endif
     halvex::app::window_logger();
     QApplication application(argc, argv);
+    halvex::app::attach_log_file(halvex::app::default_log_directory());
     {
         halvex::app::ConfigWindow window;
         window.show();

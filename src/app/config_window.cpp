@@ -85,7 +85,7 @@ void ConfigWindow::_schedule_icon() {
     if (!std::filesystem::is_regular_file(path, error)) {
         return;
     }
-    _icon = QIcon(QString::fromStdString(path.string()));
+    _icon = QIcon(path_text(path));
     // Applied once the event loop runs, for the window and every later top-level.
     QTimer::singleShot(0, this, [this] {
         QApplication::setWindowIcon(_icon);

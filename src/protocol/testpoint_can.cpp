@@ -13,20 +13,13 @@
 #include <spdlog/spdlog.h>
 #include <yaml-cpp/yaml.h>
 
-#ifdef _WIN32
-#define WIN32_LEAN_AND_MEAN
-#define NOMINMAX
-#include <windows.h>
-// The COM headers define "interface" as a keyword stand-in; here it is a parameter name.
-#ifdef interface
-#undef interface
-#endif
-#else
+#ifndef _WIN32
 #include <sys/utsname.h>
 #endif
 
 #include "core/diagnostics.hpp"
 #include "core/errors.hpp"
+#include "core/program_dir.hpp"
 #include "j1939/controller_application.hpp"
 #include "j1939/ecu.hpp"
 #include "j1939/message.hpp"
@@ -63,21 +56,7 @@ constexpr j1939::Name HOST_NAME{.arbitrary_address_capable = false,
                                 .identity_number = 0};
 
 // Empty when the directory cannot be told; then no settings file is read.
-std::string executable_directory() {
-#ifdef _WIN32
-    std::wstring buffer(32768, L'\0');
-    const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-    if (length == 0 || length >= buffer.size()) {
-        return {};
-    }
-    buffer.resize(length);
-    return std::filesystem::path(buffer).parent_path().string();
-#else
-    std::error_code error;
-    const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::string() : executable.parent_path().string();
-#endif
-}
+std::filesystem::path executable_directory() { return program_directory(); }
 
 // The whole file, or none when it is missing or cannot be read (a directory,
 // no permission). Read here rather than by the YAML reader, which leaks its
@@ -199,7 +178,7 @@ std::string operating_system_name() {
 #endif
 }
 
-CanConfigLoader::CanConfigLoader(std::optional<std::string> config_dir)
+CanConfigLoader::CanConfigLoader(std::optional<std::filesystem::path> config_dir)
     : _config_dir(config_dir ? std::move(*config_dir) : executable_directory()) {
     load_can_config();
 }

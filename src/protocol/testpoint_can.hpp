@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -73,7 +74,7 @@ public:
 
     // Loads at once from the directory that holds the program's executable, or
     // from config_dir when given (tests).
-    explicit CanConfigLoader(std::optional<std::string> config_dir = std::nullopt);
+    explicit CanConfigLoader(std::optional<std::filesystem::path> config_dir = std::nullopt);
 
     [[nodiscard]] const std::optional<YAML::Node>& get_can_config() const noexcept { return can_config; }
     void load_can_config();
@@ -82,7 +83,7 @@ public:
 
 private:
     [[nodiscard]] std::optional<YAML::Node> _load_yaml_file(const std::string& file_name) const;
-    std::string _config_dir;
+    std::filesystem::path _config_dir;
 };
 
 class TestPointCan {

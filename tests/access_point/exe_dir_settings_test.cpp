@@ -5,19 +5,20 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/program_dir.hpp"
 #include "protocol/testpoint_can.hpp"
 
 namespace halvex::protocol {
 namespace {
 
 TEST(CanConfigLoader, ReadsTheFileBesideTheExecutable) {
-    const auto dir = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+    const auto dir = program_directory();
     const auto file = dir / CanConfigLoader::CAN_CONFIG_PATH_GLOBAL;
-    std::ofstream(file) << "Linux:\n  interface: beside\n";
+    std::ofstream(file) << operating_system_name() << ":\n  interface: beside\n";
     const CanConfigLoader loader;
     std::filesystem::remove(file);
     ASSERT_TRUE(loader.get_can_config());
-    EXPECT_EQ((*loader.get_can_config())["Linux"]["interface"].as<std::string>(), "beside");
+    EXPECT_EQ((*loader.get_can_config())[operating_system_name()]["interface"].as<std::string>(), "beside");
     EXPECT_FALSE(CanConfigLoader().get_can_config());
 }
 

@@ -1,12 +1,18 @@
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <random>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include <spdlog/sinks/ringbuffer_sink.h>
 
+#include "app/log_file.hpp"
 #include "app/logger.hpp"
 
 namespace halvex::app {
@@ -81,6 +87,9 @@ TEST(ConsoleLine, DebugRecordsAreNotCompiledOut) {
 
 // /dev/full accepts the open and fails every write, like a console that is gone.
 TEST(ConsoleSink, UnwritableConsoleDropsTheLineOnly) {
+#ifdef _WIN32
+    GTEST_SKIP() << "no device that fails every write";
+#endif
     std::FILE* full = std::fopen("/dev/full", "w");
     ASSERT_NE(full, nullptr);
     auto other = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(10);
@@ -110,6 +119,141 @@ TEST(ProgramLoggers, WindowAndAccessPointShareOnlyTheConsole) {
     ASSERT_EQ(window->sinks().size(), 1u);
     EXPECT_EQ(access_point->sinks().front(), window->sinks().front());
     EXPECT_NE(std::dynamic_pointer_cast<ConsoleSink>(window->sinks().front()), nullptr);
+}
+
+// A fresh directory under the system's temporary directory, removed after.
+class ScratchDir {
+public:
+    ScratchDir()
+        : _path(std::filesystem::temp_directory_path() /
+                ("halvex-log-test-" + std::to_string(std::random_device{}()))) {
+        std::filesystem::create_directories(_path);
+    }
+    ~ScratchDir() {
+        std::error_code error;
+        std::filesystem::remove_all(_path, error);
+    }
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+
+    [[nodiscard]] const std::filesystem::path& path() const { return _path; }
+
+private:
+    std::filesystem::path _path;
+};
+
+std::string file_text(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+TEST(LogFile, HoldsTheConsoleLinesOfEveryLevel) {
+    ScratchDir dir;
+    CapturedStream console;
+    auto logger = console_logger(console.file());
+    logger->sinks().push_back(std::make_shared<RotatingFileSink>(dir.path() / "logs"));
+    HALVEX_LOG_DEBUG(logger, "CAN RX: {}", 7);
+    HALVEX_LOG_INFO(logger, "CAN interface opened");
+    HALVEX_LOG_CRITICAL(logger, "gone");
+    const std::string written = file_text(dir.path() / "logs" / LOG_FILE_NAME);
+    EXPECT_EQ(written, console.text());
+    EXPECT_NE(written.find("] [DEBUG] CAN RX: 7\n"), std::string::npos) << written;
+}
+
+// Every line is "line NNN" plus the prefix, so sizes are the same for all.
+TEST(LogFile, RotatesBeforeTheSizeIsPassedAndKeepsThreeOldFiles) {
+    ScratchDir dir;
+    constexpr std::size_t MAX_BYTES = 500;
+    auto file = std::make_shared<RotatingFileSink>(dir.path(), MAX_BYTES, 3);
+    auto logger = std::make_shared<spdlog::logger>("rotation_test", file);
+    logger->set_level(spdlog::level::debug);
+    for (int i = 100; i < 200; ++i) {
+        HALVEX_LOG_INFO(logger, "line {}", i);
+    }
+    EXPECT_FALSE(std::filesystem::exists(log_file_path(dir.path(), 4)));
+    std::string kept;
+    for (std::size_t age = 3;; --age) {
+        const auto path = log_file_path(dir.path(), age);
+        ASSERT_TRUE(std::filesystem::exists(path)) << path;
+        const std::string text = file_text(path);
+        EXPECT_LE(text.size(), MAX_BYTES) << path;
+        const std::size_t line_size = text.find('\n') + 1;
+        if (age > 0) {
+            EXPECT_GT(text.size() + line_size, MAX_BYTES) << path << " was rotated early";
+        }
+        kept += text;
+        if (age == 0) {
+            break;
+        }
+    }
+    // Oldest to newest, no line lost between files, the newest line last.
+    const std::regex numbered(R"(line (\d+)\n)");
+    std::vector<int> numbers;
+    for (auto it = std::sregex_iterator(kept.begin(), kept.end(), numbered); it != std::sregex_iterator(); ++it) {
+        numbers.push_back(std::stoi((*it)[1]));
+    }
+    ASSERT_FALSE(numbers.empty());
+    EXPECT_EQ(numbers.back(), 199);
+    for (std::size_t i = 1; i < numbers.size(); ++i) {
+        EXPECT_EQ(numbers[i], numbers[i - 1] + 1);
+    }
+}
+
+TEST(LogFile, ContinuesAnExistingFileAndRotatesOnItsSize) {
+    ScratchDir dir;
+    std::ofstream(log_file_path(dir.path(), 0), std::ios::binary) << std::string(450, 'x') << '\n';
+    auto logger =
+        std::make_shared<spdlog::logger>("append_test", std::make_shared<RotatingFileSink>(dir.path(), 500, 3));
+    HALVEX_LOG_INFO(logger, "after a restart");
+    EXPECT_EQ(file_text(log_file_path(dir.path(), 1)).size(), 451u);
+    EXPECT_NE(file_text(log_file_path(dir.path(), 0)).find("after a restart"), std::string::npos);
+}
+
+// Root may write anywhere, so the cases use paths no one can open as asked.
+TEST(LogFile, UnusableDirectoryCostsOnlyTheFile) {
+    struct Case {
+        const char* what;
+        void (*prepare)(const std::filesystem::path& scratch);
+        const char* log_dir;
+    };
+    const Case cases[] = {
+        {"a file where the directory should be",
+         [](const std::filesystem::path& scratch) { std::ofstream(scratch / "plain") << "x"; }, "plain/logs"},
+        {"a directory where the file should be",
+         [](const std::filesystem::path& scratch) {
+             std::filesystem::create_directories(scratch / "logs" / LOG_FILE_NAME);
+         },
+         "logs"},
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        c.prepare(dir.path());
+        auto file = std::make_shared<RotatingFileSink>(dir.path() / c.log_dir);
+        auto other = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(10);
+        auto logger = std::make_shared<spdlog::logger>("unusable_test", spdlog::sinks_init_list{file, other});
+        int errors = 0;
+        logger->set_error_handler([&errors](const std::string&) { ++errors; });
+        HALVEX_LOG_ERROR(logger, "first");
+        HALVEX_LOG_INFO(logger, "second");
+        EXPECT_EQ(errors, 0) << c.what;
+        EXPECT_EQ(other->last_raw().size(), 2u) << c.what;
+        EXPECT_FALSE(file->usable()) << c.what;
+    }
+}
+
+TEST(ProgramLoggers, LogFileJoinsBothLoggers) {
+    ScratchDir dir;
+    auto window = window_logger();
+    const std::size_t before = window->sinks().size();
+    attach_log_file(dir.path() / "logs");
+    ASSERT_EQ(window->sinks().size(), before + 1);
+    auto file = window->sinks().back();
+    EXPECT_NE(std::dynamic_pointer_cast<RotatingFileSink>(file), nullptr);
+    EXPECT_EQ(spdlog::get(ACCESS_POINT_LOGGER_NAME)->sinks().back(), file);
+    HALVEX_LOG_WARNING(window, "to the file");
+    EXPECT_NE(file_text(dir.path() / "logs" / LOG_FILE_NAME).find("[WARNING] to the file"), std::string::npos);
+    window->sinks().pop_back();
+    spdlog::get(ACCESS_POINT_LOGGER_NAME)->sinks().pop_back();
 }
 
 }  // namespace

@@ -1,0 +1,25 @@
+# Packages made by cpack from a build: a .deb on Linux (cpack -G DEB gives
+# halvex_1.2_<arch>.deb), a ZIP of the installed directory on Windows.
+set(CPACK_PACKAGE_NAME halvex)
+set(CPACK_PACKAGE_VENDOR "Brelm")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Configurator for a PWM fan controller on a J1939 CAN bus")
+set(CPACK_PACKAGE_DESCRIPTION
+  "Reads and writes the configuration of a PWM fan controller over SAE J1939 on CAN, through a serial-line CAN (SLCAN) adapter.")
+set(CPACK_PACKAGE_CONTACT "Halvex developers <halvex@brelm.invalid>")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+# No symbols and no build machine's paths in what users get.
+set(CPACK_STRIP_FILES ON)
+
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME halvex-${PROJECT_VERSION}-windows-x64)
+else()
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # The STOP button's symbol (U+23F9) is in no font a desktop installs by default.
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-symbola")
+endif()
+include(CPack)

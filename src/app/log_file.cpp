@@ -1,0 +1,108 @@
+#include "app/log_file.hpp"
+
+#include <string>
+#include <system_error>
+#include <utility>
+
+#include <QStandardPaths>
+
+#include "app/logger.hpp"
+#include "app/native_path.hpp"
+
+namespace halvex::app {
+
+std::filesystem::path log_file_path(const std::filesystem::path& dir, std::size_t age) {
+    if (age == 0) {
+        return dir / LOG_FILE_NAME;
+    }
+    return dir / ("halvex." + std::to_string(age) + ".log");
+}
+
+RotatingFileSink::RotatingFileSink(std::filesystem::path dir, std::size_t max_bytes, std::size_t kept)
+    : _dir(std::move(dir)), _max_bytes(max_bytes), _kept(kept) {
+    set_formatter(make_console_formatter());
+}
+
+bool RotatingFileSink::usable() {
+    std::scoped_lock lock(mutex_);
+    return !_failed;
+}
+
+bool RotatingFileSink::_ensure_open() {
+    if (_failed || _file.is_open()) {
+        return !_failed;
+    }
+    std::error_code error;
+    std::filesystem::create_directories(_dir, error);
+    const auto path = log_file_path(_dir, 0);
+    _file.open(path, std::ios::binary | std::ios::app);
+    if (!_file) {
+        _failed = true;
+        return false;
+    }
+    const auto size = std::filesystem::file_size(path, error);
+    _size = error ? 0 : static_cast<std::size_t>(size);
+    return true;
+}
+
+// Oldest first, so that no rename lands on a file still to be moved. A rename
+// that fails leaves that file where it is; the current file is then reopened
+// (appending if it could not be moved).
+void RotatingFileSink::_rotate() {
+    _file.close();
+    std::error_code error;
+    std::filesystem::remove(log_file_path(_dir, _kept), error);
+    for (std::size_t age = _kept; age > 0; --age) {
+        const auto older = log_file_path(_dir, age - 1);
+        if (std::filesystem::exists(older, error)) {
+            std::filesystem::rename(older, log_file_path(_dir, age), error);
+        }
+    }
+    _ensure_open();
+}
+
+void RotatingFileSink::sink_it_(const spdlog::details::log_msg& msg) {
+    if (!_ensure_open()) {
+        return;
+    }
+    spdlog::memory_buf_t line;
+    formatter_->format(msg, line);
+    if (_size > 0 && _size + line.size() > _max_bytes) {
+        _rotate();
+        if (!_file.is_open()) {
+            return;
+        }
+    }
+    _file.write(line.data(), static_cast<std::streamsize>(line.size()));
+    _file.flush();
+    if (_file) {
+        _size += line.size();
+    } else {
+        _file.clear();  // a full disk loses this line; the next one is tried again
+    }
+}
+
+void RotatingFileSink::flush_() {
+    if (_file.is_open()) {
+        _file.flush();
+        _file.clear();
+    }
+}
+
+std::filesystem::path default_log_directory() {
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    return base.isEmpty() ? std::filesystem::path() : native_path(base) / "logs";
+}
+
+void attach_log_file(const std::filesystem::path& dir) {
+    if (dir.empty()) {
+        return;
+    }
+    const auto file = std::make_shared<RotatingFileSink>(dir);
+    window_logger()->sinks().push_back(file);
+    if (auto access_point = spdlog::get(ACCESS_POINT_LOGGER_NAME)) {
+        access_point->sinks().push_back(file);
+    }
+}
+
+}  // namespace halvex::app

@@ -1,0 +1,62 @@
+// The log file beside the console: the console's lines, written to
+// <dir>/halvex.log, which rotates at a size limit into halvex.1.log ..
+// halvex.N.log (the highest the oldest). Nothing reads it back.
+//
+// On Windows the program has no console, so this file is where its records
+// survive the log pane.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
+#include <spdlog/sinks/base_sink.h>
+
+namespace halvex::app {
+
+inline constexpr const char* LOG_FILE_NAME = "halvex.log";
+inline constexpr std::size_t LOG_FILE_MAX_BYTES = 1024 * 1024;
+inline constexpr std::size_t LOG_FILES_KEPT = 3;
+
+// The file of a given age: 0 is the current file, 1 the newest old one.
+std::filesystem::path log_file_path(const std::filesystem::path& dir, std::size_t age);
+
+// Opens lazily, at the first record. A directory that cannot be made or a file
+// that cannot be opened switches the sink off for good; a write that fails
+// loses that line only. Neither raises, so the other sinks carry on.
+class RotatingFileSink final : public spdlog::sinks::base_sink<std::mutex> {
+public:
+    explicit RotatingFileSink(std::filesystem::path dir, std::size_t max_bytes = LOG_FILE_MAX_BYTES,
+                              std::size_t kept = LOG_FILES_KEPT);
+
+    // False once opening has failed.
+    [[nodiscard]] bool usable();
+
+protected:
+    void sink_it_(const spdlog::details::log_msg& msg) override;
+    void flush_() override;
+
+private:
+    bool _ensure_open();
+    void _rotate();
+
+    const std::filesystem::path _dir;
+    const std::size_t _max_bytes;
+    const std::size_t _kept;
+    std::ofstream _file;
+    std::size_t _size = 0;
+    bool _failed = false;
+};
+
+// <per-user application data>/logs: ~/.local/share/halvex/logs on Linux,
+// %LOCALAPPDATA%/halvex/logs on Windows. Empty when the system has none.
+// Needs the application's name, so call it once QApplication exists.
+std::filesystem::path default_log_directory();
+
+// Gives the window's and the access point's loggers one rotating log file in
+// dir, fed the same lines as the console. Nothing happens for an empty dir; a
+// dir that cannot be used costs the file only. Call before other threads log.
+void attach_log_file(const std::filesystem::path& dir);
+
+}  // namespace halvex::app
