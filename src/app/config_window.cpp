@@ -17,10 +17,20 @@
 #include "app/log_widget.hpp"
 #include "app/logger.hpp"
 #include "app/platform_setup.hpp"
+#include "app/port_picker.hpp"
 #include "app/window_styles.hpp"
 #include "can/adapter_drivers.hpp"
 
 namespace halvex::app {
+
+namespace {
+
+double primary_screen_ratio() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen != nullptr ? screen->devicePixelRatio() : 1.0;
+}
+
+}  // namespace
 
 QSize window_size_for_screen(QSize screen) {
     return {std::min(WINDOW_MAX_WIDTH_PX, static_cast<int>(WINDOW_SCREEN_SHARE * screen.width())),
@@ -38,7 +48,7 @@ ConfigWindow::ConfigWindow(PortLister port_lister, AccessPointFactory access_poi
     : _port_lister(std::move(port_lister)),
       _access_point_factory(std::move(access_point_factory)),
       _startup_ports(std::async(std::launch::async, _port_lister)),
-      _startup_logo(std::async(std::launch::async, load_logo)),
+      _startup_logo(std::async(std::launch::async, load_logo, primary_screen_ratio())),
       _logger(window_logger()) {
     _platform_name = platform_name();
     can::register_adapter_drivers();
@@ -56,6 +66,7 @@ ConfigWindow::ConfigWindow(PortLister port_lister, AccessPointFactory access_poi
     _build_curve_editor();
     _build_log_pane();
     _build_footer();
+    _give_way_to_small_screens();
     _attach_log_pane();
 }
 
@@ -168,6 +179,8 @@ void ConfigWindow::update_ports_list() {
         _port_picker->addItem(QString::fromStdString(choice));
     }
     _port_picker->setCurrentIndex(static_cast<int>(preferred_port_index(choices)));
+    // On a narrow screen the picker gives way down to its longest choice.
+    _port_picker->setMinimumWidth(_port_picker->narrowest_width());
 }
 
 void ConfigWindow::_attach_log_pane() {

@@ -196,11 +196,24 @@ TEST_F(WindowTest, LogoIsShrunkToFitItsBox) {
     if (!std::filesystem::exists(logo_path())) {
         GTEST_SKIP() << "no logo beside the program";
     }
-    ASSERT_NE(window->logo_label(), nullptr);
-    const QSize size = window->logo_label()->pixmap().size();
+    LogoView* logo = window->logo_view();
+    ASSERT_NE(logo, nullptr);
+    // Tall enough for the whole logo; the test screen itself is smaller.
+    window->window()->resize(1280, 900);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return logo->drawn_size().height() == 120; }, 10000));
+    logo->repaint();
+    const QSize size = logo->drawn_size();
     EXPECT_LE(size.width(), 480);
-    EXPECT_LE(size.height(), 120);
     EXPECT_TRUE(size.width() == 480 || size.height() == 120);
+    // Drawn from a bitmap of the screen's own pixels.
+    EXPECT_EQ(logo->drawn_image().size(), size * logo->devicePixelRatio());
+    // Lower: the logo gives way, shrunk from the source, aspect kept.
+    window->window()->resize(1280, 780);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return logo->drawn_size().height() < 120; }, 10000));
+    logo->repaint();
+    EXPECT_LT(logo->drawn_image().width(), 480);
+    EXPECT_EQ(logo->drawn_image().size(), logo->drawn_size() * logo->devicePixelRatio());
+    EXPECT_NEAR(logo->drawn_size().width(), 4 * logo->drawn_size().height(), 4);
 }
 
 TEST(Assets, MissingDirectoriesFallBackToTheFirstPlace) {
