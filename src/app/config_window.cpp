@@ -14,6 +14,7 @@
 #include "app/assets.hpp"
 #include "app/background_error_hook.hpp"
 #include "app/curve_frame.hpp"
+#include "app/keyboard_focus.hpp"
 #include "app/log_widget.hpp"
 #include "app/logger.hpp"
 #include "app/platform_setup.hpp"
@@ -67,6 +68,7 @@ ConfigWindow::ConfigWindow(PortLister port_lister, AccessPointFactory access_poi
     _build_log_pane();
     _build_footer();
     _give_way_to_small_screens();
+    mark_keyboard_focus(*_root);
     _attach_log_pane();
 }
 

@@ -16,6 +16,7 @@
 #include "app/assets.hpp"
 #include "app/config_window.hpp"
 #include "app/curve_frame.hpp"
+#include "app/keyboard_focus.hpp"
 #include "app/lanczos.hpp"
 #include "app/layout_padding.hpp"
 #include "app/log_widget.hpp"
@@ -136,7 +137,7 @@ void ConfigWindow::_build_control_group() {
 void ConfigWindow::_build_control_buttons(QGridLayout& grid) {
     QWidget* group = grid.parentWidget();
     _start_stop_button = make_action_button(group, "\xE2\x96\xB6  START");
-    connect(_start_stop_button, &QPushButton::clicked, this, [this] { run_control(!_running); });
+    connect_keeping_focus(_start_stop_button, this, [this] { run_control(!_running); });
     grid.addWidget(elastic_padded(group, _start_stop_button, margins(15, 15), CONTROL_PADDING_FLOOR_PX), 0, 2,
                    Qt::AlignLeft);
 
@@ -155,13 +156,13 @@ void ConfigWindow::_build_control_buttons(QGridLayout& grid) {
 
     _read_button = make_action_button(group, "\xE2\xAC\x87  READ");
     _read_button->setEnabled(false);
-    connect(_read_button, &QPushButton::clicked, this, &ConfigWindow::on_read_config);
+    connect_keeping_focus(_read_button, this, [this] { on_read_config(); });
     grid.addWidget(elastic_padded(group, _read_button, margins(15, 15), CONTROL_PADDING_FLOOR_PX), 0, 4,
                    Qt::AlignRight);
 
     _write_button = make_action_button(group, "\xE2\xAC\x86  WRITE");
     _write_button->setEnabled(false);
-    connect(_write_button, &QPushButton::clicked, this, &ConfigWindow::on_write_config);
+    connect_keeping_focus(_write_button, this, [this] { on_write_config(); });
     grid.addWidget(elastic_padded(group, _write_button, margins(15, 15), CONTROL_PADDING_FLOOR_PX), 0, 5,
                    Qt::AlignRight);
     even_button_heights({_start_stop_button, _read_button, _write_button});
