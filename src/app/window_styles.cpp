@@ -75,7 +75,11 @@ QString picker_looks() {
                "QComboBox::down-arrow:disabled { image: url(:/halvex/combo_arrow_disabled.png); }"
                "QComboBox[look=\"changed_picker\"] { border: 1px solid %5; }"
                "QComboBox QAbstractItemView { background: %1; color: %2; border: 1px solid %3;"
-               " selection-background-color: %6; selection-color: %7; outline: none; }")
+               " selection-background-color: %6; selection-color: %7; outline: none; }"
+               // The list's entries are drawn as the drop-down list's own items;
+               // styled, they also show a check mark at the current choice.
+               "QComboBox::item { background: %1; color: %2; }"
+               "QComboBox::item:selected { background: %6; color: %7; }")
         .arg(COMBO_BOX_COLOR, FG_COLOR, FIELD_BORDER, DISABLED_FG, BRAND_COLOR, LIST_HIGHLIGHT, LIST_HIGHLIGHT_TEXT);
 }
 

@@ -1,9 +1,12 @@
 // The window used from the keyboard: focus stays on a command's button, the
 // control with keyboard focus is marked, and the port list is refreshed
 // however its list is opened.
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QImage>
 #include <QPushButton>
@@ -82,6 +85,43 @@ TEST_F(KeyboardTest, TabMarksEveryFocusableControlAndTheMouseDoesNot) {
     read->setFocus(Qt::MouseFocusReason);
     EXPECT_FALSE(marked(*read));
     EXPECT_EQ(read->grab().toImage(), unfocused[read]);
+}
+
+double relative_luminance(const QColor& colour) {
+    auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+}
+
+double contrast(const QColor& a, const QColor& b) {
+    const double la = relative_luminance(a);
+    const double lb = relative_luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// What the open list draws: the current entry against the others, sampled
+// right of the texts.
+TEST_F(KeyboardTest, TheCurrentEntryOfAnOpenListStandsOutByAtLeastThreeToOne) {
+    enable_controls();
+    QComboBox* fuse = window->picker(FUSE_PICKER);
+    fuse->setCurrentIndex(3);
+    fuse->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(fuse, Qt::Key_F4);
+    QAbstractItemView* list = fuse->view();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
+    QTest::keyClick(list, Qt::Key_Down);
+    const QModelIndex current = list->currentIndex();
+    ASSERT_EQ(current.row(), 4);
+    QWidget* popup = list->window();
+    const QImage drawn = popup->grab().toImage();
+    const QPoint offset = list->viewport()->mapTo(popup, QPoint(0, 0));
+    const QRect entry = list->visualRect(current).translated(offset);
+    const QRect other = list->visualRect(list->model()->index(1, 0)).translated(offset);
+    const int x = std::min(entry.right(), drawn.width() - 1) - 6;
+    const QColor highlight = drawn.pixelColor(x, entry.center().y());
+    const QColor background = drawn.pixelColor(x, other.center().y());
+    fuse->hidePopup();
+    EXPECT_GE(contrast(highlight, background), 3.0)
+        << highlight.name().toStdString() << " on " << background.name().toStdString();
 }
 
 struct OpeningKey {

@@ -140,6 +140,21 @@ TEST_F(WindowTest, BusyStateShowsTheBusyCursorAndDisablesStart) {
     EXPECT_TRUE(window->start_stop_button()->isEnabled());
 }
 
+// The STOP symbol comes from another font than the START one; the window
+// must not shift when the button changes between them.
+TEST_F(WindowTest, StartStopKeepsItsHeightInBothStates) {
+    QPushButton* button = window->start_stop_button();
+    const int start_height = button->height();
+    const int control_top = window->picker(0)->mapTo(window->window(), QPoint(0, 0)).y();
+    button->setText(QString::fromUtf8("\xE2\x8F\xB9  STOP"));
+    QTest::qWait(20);
+    EXPECT_EQ(button->height(), start_height);
+    EXPECT_EQ(button->sizeHint().height(), start_height);
+    EXPECT_EQ(window->picker(0)->mapTo(window->window(), QPoint(0, 0)).y(), control_top);
+    EXPECT_EQ(window->read_button()->height(), start_height);
+    button->setText(QString::fromUtf8("\xE2\x96\xB6  START"));
+}
+
 TEST_F(WindowTest, ActionButtonsFollowTheirState) {
     ConfigWindowProbe::set_action_buttons_state(*window, true);
     EXPECT_TRUE(window->read_button()->isEnabled());
