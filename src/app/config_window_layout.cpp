@@ -236,7 +236,8 @@ void ConfigWindow::_build_logo() {
         return;
     }
     QWidget* panel = _left_grid->parentWidget();
-    _logo_view = new LogoView(std::move(images), LOGO_BOX, panel);
+    _logo_view = new LogoView(
+        std::move(images), LOGO_BOX, [] { return QImage(QString::fromStdString(logo_path().string())); }, panel);
     _left_grid->addWidget(padded(panel, _logo_view, margins(5, 10)), 1, 0, Qt::AlignBottom | Qt::AlignLeft);
 }
 

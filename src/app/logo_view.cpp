@@ -22,23 +22,24 @@ QSize logical_size(QSize physical, double ratio) {
             static_cast<int>(std::floor(physical.height() / ratio))};
 }
 
+QImage shrunk(const QImage& image, QSize size) { return size == image.size() ? image : lanczos_resize(image, size); }
+
 }  // namespace
 
-LogoView::LogoView(LogoImages images, QSize box, QWidget* parent)
+LogoView::LogoView(LogoImages images, QSize box, std::function<QImage()> load_source, QWidget* parent)
     : QWidget(parent),
-      _source(std::move(images.source)),
-      _drawn(std::move(images.prepared)),
+      _load_source(std::move(load_source)),
+      _source_size(images.source.size()),
+      _prepared(std::move(images.prepared)),
       _box(box),
       _height_limit(box.height()) {}
 
-double LogoView::_ratio() const { return devicePixelRatioF(); }
+// All the pixels the box can use on this screen, but never more than the
+// source has: on a screen whose ratio asks for more, the logo is drawn
+// smaller instead of enlarged.
+QSize LogoView::_box_pixels() const { return shrunk_to_fit(_source_size, physical_size(_box, devicePixelRatioF())); }
 
-// Never enlarged: on a screen whose ratio makes the box larger than the
-// source in physical pixels, the logo is drawn smaller instead.
-QSize LogoView::natural_size() const {
-    const double ratio = _ratio();
-    return logical_size(shrunk_to_fit(_source.size(), physical_size(_box, ratio)), ratio);
-}
+QSize LogoView::natural_size() const { return logical_size(_box_pixels(), devicePixelRatioF()); }
 
 void LogoView::set_height_limit(int height_px) {
     const int limit = std::clamp(height_px, 0, _box.height());
@@ -70,27 +71,43 @@ QSize LogoView::sizeHint() const {
 // the limit is the minimum as well; the window sets it to what is left.
 QSize LogoView::minimumSizeHint() const { return sizeHint(); }
 
-void LogoView::_prepare(QSize physical) {
-    if (_drawn.size() == physical) {
+// On another screen than the one the prepared copy was made for, it is made
+// again from the file.
+void LogoView::_prepare_for_screen() {
+    const QSize needed = _box_pixels();
+    if (_prepared.size() == needed || !_load_source) {
         return;
     }
-    _drawn = physical == _source.size() ? _source : lanczos_resize(_source, physical);
+    const QImage source = _load_source();
+    if (!source.isNull()) {
+        _prepared = shrunk(source, shrunk_to_fit(source.size(), needed));
+    }
+}
+
+// Smaller than the prepared copy, the logo is shrunk from it: Lanczos from an
+// image at least as large as the result loses nothing a shrink from the file
+// would keep.
+void LogoView::_draw_at(QSize physical) {
+    if (_drawn.size() != physical) {
+        _drawn = QPixmap::fromImage(shrunk(_prepared, physical));
+    }
 }
 
 void LogoView::paintEvent(QPaintEvent*) {
     const QSize logical = drawn_size();
-    // Too small to show anything recognisable.
-    if (logical.height() < 2 || _source.isNull()) {
+    if (logical.isEmpty()) {
         return;
     }
-    const double ratio = _ratio();
-    _prepare(shrunk_to_fit(_source.size(), physical_size(logical, ratio)));
-    QPixmap pixmap = QPixmap::fromImage(_drawn);
-    pixmap.setDevicePixelRatio(ratio);
+    const double ratio = devicePixelRatioF();
+    _prepare_for_screen();
+    if (_prepared.isNull()) {
+        return;
+    }
+    _draw_at(shrunk_to_fit(_prepared.size(), physical_size(logical, ratio)));
+    _drawn.setDevicePixelRatio(ratio);
     QPainter painter(this);
     // Anchored bottom-left.
-    const QSizeF shown = QSizeF(pixmap.size()) / ratio;
-    painter.drawPixmap(QPointF(0, height() - shown.height()), pixmap);
+    painter.drawPixmap(QPointF(0, height() - _drawn.height() / ratio), _drawn);
 }
 
 }  // namespace halvex::app

@@ -3,7 +3,10 @@
 // further when the window is too low for it.
 #pragma once
 
+#include <functional>
+
 #include <QImage>
+#include <QPixmap>
 #include <QSize>
 #include <QWidget>
 
@@ -18,8 +21,10 @@ struct LogoImages {
 
 class LogoView final : public QWidget {
 public:
-    // box: the largest logical size the logo may take.
-    LogoView(LogoImages images, QSize box, QWidget* parent);
+    // box: the largest logical size the logo may take. Only the prepared copy
+    // is kept; load_source decodes the file again for a screen that needs
+    // more pixels than it has.
+    LogoView(LogoImages images, QSize box, std::function<QImage()> load_source, QWidget* parent);
 
     // The logical size the logo takes when nothing limits it: it fits box and
     // is never larger than the source is in physical pixels.
@@ -29,8 +34,8 @@ public:
     [[nodiscard]] int height_limit() const { return _height_limit; }
     // The logical size the logo is drawn at within the widget's current size.
     [[nodiscard]] QSize drawn_size() const;
-    // The bitmap last drawn, in physical pixels.
-    [[nodiscard]] const QImage& drawn_image() const { return _drawn; }
+    // The size in physical pixels of the bitmap last drawn.
+    [[nodiscard]] QSize drawn_pixels() const { return _drawn.size(); }
 
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override;
@@ -39,11 +44,15 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    [[nodiscard]] double _ratio() const;
-    void _prepare(QSize physical);
+    [[nodiscard]] QSize _box_pixels() const;
+    void _prepare_for_screen();
+    void _draw_at(QSize physical);
 
-    QImage _source;
-    QImage _drawn;
+    std::function<QImage()> _load_source;
+    QSize _source_size;
+    // The logo at natural_size() in physical pixels of the screen it was made for.
+    QImage _prepared;
+    QPixmap _drawn;
     QSize _box;
     int _height_limit;
 };

@@ -221,13 +221,13 @@ TEST_F(WindowTest, LogoIsShrunkToFitItsBox) {
     EXPECT_LE(size.width(), 480);
     EXPECT_TRUE(size.width() == 480 || size.height() == 120);
     // Drawn from a bitmap of the screen's own pixels.
-    EXPECT_EQ(logo->drawn_image().size(), size * logo->devicePixelRatio());
+    EXPECT_EQ(logo->drawn_pixels(), size * logo->devicePixelRatio());
     // Lower: the logo gives way, shrunk from the source, aspect kept.
     window->window()->resize(1280, 780);
     ASSERT_TRUE(QTest::qWaitFor([&] { return logo->drawn_size().height() < 120; }, 10000));
     logo->repaint();
-    EXPECT_LT(logo->drawn_image().width(), 480);
-    EXPECT_EQ(logo->drawn_image().size(), logo->drawn_size() * logo->devicePixelRatio());
+    EXPECT_LT(logo->drawn_pixels().width(), 480);
+    EXPECT_EQ(logo->drawn_pixels(), logo->drawn_size() * logo->devicePixelRatio());
     EXPECT_NEAR(logo->drawn_size().width(), 4 * logo->drawn_size().height(), 4);
 }
 
