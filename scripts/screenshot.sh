@@ -1,41 +1,60 @@
 #!/usr/bin/env bash
-# Runs the real window on a virtual X screen and saves what the screen shows
-# as screenshots/halvex.png (not committed). Usage:
-#   scripts/screenshot.sh [path/to/halvex] [WIDTHxHEIGHT]
+# Runs the real window on virtual X screens and saves what the screen shows
+# (screenshots/, not committed). Usage:
+#   scripts/screenshot.sh [path/to/halvex] [WIDTHxHEIGHT] [scale factor]
+# saves halvex.png at the given size and scale (default 1920x1080, 1), and the
+# screens of field laptops and high-density displays: halvex-1366x768.png, and
+# halvex-3840x2160-x2.png at a scale factor of 2.
 # Given halvex-demo (build/default/tools/demo/halvex-demo) it also connects to
-# the simulated controller and saves connected-start.png, connected-drag.png
-# and connected-write.png.
+# the simulated controller on the first screen and saves connected-start.png,
+# connected-drag.png and connected-write.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 program="${1:-build/default/src/app/halvex}"
 screen_size="${2:-1920x1080}"
+scale="${3:-1}"
 out_dir=screenshots
 mkdir -p "$out_dir"
 
-# Xvfb picks a free display number (from 99 up when possible) and reports it.
-display_file=$(mktemp)
-Xvfb -displayfd 3 -screen 0 "${screen_size}x24" -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
-xvfb_pid=$!
+xvfb_pid=""
 app_pid=""
-cleanup() {
+display_file=""
+stop_screen() {
   [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-  kill "$xvfb_pid" 2>/dev/null || true
-  rm -f "$display_file"
+  [ -n "$app_pid" ] && wait "$app_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && wait "$xvfb_pid" 2>/dev/null || true
+  [ -n "$display_file" ] && rm -f "$display_file"
+  app_pid="" xvfb_pid="" display_file=""
 }
-trap cleanup EXIT
-for _ in $(seq 200); do [ -s "$display_file" ] && break; sleep 0.05; done
-export DISPLAY=":$(head -n1 "$display_file")"
+trap stop_screen EXIT
 
-"$program" >"$out_dir/halvex-console.log" 2>&1 &
-app_pid=$!
-for _ in $(seq 200); do
-  xwininfo -name "Halvex v1.2" 2>/dev/null | grep -q "IsViewable" && break
-  sleep 0.05
-done
-# Give the first paint and the zero-delay work (icon) time to finish.
-sleep 1
-import -window root "$out_dir/halvex.png"
-echo "saved $out_dir/halvex.png"
+# Starts Xvfb with a screen of the given size and the program on it, at the
+# given scale factor, and waits until the window is shown.
+start_screen() {
+  display_file=$(mktemp)
+  # Xvfb picks a free display number (from 99 up when possible) and reports it.
+  Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 200); do [ -s "$display_file" ] && break; sleep 0.05; done
+  export DISPLAY=":$(head -n1 "$display_file")"
+  QT_SCALE_FACTOR="$2" "$program" >"$out_dir/halvex-console.log" 2>&1 &
+  app_pid=$!
+  for _ in $(seq 200); do
+    xwininfo -name "Halvex v1.2" 2>/dev/null | grep -q "IsViewable" && break
+    sleep 0.05
+  done
+  # Give the first paint and the zero-delay work (icon) time to finish.
+  sleep 1
+}
+
+shoot() {
+  import -window root "$out_dir/$1"
+  echo "saved $out_dir/$1"
+}
+
+start_screen "$screen_size" "$scale"
+shoot halvex.png
 
 if [ "$(basename "$program")" = halvex-demo ]; then
   # Positions inside the window of the 1280 x 900 layout: START, WRITE, and
@@ -54,3 +73,12 @@ if [ "$(basename "$program")" = halvex-demo ]; then
   import -window root "$out_dir/connected-write.png"
   echo "saved $out_dir/connected-{start,drag,write}.png"
 fi
+stop_screen
+
+start_screen 1366x768 1
+shoot halvex-1366x768.png
+stop_screen
+
+start_screen 3840x2160 2
+shoot halvex-3840x2160-x2.png
+stop_screen

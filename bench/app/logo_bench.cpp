@@ -1,4 +1,7 @@
-// The start-up cost of the logo: Lanczos shrinking of the shipped image.
+// The start-up cost of the logo: decoding the shipped image and shrinking it
+// with Lanczos to the physical pixels of the logo's box at a screen's device
+// pixel ratio (the argument, in percent). Runs on a worker thread while the
+// window is built.
 // Run: build/<preset>/bench/app/halvex_logo_bench
 #include <QGuiApplication>
 #include <QImage>
@@ -6,22 +9,21 @@
 #include <benchmark/benchmark.h>
 
 #include "app/assets.hpp"
-#include "app/lanczos.hpp"
+#include "app/config_window.hpp"
 
 namespace {
 
-void BM_LogoShrink(benchmark::State& state) {
-    const QImage logo(QString::fromStdString(halvex::app::logo_path().string()));
-    if (logo.isNull()) {
+void BM_LogoPrepare(benchmark::State& state) {
+    if (QImage(QString::fromStdString(halvex::app::logo_path().string())).isNull()) {
         state.SkipWithError("no logo");
         return;
     }
-    const QSize size = halvex::app::shrunk_to_fit(logo.size(), {480, 120});
+    const double ratio = static_cast<double>(state.range(0)) / 100.0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(halvex::app::lanczos_resize(logo, size));
+        benchmark::DoNotOptimize(halvex::app::load_logo(ratio));
     }
 }
-BENCHMARK(BM_LogoShrink)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LogoPrepare)->Arg(100)->Arg(150)->Arg(200)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -14,14 +14,25 @@
 #include "app/assets.hpp"
 #include "app/background_error_hook.hpp"
 #include "app/curve_frame.hpp"
+#include "app/keyboard_focus.hpp"
 #include "app/log_widget.hpp"
 #include "app/logger.hpp"
 #include "app/platform_setup.hpp"
+#include "app/port_picker.hpp"
 #include "app/window_styles.hpp"
 #include "can/adapter_drivers.hpp"
 #include "protocol/testpoint_can.hpp"
 
 namespace halvex::app {
+
+namespace {
+
+double primary_screen_ratio() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen != nullptr ? screen->devicePixelRatio() : 1.0;
+}
+
+}  // namespace
 
 QSize window_size_for_screen(QSize screen) {
     return {std::min(WINDOW_MAX_WIDTH_PX, static_cast<int>(WINDOW_SCREEN_SHARE * screen.width())),
@@ -39,7 +50,7 @@ ConfigWindow::ConfigWindow(PortLister port_lister, AccessPointFactory access_poi
     : _port_lister(std::move(port_lister)),
       _access_point_factory(std::move(access_point_factory)),
       _startup_ports(std::async(std::launch::async, _port_lister)),
-      _startup_logo(std::async(std::launch::async, load_logo)),
+      _startup_logo(std::async(std::launch::async, load_logo, primary_screen_ratio())),
       _logger(window_logger()),
       _session(_logger, [this] { _handle_can_error(); }) {
     _platform_name = protocol::operating_system_name();
@@ -58,6 +69,8 @@ ConfigWindow::ConfigWindow(PortLister port_lister, AccessPointFactory access_poi
     _build_curve_editor();
     _build_log_pane();
     _build_footer();
+    _give_way_to_small_screens();
+    mark_keyboard_focus(*_root);
     _attach_log_pane();
 }
 
@@ -170,6 +183,8 @@ void ConfigWindow::update_ports_list() {
         _port_picker->addItem(QString::fromStdString(choice));
     }
     _port_picker->setCurrentIndex(static_cast<int>(preferred_port_index(choices)));
+    // On a narrow screen the picker gives way down to its longest choice.
+    _port_picker->setMinimumWidth(_port_picker->narrowest_width());
 }
 
 void ConfigWindow::_attach_log_pane() {

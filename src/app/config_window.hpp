@@ -32,7 +32,9 @@
 #include "app/curve_points.hpp"
 #include "app/display_tables.hpp"
 #include "app/log_widget.hpp"
+#include "app/logo_view.hpp"
 #include "app/port_list.hpp"
+#include "app/port_picker.hpp"
 #include "protocol/can_ctrl_data.hpp"
 #include "protocol/device_session.hpp"
 
@@ -54,9 +56,10 @@ inline constexpr QSize LOGO_BOX{480, 120};
 // 1280 x 900, or 85 % of a smaller screen cut to whole pixels.
 QSize window_size_for_screen(QSize screen);
 
-// The logo shrunk with Lanczos resampling to fit LOGO_BOX; null when there is
-// no logo file. Safe to run on any thread.
-QImage load_logo();
+// The logo file, and a copy shrunk with Lanczos resampling to fit LOGO_BOX on
+// a screen of the given device pixel ratio; both null when there is no logo
+// file. Safe to run on any thread.
+LogoImages load_logo(double device_pixel_ratio);
 
 enum class PickerState { DISABLED, READONLY };
 
@@ -131,7 +134,7 @@ public:
     [[nodiscard]] QPushButton* read_button() const { return _read_button; }
     [[nodiscard]] QPushButton* write_button() const { return _write_button; }
     [[nodiscard]] QLabel* status_label() const { return _status_label; }
-    [[nodiscard]] QLabel* logo_label() const { return _logo_label; }
+    [[nodiscard]] LogoView* logo_view() const { return _logo_view; }
     [[nodiscard]] QLabel* footer_label() const { return _footer; }
     [[nodiscard]] CurveFrame* curve_frame() const { return _curve; }
     [[nodiscard]] LoggingHandlerFrame* log_frame() const { return _log_frame; }
@@ -149,6 +152,8 @@ private:
     void _build_left_panel();
     void _build_pickers(QGridLayout& grid);
     void _build_logo();
+    void _give_way_to_small_screens();
+    void _fit_logo_to_height();
     void _build_curve_editor();
     void _build_log_pane();
     void _build_footer();
@@ -189,7 +194,7 @@ private:
     // the window; both start on worker threads at once and are collected
     // where the construction order needs them.
     std::future<std::vector<PortInfo>> _startup_ports;
-    std::future<QImage> _startup_logo;
+    std::future<LogoImages> _startup_logo;
     std::shared_ptr<spdlog::logger> _logger;
     std::string _platform_name;
     // Atomic because the background-error hook reads it on the failing thread.
@@ -207,18 +212,21 @@ private:
     QPointer<QWidget> _main_frame;
     QPointer<QGridLayout> _main_grid;
     QPointer<QGridLayout> _left_grid;
-    QPointer<QComboBox> _port_picker;
+    QPointer<PortPicker> _port_picker;
     QPointer<QPushButton> _start_stop_button;
     QPointer<QPushButton> _read_button;
     QPointer<QPushButton> _write_button;
     QPointer<QLabel> _status_label;
-    QPointer<QLabel> _logo_label;
+    QPointer<LogoView> _logo_view;
+    QPointer<QWidget> _control_cell;
+    QPointer<QWidget> _log_cell;
+    QPointer<QWidget> _footer_cell;
+    QPointer<QWidget> _settings_frame;
     QPointer<QLabel> _footer;
     std::array<QPointer<QComboBox>, PICKER_COUNT> _pickers;
     QPointer<CurveFrame> _curve;
     QPointer<LoggingHandlerFrame> _log_frame;
     std::shared_ptr<spdlog::sinks::sink> _pane_sink;
-    QImage _logo_image;
     QIcon _icon;
 };
 

@@ -1,6 +1,7 @@
 // Building the window's widgets, top to bottom.
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
-#include <functional>
 
 #include <QComboBox>
 #include <QDate>
@@ -8,7 +9,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QListView>
-#include <QMouseEvent>
 #include <QPushButton>
 
 #include <qcustomplot.h>
@@ -16,9 +16,11 @@
 #include "app/assets.hpp"
 #include "app/config_window.hpp"
 #include "app/curve_frame.hpp"
+#include "app/keyboard_focus.hpp"
 #include "app/lanczos.hpp"
 #include "app/layout_padding.hpp"
 #include "app/log_widget.hpp"
+#include "app/port_picker.hpp"
 #include "app/window_styles.hpp"
 #include "app/window_texts.hpp"
 
@@ -30,42 +32,33 @@ constexpr int PORT_PICKER_CHARS = 35;
 constexpr int SETTINGS_PICKER_CHARS = 28;
 constexpr int BUTTON_CHARS = 10;
 constexpr int STATUS_CHARS = 16;
-
-// Runs a callback on a press of mouse button 1 on the watched widget, before
-// the widget itself sees the press. A child of the widget, so it goes with it.
-class LeftPressFilter final : public QObject {
-public:
-    LeftPressFilter(QWidget* watched, std::function<void()> on_press)
-        : QObject(watched), _on_press(std::move(on_press)) {
-        watched->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-            _on_press();
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void()> _on_press;
-};
+// How far the Control row's side padding may give way on a narrow screen.
+constexpr int CONTROL_PADDING_FLOOR_PX = 4;
+// START/STOP shows either text; its symbols come from different fonts.
+constexpr const char* START_STOP_TEXTS[] = {START_TEXT, STOP_TEXT};
 
 QLabel* make_label(QWidget* parent, const QString& text, FontRole role) {
     auto* label = new QLabel(text, parent);
     label->setFont(window_font(role));
+    label->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     return label;
 }
 
-QComboBox* make_picker(QWidget* parent, int characters) {
-    auto* picker = new QComboBox(parent);
+void set_up_picker(QComboBox* picker, int characters) {
     picker->setEditable(false);
     picker->setFont(window_font(FontRole::ENTRY));
     picker->view()->setFont(window_font(FontRole::ENTRY));
     picker->setMinimumContentsLength(characters);
     picker->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     apply_look(*picker, PICKER_LOOK);
+}
+
+// Settings pickers never get narrower than their size hint; on a narrow
+// screen the plot beside them gives way.
+QComboBox* make_picker(QWidget* parent, int characters) {
+    auto* picker = new QComboBox(parent);
+    set_up_picker(picker, characters);
+    picker->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     return picker;
 }
 
@@ -76,6 +69,25 @@ QPushButton* make_action_button(QWidget* parent, const char* text) {
     button->setMinimumWidth(characters_width(button->font(), BUTTON_CHARS) + 2 * 8 + 2 * 2);
     apply_look(*button, ACTION_BUTTON_LOOK);
     return button;
+}
+
+// One height for the three buttons, whichever text START/STOP shows, so that
+// the window does not shift when it changes.
+void even_button_heights(std::initializer_list<QPushButton*> buttons) {
+    QPushButton* start_stop = *buttons.begin();
+    const QString shown = start_stop->text();
+    int height = 0;
+    for (const char* text : START_STOP_TEXTS) {
+        start_stop->setText(QString::fromUtf8(text));
+        height = std::max(height, start_stop->sizeHint().height());
+    }
+    start_stop->setText(shown);
+    for (QPushButton* button : buttons) {
+        height = std::max(height, button->sizeHint().height());
+    }
+    for (QPushButton* button : buttons) {
+        button->setFixedHeight(height);
+    }
 }
 
 }  // namespace
@@ -108,39 +120,53 @@ void ConfigWindow::_build_control_group() {
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(0);
     grid->setColumnStretch(3, 1);
-    grid->addWidget(padded(group, make_label(group, QStringLiteral("COM port:"), FontRole::LABEL), margins(15, 9)), 0,
-                    0, Qt::AlignLeft);
-    _port_picker = make_picker(group, PORT_PICKER_CHARS);
-    // The list is refreshed before the press opens it.
-    new LeftPressFilter(_port_picker, [this] { update_ports_list(); });
-    grid->addWidget(padded(group, _port_picker, margins(15, 15)), 0, 1, Qt::AlignLeft);
+    grid->addWidget(elastic_padded(group, make_label(group, QStringLiteral("COM port:"), FontRole::LABEL),
+                                   margins(15, 9), CONTROL_PADDING_FLOOR_PX),
+                    0, 0, Qt::AlignLeft);
+    // The list is refreshed before it opens, by mouse or by keyboard.
+    auto* port_picker = new PortPicker([this] { update_ports_list(); }, group);
+    set_up_picker(port_picker, PORT_PICKER_CHARS);
+    _port_picker = port_picker;
+    grid->addWidget(elastic_padded(group, _port_picker, margins(15, 15), CONTROL_PADDING_FLOOR_PX), 0, 1,
+                    Qt::AlignLeft);
     update_ports_list();
     _build_control_buttons(*grid);
-    _main_grid->addWidget(padded(_main_frame, group, margins(10, 10)), 0, 0, 1, 2);
+    _control_cell = padded(_main_frame, group, margins(10, 10));
+    _main_grid->addWidget(_control_cell, 0, 0, 1, 2);
 }
 
 void ConfigWindow::_build_control_buttons(QGridLayout& grid) {
     QWidget* group = grid.parentWidget();
     _start_stop_button = make_action_button(group, START_TEXT);
-    connect(_start_stop_button, &QPushButton::clicked, this, [this] { run_control(!_running); });
-    grid.addWidget(padded(group, _start_stop_button, margins(15, 15)), 0, 2, Qt::AlignLeft);
+    connect_keeping_focus(_start_stop_button, this, [this] { run_control(!_running); });
+    grid.addWidget(elastic_padded(group, _start_stop_button, margins(15, 15), CONTROL_PADDING_FLOOR_PX), 0, 2,
+                   Qt::AlignLeft);
 
     _status_label = make_label(group, QString(), FontRole::STATUS);
     _status_label->setObjectName(QStringLiteral("statusLabel"));
-    _status_label->setMinimumWidth(characters_width(_status_label->font(), STATUS_CHARS));
     _status_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     _set_status(DISCONNECTED_TEXT, STATUS_DISCONNECTED_LOOK);
-    grid.addWidget(padded(group, _status_label, QMargins(15, 15, 20, 15)), 0, 3, Qt::AlignLeft);
+    // Sixteen characters wide; on a narrow screen the part of that width no
+    // status text needs gives way like the padding.
+    const int status_text_px = _status_label->sizeHint().width();
+    const int status_slack_px = std::max(0, characters_width(_status_label->font(), STATUS_CHARS) - status_text_px);
+    _status_label->setMinimumWidth(status_text_px);
+    grid.addWidget(
+        elastic_padded(group, _status_label, QMargins(15, 15, 20 + status_slack_px, 15), CONTROL_PADDING_FLOOR_PX), 0,
+        3, Qt::AlignLeft);
 
     _read_button = make_action_button(group, "\xE2\xAC\x87  READ");
     _read_button->setEnabled(false);
-    connect(_read_button, &QPushButton::clicked, this, &ConfigWindow::on_read_config);
-    grid.addWidget(padded(group, _read_button, margins(15, 15)), 0, 4, Qt::AlignRight);
+    connect_keeping_focus(_read_button, this, [this] { on_read_config(); });
+    grid.addWidget(elastic_padded(group, _read_button, margins(15, 15), CONTROL_PADDING_FLOOR_PX), 0, 4,
+                   Qt::AlignRight);
 
     _write_button = make_action_button(group, "\xE2\xAC\x86  WRITE");
     _write_button->setEnabled(false);
-    connect(_write_button, &QPushButton::clicked, this, &ConfigWindow::on_write_config);
-    grid.addWidget(padded(group, _write_button, margins(15, 15)), 0, 5, Qt::AlignRight);
+    connect_keeping_focus(_write_button, this, [this] { on_write_config(); });
+    grid.addWidget(elastic_padded(group, _write_button, margins(15, 15), CONTROL_PADDING_FLOOR_PX), 0, 5,
+                   Qt::AlignRight);
+    even_button_heights({_start_stop_button, _read_button, _write_button});
 }
 
 void ConfigWindow::_build_left_panel() {
@@ -160,6 +186,7 @@ void ConfigWindow::_build_left_panel() {
     settings_grid->setColumnStretch(1, 1);
     _build_pickers(*settings_grid);
     panel_grid->addWidget(settings, 0, 0, Qt::AlignTop | Qt::AlignLeft);
+    _settings_frame = settings;
     _main_grid->addWidget(panel, 1, 0);
     _left_grid = panel_grid;
 }
@@ -187,26 +214,32 @@ void ConfigWindow::_build_pickers(QGridLayout& grid) {
     }
 }
 
-QImage load_logo() {
+LogoImages load_logo(double device_pixel_ratio) {
     const std::filesystem::path path = logo_path();
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) {
         return {};
     }
-    const QImage original(QString::fromStdString(path.string()));
-    const QSize size = shrunk_to_fit(original.size(), LOGO_BOX);
-    return original.isNull() || size == original.size() ? original : lanczos_resize(original, size);
+    LogoImages images{QImage(path_text(path)), {}};
+    if (images.source.isNull()) {
+        return images;
+    }
+    const QSize physical(static_cast<int>(std::lround(LOGO_BOX.width() * device_pixel_ratio)),
+                         static_cast<int>(std::lround(LOGO_BOX.height() * device_pixel_ratio)));
+    const QSize size = shrunk_to_fit(images.source.size(), physical);
+    images.prepared = size == images.source.size() ? images.source : lanczos_resize(images.source, size);
+    return images;
 }
 
 void ConfigWindow::_build_logo() {
-    _logo_image = _startup_logo.get();
-    if (_logo_image.isNull()) {
+    LogoImages images = _startup_logo.get();
+    if (images.source.isNull()) {
         return;
     }
     QWidget* panel = _left_grid->parentWidget();
-    _logo_label = new QLabel(panel);
-    _logo_label->setPixmap(QPixmap::fromImage(_logo_image));
-    _left_grid->addWidget(padded(panel, _logo_label, margins(5, 10)), 1, 0, Qt::AlignBottom | Qt::AlignLeft);
+    _logo_view = new LogoView(
+        std::move(images), LOGO_BOX, [] { return QImage(path_text(logo_path())); }, panel);
+    _left_grid->addWidget(padded(panel, _logo_view, margins(5, 10)), 1, 0, Qt::AlignBottom | Qt::AlignLeft);
 }
 
 void ConfigWindow::_build_curve_editor() {
@@ -218,7 +251,8 @@ void ConfigWindow::_build_curve_editor() {
 
 void ConfigWindow::_build_log_pane() {
     _log_frame = new LoggingHandlerFrame(_main_frame);
-    _main_grid->addWidget(padded(_main_frame, _log_frame, QMargins(10, 10, 10, 0)), 2, 0, 1, 2);
+    _log_cell = padded(_main_frame, _log_frame, QMargins(10, 10, 10, 0));
+    _main_grid->addWidget(_log_cell, 2, 0, 1, 2);
 }
 
 void ConfigWindow::_build_footer() {
@@ -226,7 +260,8 @@ void ConfigWindow::_build_footer() {
     _footer = make_label(_main_frame, text, FontRole::FOOTER);
     _footer->setObjectName(QStringLiteral("footer"));
     _footer->setAlignment(Qt::AlignCenter);
-    _main_grid->addWidget(padded(_main_frame, _footer, margins(0, 4)), 3, 0, 1, 2);
+    _footer_cell = padded(_main_frame, _footer, margins(0, 4));
+    _main_grid->addWidget(_footer_cell, 3, 0, 1, 2);
 }
 
 }  // namespace halvex::app

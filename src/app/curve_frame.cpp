@@ -25,6 +25,8 @@ constexpr double ANNOTATION_BELOW_PT = 20;
 // Points this close to the top get their text below them.
 constexpr double ANNOTATION_FLIP_MARGIN = 10;
 constexpr const char* CURVE_LAYER = "curve";
+// Air left beside a title that has to be broken into lines.
+constexpr int TITLE_SIDE_MARGIN_PX = 16;
 
 QCPScatterStyle disc_style(QCPScatterStyle::ScatterShape shape, const QColor& colour, double diameter_pt) {
     return QCPScatterStyle(shape, colour, colour, points_to_px(diameter_pt));
@@ -59,6 +61,7 @@ CurveFrame::CurveFrame(QWidget* master_frame)
     connect(fig, &QCustomPlot::mouseRelease, this, &CurveFrame::on_release);
     connect(fig, &QCustomPlot::mousePress, this, &CurveFrame::on_pick);
     connect(fig, &QCustomPlot::mouseMove, this, &CurveFrame::on_move);
+    connect(fig, &QCustomPlot::mouseDoubleClick, this, &CurveFrame::on_double_press);
 
     _build_axes();
     _build_curves();
@@ -67,7 +70,7 @@ CurveFrame::CurveFrame(QWidget* master_frame)
 
 void CurveFrame::_build_axes() {
     style_axes(*fig);
-    add_title(*fig);
+    _title = add_title(*fig);
 }
 
 // The pickable markers come first so that the line's circles cover them.
@@ -194,7 +197,22 @@ void CurveFrame::on_pick(QMouseEvent* event) {
     }
 }
 
+// Qt delivers the second press of a quick pair as a double-click instead of a
+// press; it grabs a point all the same.
+void CurveFrame::on_double_press(QMouseEvent* event) { on_pick(event); }
+
 void CurveFrame::on_release(QMouseEvent*) { selected_point_id.reset(); }
+
+void CurveFrame::resizeEvent(QResizeEvent* event) {
+    QFrame::resizeEvent(event);
+    const QString text = wrapped_title(_title->font(), width() - TITLE_SIDE_MARGIN_PX);
+    if (text != _title->text()) {
+        _title->setText(text);
+        // The title's lines decide how narrow the plot may become.
+        fig->updateGeometry();
+        fig->replot(QCustomPlot::rpQueuedReplot);
+    }
+}
 
 // The axes' transform is linear, so the same conversion serves inside the
 // axes and beyond them: the drag goes on when the pointer leaves the plot.

@@ -13,6 +13,7 @@ class QCustomPlot;
 class QCPCurve;
 class QCPItemText;
 class QCPItemTracer;
+class QCPTextElement;
 class QMouseEvent;
 
 namespace halvex::app {
@@ -39,6 +40,8 @@ public:
     void on_pick(QMouseEvent* event);
     void on_move(QMouseEvent* event);
     void on_release(QMouseEvent* event);
+    // A press that arrives as a double-click, when it comes soon after a click.
+    void on_double_press(QMouseEvent* event);
 
     // The outer frame placed in the window's grid.
     [[nodiscard]] QFrame* frame() { return this; }
@@ -50,6 +53,10 @@ public:
 
     // Others register their own mouse handlers on it.
     QCustomPlot* fig;
+
+protected:
+    // A plot narrower than the title breaks it into lines.
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     struct Annotation {
@@ -70,6 +77,7 @@ private:
     bool _curve_redraw_pending = false;
     QCPCurve* _markers = nullptr;
     QCPCurve* _line = nullptr;
+    QCPTextElement* _title = nullptr;
     std::vector<Annotation> _annotations;
 };
 

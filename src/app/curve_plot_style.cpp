@@ -88,12 +88,43 @@ void style_axes(QCustomPlot& plot) {
     plot.axisRect()->setMinimumMargins(QMargins(15, 15, RIGHT_MARGIN_PX, 15));
 }
 
-void add_title(QCustomPlot& plot) {
+QCPTextElement* add_title(QCustomPlot& plot) {
     plot.plotLayout()->insertRow(0);
     auto* title = new QCPTextElement(&plot, QString::fromUtf8(PLOT_TITLE), plot_font(TITLE_PT));
     title->setTextColor(QColor(PLOT_TEXT_COLOR));
     title->setMargins(QMargins(0, 8, 0, static_cast<int>(std::lround(points_to_px(TITLE_GAP_PT)))));
     plot.plotLayout()->addElement(0, 0, title);
+    return title;
+}
+
+namespace {
+
+QStringList greedy_lines(const QFontMetrics& metrics, const QStringList& words, int width_px) {
+    QStringList lines;
+    for (const QString& word : words) {
+        if (!lines.isEmpty() && metrics.horizontalAdvance(lines.back() + QLatin1Char(' ') + word) <= width_px) {
+            lines.back() += QLatin1Char(' ') + word;
+        } else {
+            lines.push_back(word);
+        }
+    }
+    return lines;
+}
+
+}  // namespace
+
+// As few lines as fit, and of even length: the narrowest width that needs no
+// more lines than the full width does.
+QString wrapped_title(const QFont& font, int width_px) {
+    constexpr int STEP_PX = 4;
+    const QFontMetrics metrics(font);
+    const QStringList words = QString::fromUtf8(PLOT_TITLE).split(QLatin1Char(' '));
+    const qsizetype count = greedy_lines(metrics, words, width_px).size();
+    int narrowest = width_px;
+    while (narrowest > STEP_PX && greedy_lines(metrics, words, narrowest - STEP_PX).size() == count) {
+        narrowest -= STEP_PX;
+    }
+    return greedy_lines(metrics, words, narrowest).join(QLatin1Char('\n'));
 }
 
 }  // namespace halvex::app

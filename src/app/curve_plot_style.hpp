@@ -29,6 +29,10 @@ QFont plot_font(double points, bool bold = false);
 QColor with_opacity(const QColor& colour, double opacity);
 
 void style_axes(QCustomPlot& plot);
-void add_title(QCustomPlot& plot);
+QCPTextElement* add_title(QCustomPlot& plot);
+
+// The title's text broken into lines at blanks so that each line fits within
+// width_px; one line when it fits.
+QString wrapped_title(const QFont& font, int width_px);
 
 }  // namespace halvex::app

@@ -14,4 +14,8 @@ inline QMargins margins(int horizontal, int vertical) { return {horizontal, vert
 // the cell by alignment (none: content fills the cell).
 QWidget* padded(QWidget* parent, QWidget* content, QMargins padding, Qt::Alignment alignment = {});
 
+// As padded, but when the row is too narrow the left and right padding give
+// way, down to floor_px on each side, before the content has to.
+QWidget* elastic_padded(QWidget* parent, QWidget* content, QMargins padding, int floor_px);
+
 }  // namespace halvex::app

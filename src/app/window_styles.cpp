@@ -13,8 +13,6 @@ namespace {
 
 // Border of fields and buttons in their normal look.
 constexpr const char* FIELD_BORDER = DARK_MODE ? "#6a6a6a" : "#a0a0a0";
-// Highlighted entry of an open drop-down list.
-constexpr const char* LIST_HIGHLIGHT = DARK_MODE ? "#5f5f5f" : "#d8d8d8";
 
 struct FontStyle {
     int point_size;
@@ -53,6 +51,19 @@ QString frames_and_labels() {
         .arg(BG_COLOR, FG_COLOR, FOOTER_COLOR, STATUS_DISCONNECTED_COLOR, BRAND_COLOR, FIELD_BORDER, GROUP_TITLE_COLOR);
 }
 
+// Keyboard focus: a border two pixels wide, the padding one pixel narrower so
+// that nothing moves. Its colour says changed or not, as without focus.
+QString keyboard_focus_looks() {
+    return QStringLiteral(
+               "QComboBox[keyboard_focus=\"true\"] { border: 2px solid %1; padding: 0px 3px; }"
+               "QComboBox[look=\"changed_picker\"][keyboard_focus=\"true\"] { border: 2px solid %2; }"
+               "QPushButton[keyboard_focus=\"true\"] { border: 2px solid %1; padding: 4px 7px; }"
+               "QPushButton[look=\"changed_action_button\"][keyboard_focus=\"true\"] { border: 2px solid %1;"
+               " padding: 5px 8px; }"
+               "QPlainTextEdit[keyboard_focus=\"true\"] { border: 1px solid %1; }")
+        .arg(FOCUS_MARK_COLOR, BRAND_COLOR);
+}
+
 QString picker_looks() {
     return QStringLiteral(
                "QComboBox { padding: 1px 4px; background: %1; color: %2; border: 1px solid %3;"
@@ -64,8 +75,12 @@ QString picker_looks() {
                "QComboBox::down-arrow:disabled { image: url(:/halvex/combo_arrow_disabled.png); }"
                "QComboBox[look=\"changed_picker\"] { border: 1px solid %5; }"
                "QComboBox QAbstractItemView { background: %1; color: %2; border: 1px solid %3;"
-               " selection-background-color: %6; selection-color: %2; outline: none; }")
-        .arg(COMBO_BOX_COLOR, FG_COLOR, FIELD_BORDER, DISABLED_FG, BRAND_COLOR, LIST_HIGHLIGHT);
+               " selection-background-color: %6; selection-color: %7; outline: none; }"
+               // The list's entries are drawn as the drop-down list's own items;
+               // styled, they also show a check mark at the current choice.
+               "QComboBox::item { background: %1; color: %2; }"
+               "QComboBox::item:selected { background: %6; color: %7; }")
+        .arg(COMBO_BOX_COLOR, FG_COLOR, FIELD_BORDER, DISABLED_FG, BRAND_COLOR, LIST_HIGHLIGHT, LIST_HIGHLIGHT_TEXT);
 }
 
 QString button_looks() {
@@ -94,7 +109,7 @@ int characters_width(const QFont& font, int characters) {
     return QFontMetrics(font).horizontalAdvance(QLatin1Char('0')) * characters;
 }
 
-QString window_style_sheet() { return frames_and_labels() + picker_looks() + button_looks(); }
+QString window_style_sheet() { return frames_and_labels() + picker_looks() + button_looks() + keyboard_focus_looks(); }
 
 void apply_look(QWidget& widget, const char* look) {
     widget.setProperty(LOOK_PROPERTY, QString::fromLatin1(look));

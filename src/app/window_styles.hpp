@@ -9,6 +9,8 @@
 #include <QFont>
 #include <QString>
 
+#include "app/app_config.hpp"
+
 class QWidget;
 
 namespace halvex::app {
@@ -20,6 +22,13 @@ inline constexpr const char* ACTION_BUTTON_LOOK = "action_button";
 inline constexpr const char* CHANGED_ACTION_BUTTON_LOOK = "changed_action_button";
 inline constexpr const char* STATUS_DISCONNECTED_LOOK = "disconnected";
 inline constexpr const char* STATUS_CONNECTED_LOOK = "connected";
+
+// The current entry of an open drop-down list, in reverse video so that it
+// stands out from the list by well over 3:1 in either palette.
+inline constexpr const char* LIST_HIGHLIGHT = FG_COLOR;
+inline constexpr const char* LIST_HIGHLIGHT_TEXT = COMBO_BOX_COLOR;
+// The mark of keyboard focus on a control.
+inline constexpr const char* FOCUS_MARK_COLOR = FG_COLOR;
 
 enum class FontRole { LABEL, LABEL_FRAME, ENTRY, BUTTON, FOOTER, STATUS };
 

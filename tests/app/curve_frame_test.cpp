@@ -117,6 +117,21 @@ TEST_F(CurveFrameTest, PressAwayFromPointsSelectsNothingAndReleaseEndsTheDrag) {
     EXPECT_EQ(curve.get_points(), initial_curve_points());
 }
 
+// A second press soon after a click reaches the plot as a double-click; it
+// must grab the point like any press.
+TEST_F(CurveFrameTest, PressRightAfterAClickGrabsThePoint) {
+    set_point(2, {2.5, 30.0});
+    const QPointF at = pixel_of(curve, 2.5, 30.0);
+    press(curve, at);
+    release(curve, at);
+    // What the widget gets for the second press of the pair.
+    QTest::mouseDClick(curve.fig, Qt::LeftButton, {}, at.toPoint());
+    const QPointF target = pixel_of(curve, 2.5, 60.0);
+    move(curve, target);
+    release(curve, target);
+    EXPECT_EQ(point(2), (CurvePoint{2.5, 60.0}));
+}
+
 TEST_F(CurveFrameTest, OfTwoPointsInReachTheLowerIndexIsPicked) {
     curve.set_points({{0.0, 50.0}, {0.05, 50.0}, {2.5, 0.0}, {3.75, 0.0}, {5.0, 0.0}});
     press(curve, pixel_of(curve, 0.05, 50.0));

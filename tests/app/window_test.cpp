@@ -140,6 +140,21 @@ TEST_F(WindowTest, BusyStateShowsTheBusyCursorAndDisablesStart) {
     EXPECT_TRUE(window->start_stop_button()->isEnabled());
 }
 
+// The STOP symbol comes from another font than the START one; the window
+// must not shift when the button changes between them.
+TEST_F(WindowTest, StartStopKeepsItsHeightInBothStates) {
+    QPushButton* button = window->start_stop_button();
+    const int start_height = button->height();
+    const int control_top = window->picker(0)->mapTo(window->window(), QPoint(0, 0)).y();
+    button->setText(QString::fromUtf8("\xE2\x8F\xB9  STOP"));
+    QTest::qWait(20);
+    EXPECT_EQ(button->height(), start_height);
+    EXPECT_EQ(button->sizeHint().height(), start_height);
+    EXPECT_EQ(window->picker(0)->mapTo(window->window(), QPoint(0, 0)).y(), control_top);
+    EXPECT_EQ(window->read_button()->height(), start_height);
+    button->setText(QString::fromUtf8("\xE2\x96\xB6  START"));
+}
+
 TEST_F(WindowTest, ActionButtonsFollowTheirState) {
     ConfigWindowProbe::set_action_buttons_state(*window, true);
     EXPECT_TRUE(window->read_button()->isEnabled());
@@ -196,11 +211,24 @@ TEST_F(WindowTest, LogoIsShrunkToFitItsBox) {
     if (!std::filesystem::exists(logo_path())) {
         GTEST_SKIP() << "no logo beside the program";
     }
-    ASSERT_NE(window->logo_label(), nullptr);
-    const QSize size = window->logo_label()->pixmap().size();
+    LogoView* logo = window->logo_view();
+    ASSERT_NE(logo, nullptr);
+    // Tall enough for the whole logo; the test screen itself is smaller.
+    window->window()->resize(1280, 900);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return logo->drawn_size().height() == 120; }, 10000));
+    logo->repaint();
+    const QSize size = logo->drawn_size();
     EXPECT_LE(size.width(), 480);
-    EXPECT_LE(size.height(), 120);
     EXPECT_TRUE(size.width() == 480 || size.height() == 120);
+    // Drawn from a bitmap of the screen's own pixels.
+    EXPECT_EQ(logo->drawn_pixels(), size * logo->devicePixelRatio());
+    // Lower: the logo gives way, shrunk from the source, aspect kept.
+    window->window()->resize(1280, 780);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return logo->drawn_size().height() < 120; }, 10000));
+    logo->repaint();
+    EXPECT_LT(logo->drawn_pixels().width(), 480);
+    EXPECT_EQ(logo->drawn_pixels(), logo->drawn_size() * logo->devicePixelRatio());
+    EXPECT_NEAR(logo->drawn_size().width(), 4 * logo->drawn_size().height(), 4);
 }
 
 TEST(Assets, MissingDirectoriesFallBackToTheFirstPlace) {

@@ -13,6 +13,7 @@
 
 #include "app/config_window.hpp"
 #include "app/logger.hpp"
+#include "app/platform_setup.hpp"
 #include "app/stop_runner.hpp"
 #include "demo_options.hpp"
 #include "demo_ports.hpp"
@@ -52,6 +53,7 @@ DemoAdapter open_demo_adapter(const halvex::demo::DemoOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    halvex::app::reopen_closed_standard_streams();
     std::signal(SIGPIPE, SIG_IGN);
     halvex::app::window_logger();
     halvex::demo::DemoOptions options;

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Checks the house style: every C++ file as clang-format leaves it, and
+# clang-tidy clean on the program sources (src/, tools/). Needs a configured
+# build directory for clang-tidy's compile commands (default: build/default).
+# Usage: scripts/check-style.sh [build-dir]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build_dir="${1:-build/default}"
+
+echo "check-style: clang-format"
+git ls-files '*.cpp' '*.hpp' | xargs clang-format --dry-run -Werror
+
+echo "check-style: clang-tidy"
+if [ ! -f "$build_dir/compile_commands.json" ]; then
+  echo "check-style: no $build_dir/compile_commands.json; configure that build first" >&2
+  exit 1
+fi
+jobs=$(nproc)
+run-clang-tidy -p "$build_dir" -j "$jobs" -quiet -warnings-as-errors='*' \
+  "^$(pwd)/(src|tools)/.*\.cpp$" > "$build_dir/clang-tidy.log" 2>&1 || {
+  grep -E "warning:|error:" "$build_dir/clang-tidy.log" | sort -u >&2
+  echo "check-style: clang-tidy found the problems above" >&2
+  exit 1
+}
+echo "check-style: clean"

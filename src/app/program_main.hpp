@@ -1,0 +1,23 @@
+// The program from its first instruction to its exit status, shared by the
+// entry point and by test programs that must start exactly as it does.
+#pragma once
+
+#include <functional>
+
+#include "app/port_list.hpp"
+
+namespace halvex::app {
+
+class ConfigWindow;
+
+struct ProgramHooks {
+    PortLister port_lister = list_system_ports;
+    // Runs once the event loop has started, with the window built.
+    std::function<void(ConfigWindow&)> on_started;
+};
+
+// Repairs the standard descriptors, configures the loggers, builds the
+// window and runs it until it is closed; returns the exit status.
+int run_program(int argc, char** argv, const ProgramHooks& hooks = {});
+
+}  // namespace halvex::app

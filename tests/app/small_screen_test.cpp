@@ -1,0 +1,128 @@
+// The window on the screens of field laptops: opened by the layout probe on
+// an offscreen screen of the given size and scale, every picker, button and
+// label keeps at least its preferred height and shows its text whole inside
+// the window, and the plot's title fits.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Screen {
+    const char* name;
+    int width;
+    int height;
+    double scale;
+    // What the window opens at, in logical pixels.
+    int window_width;
+    int window_height;
+};
+
+struct Control {
+    std::string kind;
+    int x, y, width, height, hint_width, hint_height;
+    bool text_fits;
+    std::string text;
+};
+
+struct Report {
+    int window_width = 0, window_height = 0;
+    std::vector<Control> controls;
+    bool has_title = false;
+    int title_x = 0, title_y = 0, title_width = 0, title_height = 0, needed_width = 0, needed_height = 0;
+};
+
+std::filesystem::path write_screen_config(const Screen& screen) {
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("halvex-screen-" + std::to_string(getpid()) + "-" + std::to_string(screen.width) + ".json");
+    std::ofstream(path) << R"({"screens": [{"name": "laptop", "x": 0, "y": 0, "width": )" << screen.width
+                        << R"(, "height": )" << screen.height
+                        << R"(, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
+    return path;
+}
+
+Report parse(std::istream& lines) {
+    Report report;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string tag;
+        fields >> tag;
+        if (tag == "window") {
+            fields >> report.window_width >> report.window_height;
+        } else if (tag == "control") {
+            Control c;
+            int fits = 0;
+            fields >> c.kind >> c.x >> c.y >> c.width >> c.height >> c.hint_width >> c.hint_height >> fits;
+            std::getline(fields >> std::ws, c.text);
+            c.text_fits = fits == 1;
+            report.controls.push_back(c);
+        } else if (tag == "title") {
+            report.has_title = true;
+            fields >> report.title_x >> report.title_y >> report.title_width >> report.title_height >>
+                report.needed_width >> report.needed_height;
+        }
+    }
+    return report;
+}
+
+Report open_window_on(const Screen& screen) {
+    const std::filesystem::path config = write_screen_config(screen);
+    std::ostringstream command;
+    command << "QT_QPA_PLATFORM=offscreen:configfile=" << config.string() << " QT_SCALE_FACTOR=" << screen.scale << " '"
+            << HALVEX_WINDOW_LAYOUT_PROBE_PATH << "' 2>/dev/null";
+    std::string output;
+    if (FILE* probe = popen(command.str().c_str(), "r")) {
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, probe)) > 0;) {
+            output.append(buffer, n);
+        }
+        pclose(probe);
+    }
+    std::filesystem::remove(config);
+    std::istringstream lines(output);
+    return parse(lines);
+}
+
+class SmallScreen : public ::testing::TestWithParam<Screen> {};
+
+TEST_P(SmallScreen, EveryControlKeepsItsHeightAndShowsWholeInsideTheWindow) {
+    const Screen& screen = GetParam();
+    const Report report = open_window_on(screen);
+    ASSERT_EQ(report.window_width, screen.window_width);
+    ASSERT_EQ(report.window_height, screen.window_height);
+    // Port picker, eight settings pickers, three buttons, nine labels, the
+    // status and the footer.
+    ASSERT_GE(report.controls.size(), 23U);
+    for (const Control& c : report.controls) {
+        SCOPED_TRACE(c.kind + " \"" + c.text + "\"");
+        EXPECT_GE(c.height, c.hint_height);
+        EXPECT_TRUE(c.text_fits);
+        EXPECT_GE(c.x, 0);
+        EXPECT_GE(c.y, 0);
+        EXPECT_LE(c.x + c.width, report.window_width);
+        EXPECT_LE(c.y + c.height, report.window_height);
+        if (c.kind == "button") {
+            EXPECT_GE(c.width, c.hint_width);
+        }
+    }
+    ASSERT_TRUE(report.has_title);
+    EXPECT_GE(report.title_width, report.needed_width);
+    EXPECT_GE(report.title_height, report.needed_height);
+    EXPECT_LE(report.title_x + report.title_width, report.window_width);
+}
+
+INSTANTIATE_TEST_SUITE_P(FieldLaptops, SmallScreen,
+                         ::testing::Values(Screen{"1366x768", 1366, 768, 1.0, 1161, 652},
+                                           Screen{"1280x720", 1280, 720, 1.0, 1088, 612},
+                                           Screen{"1920x1080_at_150", 1920, 1080, 1.5, 1088, 612},
+                                           Screen{"1920x1080", 1920, 1080, 1.0, 1280, 900}),
+                         [](const ::testing::TestParamInfo<Screen>& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,100 @@
+// Opens the window showing a configuration on whatever screen the platform
+// gives, and prints where every control ended up, for the small-screen tests:
+//   screen <width> <height> <device pixel ratio>
+//   window <width> <height>
+//   control <kind> <x> <y> <width> <height> <hint width> <hint height> <text fits: 0/1> <text>
+//   title <x> <y> <width> <height> <height the wrapped text needs>
+#include <cstdio>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QTest>
+
+#include <qcustomplot.h>
+
+#include "app/config_window.hpp"
+#include "app/logger.hpp"
+
+namespace {
+
+using namespace halvex;
+
+protocol::MsgConfig shown_config() {
+    using namespace protocol;
+    return {MsgConfigStatus::STATUS_OK,
+            ControlMotorType::BLDC,
+            ControlInput::PWM,
+            ControlTemperaturePreset::TEMP_160_210,
+            ControlFuseSetting::AMPS_20_4,
+            ControlBldcSetting::ON_POLARITY_INVERTED,
+            ControlBldcSetting::ON_POLARITY_NORMAL,
+            ControlRelaySetting::DRIVE_NEGATIVE,
+            ControlPwmInPolarity::INVERTED,
+            ControlAnalogInCharacteristic()};
+}
+
+void print_control(const QWidget& root, const char* kind, const QWidget& widget, const QString& text, int text_room) {
+    const QRect rect(widget.mapTo(&root, QPoint(0, 0)), widget.size());
+    const bool fits = widget.fontMetrics().horizontalAdvance(text) <= text_room;
+    std::printf("control %s %d %d %d %d %d %d %d %s\n", kind, rect.x(), rect.y(), rect.width(), rect.height(),
+                widget.sizeHint().width(), widget.sizeHint().height(), fits ? 1 : 0, text.toUtf8().constData());
+}
+
+// The width the style leaves for the shown choice.
+int text_room(const QComboBox& picker) {
+    QStyleOptionComboBox option;
+    option.initFrom(&picker);
+    option.editable = false;
+    option.currentText = picker.currentText();
+    return picker.style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &picker).width();
+}
+
+void print_title(const QWidget& root, const QCustomPlot& plot) {
+    const auto* title = qobject_cast<QCPTextElement*>(plot.plotLayout()->element(0, 0));
+    if (title == nullptr) {
+        return;
+    }
+    const QRect inner = title->rect();
+    const QRect needed = QFontMetrics(title->font()).boundingRect(inner, title->textFlags(), title->text());
+    const QPoint origin = plot.mapTo(&root, inner.topLeft());
+    std::printf("title %d %d %d %d %d %d\n", origin.x(), origin.y(), inner.width(), inner.height(), needed.width(),
+                needed.height());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    app::window_logger();
+    QApplication application(argc, argv);
+    app::ConfigWindow window([] { return std::vector<app::PortInfo>{{"/dev/ttyACM0", "USB-CAN adapter (ttyACM0)"}}; });
+    QWidget& root = *window.window();
+    root.show();
+    if (!QTest::qWaitForWindowExposed(&root)) {
+        return 2;
+    }
+    window.show_config(shown_config());
+    QTest::qWait(50);
+    const QScreen* screen = root.screen();
+    std::printf("screen %d %d %g\n", screen->size().width(), screen->size().height(), screen->devicePixelRatio());
+    std::printf("window %d %d\n", root.width(), root.height());
+    for (const QComboBox* picker : root.findChildren<QComboBox*>()) {
+        print_control(root, "picker", *picker, picker->currentText(), text_room(*picker));
+    }
+    for (const QPushButton* button : root.findChildren<QPushButton*>()) {
+        print_control(root, "button", *button, button->text(), button->contentsRect().width());
+    }
+    for (const QLabel* label : root.findChildren<QLabel*>()) {
+        if (!label->text().isEmpty()) {
+            print_control(root, "label", *label, label->text(), label->contentsRect().width());
+        }
+    }
+    print_title(root, *window.curve_frame()->fig);
+    std::fflush(stdout);
+    return 0;
+}
