@@ -39,7 +39,8 @@ ConfigWindow::ConfigWindow(PortLister port_lister, AccessPointFactory access_poi
       _access_point_factory(std::move(access_point_factory)),
       _startup_ports(std::async(std::launch::async, _port_lister)),
       _startup_logo(std::async(std::launch::async, load_logo)),
-      _logger(window_logger()) {
+      _logger(window_logger()),
+      _session(_logger, [this] { _handle_can_error(); }) {
     _platform_name = platform_name();
     can::register_adapter_drivers();
     declare_dpi_awareness();

@@ -1,12 +1,10 @@
 // The verdict after a write and the differences it leaves out.
 #include <gtest/gtest.h>
 
-#include "app/readback_check.hpp"
+#include "protocol/readback_check.hpp"
 
-namespace halvex::app {
+namespace halvex::protocol {
 namespace {
-
-using namespace protocol;
 
 MsgConfig written_config() {
     return MsgConfig(MsgConfigStatus::STATUS_OK, ControlMotorType::BLDC, ControlInput::ANALOG_CHANNEL,
@@ -81,4 +79,4 @@ TEST(ReadbackCheck, WarningJoinsTheDifferencesIntoOneSentence) {
 }
 
 }  // namespace
-}  // namespace halvex::app
+}  // namespace halvex::protocol

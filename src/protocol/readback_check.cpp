@@ -1,4 +1,4 @@
-#include "app/readback_check.hpp"
+#include "protocol/readback_check.hpp"
 
 #include <algorithm>
 #include <cstddef>
@@ -7,12 +7,9 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-namespace halvex::app {
+namespace halvex::protocol {
 
 namespace {
-
-using protocol::ControlAnalogInCharacteristicPoint;
-using protocol::value_of;
 
 template <typename E>
 void note_setting(std::vector<std::string>& differences, const char* name, E written, E read) {
@@ -36,8 +33,8 @@ std::optional<ControlAnalogInCharacteristicPoint> point_at(
     return std::nullopt;
 }
 
-void note_points(std::vector<std::string>& differences, const protocol::ControlAnalogInCharacteristic& written,
-                 const protocol::ControlAnalogInCharacteristic& read) {
+void note_points(std::vector<std::string>& differences, const ControlAnalogInCharacteristic& written,
+                 const ControlAnalogInCharacteristic& read) {
     const std::size_t count = std::max(written.points.size(), read.points.size());
     for (std::size_t i = 0; i < count; ++i) {
         const auto wrote = point_at(written.points, i);
@@ -51,14 +48,14 @@ void note_points(std::vector<std::string>& differences, const protocol::ControlA
 
 }  // namespace
 
-bool readback_matches(const protocol::MsgConfig& written, const protocol::MsgConfig& read) {
-    return read.config_status == protocol::MsgConfigStatus::STATUS_OK && read.control_input == written.control_input &&
+bool readback_matches(const MsgConfig& written, const MsgConfig& read) {
+    return read.config_status == MsgConfigStatus::STATUS_OK && read.control_input == written.control_input &&
            read.control_motor_type == written.control_motor_type &&
            read.control_temp_preset == written.control_temp_preset &&
            read.control_fuse_setting == written.control_fuse_setting;
 }
 
-std::vector<std::string> readback_differences(const protocol::MsgConfig& written, const protocol::MsgConfig& read) {
+std::vector<std::string> readback_differences(const MsgConfig& written, const MsgConfig& read) {
     std::vector<std::string> differences;
     note_setting(differences, "BLDC 1 setting", written.control_bldc_1_setting, read.control_bldc_1_setting);
     note_setting(differences, "BLDC 2 setting", written.control_bldc_2_setting, read.control_bldc_2_setting);
@@ -75,4 +72,4 @@ std::string readback_warning(const std::vector<std::string>& differences) {
     return fmt::format("Read-back differs from what was written: {}", fmt::join(differences, ", "));
 }
 
-}  // namespace halvex::app
+}  // namespace halvex::protocol

@@ -6,20 +6,19 @@
 
 #include "protocol/can_ctrl_data.hpp"
 
-namespace halvex::app {
+namespace halvex::protocol {
 
 // The verdict of a write: the controller reports STATUS_OK and the control
 // input, motor type, temperature preset and fuse setting that were sent.
-[[nodiscard]] bool readback_matches(const protocol::MsgConfig& written, const protocol::MsgConfig& read);
+[[nodiscard]] bool readback_matches(const MsgConfig& written, const MsgConfig& read);
 
 // Everything the verdict leaves out that the controller reports otherwise:
 // the BLDC outputs, the relay, the PWM input polarity and each curve point,
 // one entry per difference, e.g. "relay setting (wrote 1, read 2)".
-[[nodiscard]] std::vector<std::string> readback_differences(const protocol::MsgConfig& written,
-                                                            const protocol::MsgConfig& read);
+[[nodiscard]] std::vector<std::string> readback_differences(const MsgConfig& written, const MsgConfig& read);
 
 // "Read-back differs from what was written: " and the differences joined by
 // ", "; empty when there are none.
 [[nodiscard]] std::string readback_warning(const std::vector<std::string>& differences);
 
-}  // namespace halvex::app
+}  // namespace halvex::protocol
