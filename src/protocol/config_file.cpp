@@ -216,10 +216,19 @@ ConfigFileError::ConfigFileError(std::string file, std::size_t line, std::size_t
       _column(line == 0 ? 0 : column),
       _problem(std::move(problem)) {}
 
+std::array<std::string_view, CONFIG_FILE_SETTINGS> setting_member_names(const MsgConfig& config) {
+    std::array<std::string_view, CONFIG_FILE_SETTINGS> names;
+    for (std::size_t i = 0; i < SETTING_FIELDS.size(); ++i) {
+        names[i] = SETTING_FIELDS[i].name(config);
+    }
+    return names;
+}
+
 std::string write_config_file(const MsgConfig& config, const SettingComments& comments) {
     std::string text = fmt::format("{}: {}\n", FORMAT_KEY, CONFIG_FILE_FORMAT);
+    const auto names = setting_member_names(config);
     for (std::size_t i = 0; i < SETTING_FIELDS.size(); ++i) {
-        text += fmt::format("{}: {}", SETTING_FIELDS[i].key, SETTING_FIELDS[i].name(config));
+        text += fmt::format("{}: {}", SETTING_FIELDS[i].key, names[i]);
         text += comments[i].empty() ? "\n" : fmt::format("  # {}\n", comments[i]);
     }
     text += fmt::format("{}:{}\n", CURVE_KEY, CURVE_COMMENT);

@@ -55,6 +55,9 @@ private:
     std::string _problem;
 };
 
+// The member names of config's eight settings, in the order of the keys.
+[[nodiscard]] std::array<std::string_view, CONFIG_FILE_SETTINGS> setting_member_names(const MsgConfig& config);
+
 // One comment per setting, in the order of CONFIG_FILE_SETTING_KEYS; an empty
 // one writes none.
 using SettingComments = std::array<std::string, CONFIG_FILE_SETTINGS>;

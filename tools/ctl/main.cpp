@@ -1,0 +1,46 @@
+// halvexctl: the command-line program beside the window. Results go to
+// standard output, progress and log lines to standard error in the window's
+// console format.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include <QCoreApplication>
+
+#include "app/logger.hpp"
+#include "can/adapter_drivers.hpp"
+#include "ctl_commands.hpp"
+#include "ctl_options.hpp"
+
+namespace {
+
+constexpr const char* CTL_LOGGER_NAME = "halvexctl";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace halvex::ctl;
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    CtlOptions options;
+    try {
+        options = parse_ctl_options(arguments);
+    } catch (const UsageError& error) {
+        std::cerr << "halvexctl: " << error.what() << "\nTry 'halvexctl --help'.\n";
+        return EXIT_USAGE;
+    }
+    if (options.command == Command::HELP) {
+        std::cout << ctl_help();
+        return EXIT_DONE;
+    }
+    if (options.command == Command::VERSION) {
+        std::cout << CTL_VERSION << '\n';
+        return EXIT_DONE;
+    }
+    // The SLCAN driver runs its port on a thread with a Qt event loop, which
+    // needs the application object; the program's own loop never runs.
+    QCoreApplication application(argc, argv);
+    halvex::can::register_adapter_drivers();
+    auto logger = halvex::app::Logger(CTL_LOGGER_NAME, stderr).get_logger();
+    logger->set_level(options.quiet ? spdlog::level::warn : spdlog::level::info);
+    return run_ctl_command(options, CtlEnvironment{logger, std::cout});
+}
