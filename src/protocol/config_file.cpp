@@ -1,5 +1,6 @@
 #include "protocol/config_file.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <fstream>
@@ -177,6 +178,35 @@ bool take_key(const std::string& key, const YAML::Node& value, MsgConfig& config
     return false;
 }
 
+bool is_document_marker(std::string_view row) {
+    return (row.starts_with("---") || row.starts_with("...")) &&
+           (row.size() == 3 || row[3] == ' ' || row[3] == '\t' || row[3] == '\r');
+}
+
+// Neither blank nor a comment.
+bool holds_content(std::string_view row) {
+    const auto first = row.find_first_not_of(" \t\r");
+    return first != std::string_view::npos && row[first] != '#';
+}
+
+// The line (from 1) of a marker that ends the first document or starts
+// another. Found in the text because the YAML reader's own way to load every
+// document loops for ever on some inputs; a leading "---" is no second one.
+std::optional<std::size_t> second_document_line(std::string_view text) {
+    bool content = false;
+    std::size_t line = 1;
+    for (std::size_t start = 0; start < text.size(); ++line) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        const std::string_view row = text.substr(start, end - start);
+        if (is_document_marker(row) && (content || row.starts_with("..."))) {
+            return line;
+        }
+        content = content || holds_content(row);
+        start = end + 1;
+    }
+    return std::nullopt;
+}
+
 MsgConfig read_document(const YAML::Node& document, const Reader& reader) {
     if (!document.IsMap()) {
         reader.refuse(document, fmt::format("expected keys such as 'format: {}'", CONFIG_FILE_FORMAT));
@@ -240,21 +270,21 @@ std::string write_config_file(const MsgConfig& config, const SettingComments& co
 
 MsgConfig read_config_file(std::string_view text, const std::string& file_name) {
     const Reader reader(file_name);
-    std::vector<YAML::Node> documents;
+    if (const auto line = second_document_line(text)) {
+        throw ConfigFileError(file_name, *line, 1, "a second document; the file holds one configuration");
+    }
+    YAML::Node document;
     try {
-        documents = YAML::LoadAll(std::string(text));
+        document = YAML::Load(std::string(text));
     } catch (const YAML::ParserException& error) {
         reader.refuse_at(error.mark, fmt::format("not valid YAML: {}", error.msg));
     } catch (const YAML::Exception& error) {
         reader.refuse_at(error.mark, fmt::format("not valid YAML: {}", error.msg));
     }
-    if (documents.empty() || documents.front().IsNull()) {
+    if (!document.IsDefined() || document.IsNull()) {
         reader.refuse_at(YAML::Mark::null_mark(), "the file holds no settings");
     }
-    if (documents.size() > 1) {
-        reader.refuse(documents[1], "a second document; the file holds one configuration");
-    }
-    return read_document(documents.front(), reader);
+    return read_document(document, reader);
 }
 
 MsgConfig load_config_file(const std::filesystem::path& path) {

@@ -135,8 +135,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"voltage_in_volts", edited("[1250, 25]", "[1.25, 25]"), 12, 6, "voltage '1.25' is not a whole number"},
         BadFile{"power_too_high", edited("[3750, 75]", "[3750, 101]"), 14, 12, "fan power 101 % is outside 0-100"},
         BadFile{"power_hexadecimal", edited("[3750, 75]", "[3750, 0x4B]"), 14, 12, "'0x4B' is not a whole number"},
-        BadFile{"second_document", EXAMPLE + "---\nformat: halvex-config 1\n", 17, 1, "a second document"}),
+        BadFile{"second_document", EXAMPLE + "---\nformat: halvex-config 1\n", 16, 1, "a second document"},
+        BadFile{"end_marker_then_more", EXAMPLE + "...\n", 16, 1, "a second document"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ConfigFileTest, TakesALeadingDocumentStart) {
+    EXPECT_EQ(read_config_file("# saved on line 3\n---\n" + EXAMPLE, "e.yaml"), example_record());
+}
 
 TEST(ConfigFileTest, EqualVoltagesInARowAreTaken) {
     const auto record = read_config_file(edited("[2500, 50]", "[1250, 50]"), "d.yaml");
