@@ -7,6 +7,7 @@
 #include "app/logger.hpp"
 #include "app/stop_runner.hpp"
 #include "app/window_styles.hpp"
+#include "app/window_texts.hpp"
 #include "protocol/testpoint_can.hpp"
 
 namespace halvex::app {
@@ -15,11 +16,6 @@ namespace {
 
 // The longest a STOP waits for the access point to shut down.
 constexpr std::chrono::milliseconds STOP_WAIT_BOUND{2000};
-
-constexpr const char* START_TEXT = "\xE2\x96\xB6  START";
-constexpr const char* STOP_TEXT = "\xE2\x8F\xB9  STOP";
-constexpr const char* CONNECTED_TEXT = "\xE2\x97\x8F  Connected";
-constexpr const char* DISCONNECTED_TEXT = "\xE2\x97\x8F  Disconnected";
 
 }  // namespace
 

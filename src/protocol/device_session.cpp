@@ -175,27 +175,32 @@ WriteOutcome DeviceSession::finish_write(const std::optional<std::uint8_t>& stat
     }
 }
 
-// Besides the verdict, every other setting or curve point that the controller
-// reports otherwise is named, so that a setting which did not take does not
-// go unseen.
+// A STOP that arrived while the write waited for its status has ended the
+// session before the read-back: the controller accepted the write, so that is
+// no failure. Besides the verdict, every other setting or curve point that
+// the controller reports otherwise is named, before the verdict, so that the
+// verdict is the last word and a setting which did not take does not go
+// unseen.
 WriteOutcome DeviceSession::_verify_write(const MsgConfig& written) {
+    if (!is_open() && _end == SessionEnd::CLOSED) {
+        HALVEX_LOG_WARNING(_logger, "Configuration written, but not verified: the connection was closed");
+        return WriteOutcome::CLOSED_BEFORE_READBACK;
+    }
     const std::optional<MsgConfig> read_back = read_config_data();
     if (!read_back) {
         HALVEX_LOG_ERROR(_logger, "Write failed: no response during verification");
         return WriteOutcome::NO_READBACK;
     }
-    WriteOutcome outcome = WriteOutcome::MISMATCH;
-    if (readback_matches(written, *read_back)) {
-        HALVEX_LOG_INFO(_logger, "Configuration written and verified successfully");
-        outcome = WriteOutcome::VERIFIED;
-    } else {
-        HALVEX_LOG_ERROR(_logger, "Write failed: verification mismatch");
-    }
     const std::string differences = readback_warning(readback_differences(written, *read_back));
     if (!differences.empty()) {
         HALVEX_LOG_WARNING(_logger, "{}", differences);
     }
-    return outcome;
+    if (!readback_matches(written, *read_back)) {
+        HALVEX_LOG_ERROR(_logger, "Write failed: verification mismatch");
+        return WriteOutcome::MISMATCH;
+    }
+    HALVEX_LOG_INFO(_logger, "Configuration written and verified successfully");
+    return WriteOutcome::VERIFIED;
 }
 
 }  // namespace halvex::protocol

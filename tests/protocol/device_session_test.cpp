@@ -26,7 +26,8 @@ using sim::Fault;
 constexpr std::size_t FUSE_BYTE = 7;
 
 // A real access point whose send or fetch can be made to fail, as when the
-// adapter goes away in the middle of an exchange.
+// adapter goes away in the middle of an exchange, or whose fetches miss the
+// controller's answers.
 class FailingAccessPoint final : public TestPointCan {
 public:
     using TestPointCan::TestPointCan;
@@ -35,7 +36,11 @@ public:
         if (fail_fetch) {
             throw OsError("Input/output error");
         }
-        return TestPointCan::get_rx_messages();
+        std::vector<RxCanMessage> messages = TestPointCan::get_rx_messages();
+        if (hide_answers) {
+            std::erase_if(messages, [](const RxCanMessage& m) { return m.pgn == CanSettingsMsg::PGN; });
+        }
+        return messages;
     }
     void send_pgn_request(std::uint64_t pgn, std::uint8_t dest) override {
         if (fail_send) {
@@ -46,6 +51,8 @@ public:
 
     std::atomic<bool> fail_fetch{false};
     std::atomic<bool> fail_send{false};
+    // As a controller that stays silent.
+    std::atomic<bool> hide_answers{false};
 };
 
 MsgConfig wanted_config() {
@@ -174,6 +181,11 @@ TEST_F(DeviceSessionTest, WritesJudgesTheStatusAndVerifiesByReadingBack) {
     const WriteCase cases[] = {
         {Fault::NONE, WriteOutcome::VERIFIED, {"Configuration written and verified successfully"}},
         {Fault::FUSE_MISMATCH, WriteOutcome::MISMATCH, {"Write failed: verification mismatch"}},
+        // The warning comes first, so that the verdict is the last word.
+        {Fault::RELAY_MISMATCH,
+         WriteOutcome::VERIFIED,
+         {"Read-back differs from what was written: Relay: wrote Drive Negative, read Disabled",
+          "Configuration written and verified successfully"}},
         {Fault::WRITE_STATUS_7, WriteOutcome::UNKNOWN_STATUS, {"Unknown error on data write: 7"}},
         {Fault::WRITE_EINVAL, WriteOutcome::INVALID_SETTINGS, {"Invalid settings"}},
     };
@@ -198,6 +210,51 @@ TEST_F(DeviceSessionTest, AWriteWithoutAnswerLogsItsLine) {
     const MsgConfig wanted = wanted_config();
     EXPECT_EQ(session->finish_write(session->write_config(wanted), wanted), WriteOutcome::NO_STATUS);
     EXPECT_EQ(texts(), (std::vector<std::string>{"No response received on configuration write"}));
+}
+
+// The status came, then the session ended before the read-back could run:
+// by the user's STOP the write stands unverified, by a lost link it failed.
+TEST_F(DeviceSessionTest, AWriteCutOffBeforeItsReadBackSaysWhy) {
+    struct Case {
+        SessionEnd end;
+        WriteOutcome outcome;
+        spdlog::level::level_enum level;
+        std::string line;
+    };
+    const Case cases[] = {
+        {SessionEnd::CLOSED, WriteOutcome::CLOSED_BEFORE_READBACK, spdlog::level::warn,
+         "Configuration written, but not verified: the connection was closed"},
+        {SessionEnd::LINK_LOST, WriteOutcome::NO_READBACK, spdlog::level::err,
+         "Write failed: no response during verification"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        open_with(Fault::NONE);
+        sink = std::make_shared<LogCaptureSink>();
+        logger->sinks() = {sink};
+        const MsgConfig wanted = wanted_config();
+        const std::optional<std::uint8_t> status = session->write_config(wanted);
+        ASSERT_EQ(status, std::optional<std::uint8_t>(0));
+        session->release(c.end)->stop();
+        EXPECT_EQ(session->finish_write(status, wanted), c.outcome);
+        const std::vector<LogLine> lines = sink->lines();
+        ASSERT_EQ(lines.size(), 1U);
+        EXPECT_EQ(lines[0].level, c.level);
+        EXPECT_EQ(lines[0].text, c.line);
+        simulator->stop();
+    }
+}
+
+// A read-back that finds the controller silent is the verification's failure.
+TEST_F(DeviceSessionTest, AReadBackWithoutAnswerFailsTheWrite) {
+    open_with(Fault::NONE);
+    const MsgConfig wanted = wanted_config();
+    const std::optional<std::uint8_t> status = session->write_config(wanted);
+    ASSERT_EQ(status, std::optional<std::uint8_t>(0));
+    access_point->hide_answers = true;
+    EXPECT_EQ(session->finish_write(status, wanted), WriteOutcome::NO_READBACK);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"Write failed: no response during verification"}));
+    EXPECT_TRUE(session->is_open());
 }
 
 TEST_F(DeviceSessionTest, AFailedSendEndsTheSessionThroughTheCallback) {

@@ -31,7 +31,7 @@ const Case CASES[] = {
     {"relay only",
      [](MsgConfig& c) { c.control_relay_setting = ControlRelaySetting::DRIVE_NEGATIVE; },
      true,
-     {"relay setting (wrote 1, read 2)"}},
+     {"Relay: wrote Drive Positive, read Drive Negative"}},
     {"outputs and polarity",
      [](MsgConfig& c) {
          c.control_bldc_1_setting = ControlBldcSetting::OFF;
@@ -39,24 +39,25 @@ const Case CASES[] = {
          c.control_pwm_in_polarity = ControlPwmInPolarity::INVERTED;
      },
      true,
-     {"BLDC 1 setting (wrote 1, read 0)", "BLDC 2 setting (wrote 0, read 2)", "PWM input polarity (wrote 0, read 1)"}},
+     {"BLDC 1: wrote On \xE2\x80\x93 Normal, read Off", "BLDC 2: wrote Off, read On \xE2\x80\x93 Inverted",
+      "PWM In Polarity: wrote Normal, read Inverted"}},
     {"curve point",
      [](MsgConfig& c) {
          c.control_analog_in_characteristic.points[3] = {3700, 80};
      },
      true,
-     {"curve point 3 (wrote 3750 mV 75 %, read 3700 mV 80 %)"}},
+     {"Curve point 4: wrote 3.75 V / 75 %, read 3.70 V / 80 %"}},
     {"missing curve point",
      [](MsgConfig& c) { c.control_analog_in_characteristic.points.pop_back(); },
      true,
-     {"curve point 4 (wrote 5000 mV 100 %, read nothing)"}},
+     {"Curve point 5: wrote 5.00 V / 100 %, read no point"}},
     {"fuse and relay",
      [](MsgConfig& c) {
          c.control_fuse_setting = ControlFuseSetting::AMPS_50_6;
          c.control_relay_setting = ControlRelaySetting::DISABLED;
      },
      false,
-     {"relay setting (wrote 1, read 0)"}},
+     {"Relay: wrote Drive Positive, read Disabled"}},
 };
 
 TEST(ReadbackCheck, VerdictComparesFiveFieldsAndTheRestIsNamed) {
@@ -70,12 +71,25 @@ TEST(ReadbackCheck, VerdictComparesFiveFieldsAndTheRestIsNamed) {
     }
 }
 
+// A device value off the editor's 10 mV grid keeps its third decimal.
+TEST(ReadbackCheck, CurvePointsAreNamedInVoltsAndPercent) {
+    const MsgConfig written = written_config();
+    MsgConfig read = written;
+    read.control_analog_in_characteristic.points[0] = {5, 0};
+    read.control_analog_in_characteristic.points[2] = {2010, 50};
+    read.control_analog_in_characteristic.points[3] = {1234, 75};
+    EXPECT_EQ(readback_differences(written, read),
+              (std::vector<std::string>{"Curve point 1: wrote 0.00 V / 0 %, read 0.005 V / 0 %",
+                                        "Curve point 3: wrote 2.50 V / 50 %, read 2.01 V / 50 %",
+                                        "Curve point 4: wrote 3.75 V / 75 %, read 1.234 V / 75 %"}));
+}
+
 TEST(ReadbackCheck, WarningJoinsTheDifferencesIntoOneSentence) {
     EXPECT_EQ(readback_warning({}), "");
-    EXPECT_EQ(
-        readback_warning({"relay setting (wrote 1, read 2)", "curve point 0 (wrote 0 mV 0 %, read 10 mV 0 %)"}),
-        "Read-back differs from what was written: relay setting (wrote 1, read 2), curve point 0 (wrote 0 mV 0 %, "
-        "read 10 mV 0 %)");
+    EXPECT_EQ(readback_warning({"Relay: wrote Drive Positive, read Drive Negative",
+                                "Curve point 1: wrote 0.00 V / 0 %, read 0.01 V / 0 %"}),
+              "Read-back differs from what was written: Relay: wrote Drive Positive, read Drive Negative; Curve "
+              "point 1: wrote 0.00 V / 0 %, read 0.01 V / 0 %");
 }
 
 }  // namespace
