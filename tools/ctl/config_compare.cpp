@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "app/display_tables.hpp"
+#include "protocol/display_texts.hpp"
 
 namespace halvex::ctl {
 
@@ -46,17 +46,16 @@ std::vector<std::string> config_differences(const protocol::MsgConfig& expected,
 }
 
 protocol::SettingComments setting_comments(const protocol::MsgConfig& config) {
-    using namespace app;
+    using namespace protocol;
     return {
-        std::string(protocol::name_of(config.control_motor_type)),
-        std::string(display_text<protocol::ControlInput>(CONTROL_INPUT_DISPLAY, config.control_input)),
+        std::string(name_of(config.control_motor_type)),
+        std::string(display_text<ControlInput>(CONTROL_INPUT_DISPLAY, config.control_input)),
         temperature_text(config.control_temp_preset),
         fuse_text(config.control_fuse_setting),
-        std::string(display_text<protocol::ControlBldcSetting>(BLDC_SETTING_DISPLAY, config.control_bldc_1_setting)),
-        std::string(display_text<protocol::ControlBldcSetting>(BLDC_SETTING_DISPLAY, config.control_bldc_2_setting)),
-        std::string(display_text<protocol::ControlRelaySetting>(RELAY_SETTING_DISPLAY, config.control_relay_setting)),
-        std::string(
-            display_text<protocol::ControlPwmInPolarity>(PWM_IN_POLARITY_DISPLAY, config.control_pwm_in_polarity)),
+        std::string(display_text<ControlBldcSetting>(BLDC_SETTING_DISPLAY, config.control_bldc_1_setting)),
+        std::string(display_text<ControlBldcSetting>(BLDC_SETTING_DISPLAY, config.control_bldc_2_setting)),
+        std::string(display_text<ControlRelaySetting>(RELAY_SETTING_DISPLAY, config.control_relay_setting)),
+        std::string(display_text<ControlPwmInPolarity>(PWM_IN_POLARITY_DISPLAY, config.control_pwm_in_polarity)),
     };
 }
 
