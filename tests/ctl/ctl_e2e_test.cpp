@@ -4,6 +4,7 @@
 // before anything reaches the bus.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -185,6 +186,18 @@ INSTANTIATE_TEST_SUITE_P(
         OutcomeCase{"unplugged_during_read_back", sim::Fault::UNPLUG_AFTER_REQUEST, "write", 8,
                     "CAN device disconnected", ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CtlRig, TheTimeOutBoundsTheWaitForAnAnswer) {
+    sim::Options options;
+    options.fault = sim::Fault::SILENT;
+    start(options);
+    // A lower bound only: longer than the default 2.0 s wait, however loaded
+    // the machine is.
+    const auto started = std::chrono::steady_clock::now();
+    const CtlRun run = ctl({"read", "--timeout", "3.5"});
+    EXPECT_EQ(run.exit_status, 4) << run.err;
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(3500));
+}
 
 TEST_F(CtlRig, AnAdapterThatCannotBeOpenedEndsWithStatus3) {
     port = "/dev/halvex-no-such-adapter";

@@ -89,7 +89,7 @@ void warn_if_not_writable(const std::string& text, const CtlEnvironment& environ
 }
 
 int read_command(const CtlOptions& options, const CtlEnvironment& environment, const Target& target) {
-    CtlLink link(environment.logger);
+    CtlLink link(environment.logger, options.timeout_s);
     if (!link.open(target.interface, target.channel)) {
         return EXIT_NOT_OPENED;
     }
@@ -110,7 +110,7 @@ int read_command(const CtlOptions& options, const CtlEnvironment& environment, c
 
 int verify_command(const CtlOptions& options, const CtlEnvironment& environment, const Target& target,
                    const MsgConfig& wanted) {
-    CtlLink link(environment.logger);
+    CtlLink link(environment.logger, options.timeout_s);
     if (!link.open(target.interface, target.channel)) {
         return EXIT_NOT_OPENED;
     }
@@ -151,8 +151,9 @@ int verify_write(CtlLink& link, const CtlEnvironment& environment, const MsgConf
     return EXIT_DONE;
 }
 
-int write_command(const CtlEnvironment& environment, const Target& target, const MsgConfig& wanted) {
-    CtlLink link(environment.logger);
+int write_command(const CtlOptions& options, const CtlEnvironment& environment, const Target& target,
+                  const MsgConfig& wanted) {
+    CtlLink link(environment.logger, options.timeout_s);
     if (!link.open(target.interface, target.channel)) {
         return EXIT_NOT_OPENED;
     }
@@ -200,7 +201,7 @@ int run_ctl_command(const CtlOptions& options, const CtlEnvironment& environment
         if (options.command == Command::READ) {
             return read_command(options, environment, target);
         }
-        return options.command == Command::WRITE ? write_command(environment, target, *wanted)
+        return options.command == Command::WRITE ? write_command(options, environment, target, *wanted)
                                                  : verify_command(options, environment, target, *wanted);
     } catch (const protocol::ConfigFileError& error) {
         HALVEX_LOG_ERROR(environment.logger, "Configuration file refused: {}", error.what());

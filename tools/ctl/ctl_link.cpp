@@ -22,7 +22,7 @@ bool is_link_failure(const std::exception_ptr& failure) {
 
 }  // namespace
 
-CtlLink::CtlLink(std::shared_ptr<spdlog::logger> logger)
+CtlLink::CtlLink(std::shared_ptr<spdlog::logger> logger, double timeout_s)
     : _logger(std::move(logger)),
       _session(
           _logger,
@@ -33,6 +33,7 @@ CtlLink::CtlLink(std::shared_ptr<spdlog::logger> logger)
               }
           },
           [this](std::chrono::milliseconds interval) { _pause(interval); }) {
+    _session.set_response_timeout(std::chrono::duration<double>(timeout_s));
     *_previous_handler = set_failure_handler(
         [saw = _hook_saw_loss, previous = _previous_handler](std::exception_ptr failure, std::string_view thread) {
             if (is_link_failure(failure)) {

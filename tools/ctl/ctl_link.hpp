@@ -18,7 +18,8 @@ namespace halvex::ctl {
 
 class CtlLink {
 public:
-    explicit CtlLink(std::shared_ptr<spdlog::logger> logger);
+    // timeout_s bounds each wait for an answer.
+    CtlLink(std::shared_ptr<spdlog::logger> logger, double timeout_s);
     ~CtlLink();
     CtlLink(const CtlLink&) = delete;
     CtlLink& operator=(const CtlLink&) = delete;
