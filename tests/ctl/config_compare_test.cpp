@@ -2,18 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "support/example_config_file.hpp"
+
 namespace halvex::ctl {
 namespace {
 
 using namespace protocol;
 
-MsgConfig record() {
-    return MsgConfig(MsgConfigStatus::STATUS_OK, ControlMotorType::BLDC, ControlInput::ANALOG_CHANNEL,
-                     ControlTemperaturePreset::TEMP_120_170, ControlFuseSetting::AMPS_20_4,
-                     ControlBldcSetting::ON_POLARITY_NORMAL, ControlBldcSetting::OFF,
-                     ControlRelaySetting::DRIVE_POSITIVE, ControlPwmInPolarity::NORMAL,
-                     ControlAnalogInCharacteristic());
-}
+MsgConfig record() { return read_config_file(halvex::testing::EXAMPLE_CONFIG_FILE, "example"); }
 
 TEST(ConfigCompare, EqualRecordsDifferInNothingWhateverTheirStatus) {
     MsgConfig busy = record();

@@ -18,27 +18,12 @@
 #include "ctl/ctl_runner.hpp"
 #include "protocol/config_file.hpp"
 #include "simulator.hpp"
+#include "support/example_config_file.hpp"
 
 namespace halvex::ctl::test {
 namespace {
 
-// What the simulated controller holds at start, as a file.
-const std::string DEFAULT_FILE = R"(format: halvex-config 1
-control_motor_type: BLDC
-control_input: ANALOG_CHANNEL
-control_temp_preset: TEMP_120_170
-control_fuse_setting: AMPS_20_4
-control_bldc_1_setting: ON_POLARITY_NORMAL
-control_bldc_2_setting: OFF
-control_relay_setting: DRIVE_POSITIVE
-control_pwm_in_polarity: NORMAL
-control_analog_in_characteristic:   # [v_in_mv, fan_power_percent]
-  - [0, 0]
-  - [1250, 25]
-  - [2500, 50]
-  - [3750, 75]
-  - [5000, 100]
-)";
+const std::string& DEFAULT_FILE = halvex::testing::EXAMPLE_CONFIG_FILE;
 
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
     const auto at = text.find(from);

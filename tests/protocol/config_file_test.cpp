@@ -3,30 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "support/example_config_file.hpp"
+
 namespace halvex::protocol {
 namespace {
 
-const std::string EXAMPLE = R"(format: halvex-config 1
-control_motor_type: BLDC
-control_input: ANALOG_CHANNEL
-control_temp_preset: TEMP_120_170
-control_fuse_setting: AMPS_20_4
-control_bldc_1_setting: ON_POLARITY_NORMAL
-control_bldc_2_setting: OFF
-control_relay_setting: DRIVE_POSITIVE
-control_pwm_in_polarity: NORMAL
-control_analog_in_characteristic:   # [v_in_mv, fan_power_percent]
-  - [0, 0]
-  - [1250, 25]
-  - [2500, 50]
-  - [3750, 75]
-  - [5000, 100]
-)";
+const std::string& EXAMPLE = testing::EXAMPLE_CONFIG_FILE;
 
 MsgConfig example_record() {
     return MsgConfig(MsgConfigStatus::STATUS_OK, ControlMotorType::BLDC, ControlInput::ANALOG_CHANNEL,

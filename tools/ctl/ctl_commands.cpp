@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <optional>
+#include <variant>
 
 #include "config_compare.hpp"
 #include "core/log.hpp"
@@ -88,7 +89,10 @@ void warn_if_not_writable(const std::string& text, const CtlEnvironment& environ
     }
 }
 
-int read_command(const CtlOptions& options, const CtlEnvironment& environment, const Target& target) {
+// Connects and reads the configuration: the record when the controller
+// answered with STATUS_OK, else the exit status (the reason is logged).
+std::variant<MsgConfig, int> connect_and_read(const CtlOptions& options, const CtlEnvironment& environment,
+                                              const Target& target) {
     CtlLink link(environment.logger, options.timeout_s);
     if (!link.open(target.interface, target.channel)) {
         return EXIT_NOT_OPENED;
@@ -103,28 +107,27 @@ int read_command(const CtlOptions& options, const CtlEnvironment& environment, c
     if (const int status = status_exit(*record); status != EXIT_DONE) {
         return status;
     }
-    const std::string text = protocol::write_config_file(*record, setting_comments(*record));
+    return *record;
+}
+
+int read_command(const CtlOptions& options, const CtlEnvironment& environment, const Target& target) {
+    const auto read = connect_and_read(options, environment, target);
+    if (const int* status = std::get_if<int>(&read)) {
+        return *status;
+    }
+    const MsgConfig& record = std::get<MsgConfig>(read);
+    const std::string text = protocol::write_config_file(record, setting_comments(record));
     warn_if_not_writable(text, environment);
     return put_result(text, options, environment);
 }
 
 int verify_command(const CtlOptions& options, const CtlEnvironment& environment, const Target& target,
                    const MsgConfig& wanted) {
-    CtlLink link(environment.logger, options.timeout_s);
-    if (!link.open(target.interface, target.channel)) {
-        return EXIT_NOT_OPENED;
+    const auto read = connect_and_read(options, environment, target);
+    if (const int* status = std::get_if<int>(&read)) {
+        return *status;
     }
-    const std::optional<MsgConfig> record = link.session().read_config_data();
-    if (link.lost()) {
-        return link_lost(environment);
-    }
-    if (!link.session().report_read(record)) {
-        return EXIT_NO_ANSWER;
-    }
-    if (const int status = status_exit(*record); status != EXIT_DONE) {
-        return status;
-    }
-    if (print_differences(wanted, *record, environment) != EXIT_DONE) {
+    if (print_differences(wanted, std::get<MsgConfig>(read), environment) != EXIT_DONE) {
         HALVEX_LOG_ERROR(environment.logger, "The controller's configuration differs from {}", *options.file);
         return EXIT_DIFFERENT;
     }

@@ -8,20 +8,6 @@
 
 namespace halvex::ctl {
 
-namespace {
-
-bool is_link_failure(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const LinkError&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
-}  // namespace
-
 CtlLink::CtlLink(std::shared_ptr<spdlog::logger> logger, double timeout_s)
     : _logger(std::move(logger)),
       _session(
