@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -29,7 +30,7 @@ inline constexpr std::uint32_t CONFIG_FILE_MAX_V_IN_MV = 5000;
 inline constexpr std::uint32_t CONFIG_FILE_MAX_FAN_POWER_PERCENT = 100;
 // Far beyond any real file; keeps a wrong path (a log, a device) from being
 // read in whole.
-inline constexpr std::uintmax_t CONFIG_FILE_MAX_BYTES = 64 * 1024;
+inline constexpr std::uintmax_t CONFIG_FILE_MAX_BYTES = std::uintmax_t{64} * 1024;
 
 // The keys of the eight settings, in record order.
 inline constexpr std::array<std::string_view, CONFIG_FILE_SETTINGS> CONFIG_FILE_SETTING_KEYS{
