@@ -58,7 +58,13 @@ bool CtlLink::open(const std::string& interface, const std::string& channel) {
 
 bool CtlLink::lost() const { return _hook_saw_loss->load() || _session.end() == protocol::SessionEnd::LINK_LOST; }
 
-void CtlLink::_pause(std::chrono::milliseconds interval) const {
+// A link that a background thread found broken ends the wait at the next
+// pause: no answer can come any more.
+void CtlLink::_pause(std::chrono::milliseconds interval) {
+    if (_hook_saw_loss->load()) {
+        _session.set_response_timeout(std::chrono::duration<double>::zero());
+        return;
+    }
     if (_access_point) {
         (void)_access_point->wait_for_rx_message(protocol::CanSettingsMsg::PGN,
                                                  std::chrono::steady_clock::now() + interval);

@@ -33,7 +33,7 @@ public:
     [[nodiscard]] bool lost() const;
 
 private:
-    void _pause(std::chrono::milliseconds interval) const;
+    void _pause(std::chrono::milliseconds interval);
 
     std::shared_ptr<spdlog::logger> _logger;
     // Shared with the failure handler, which may run after this object is gone.
