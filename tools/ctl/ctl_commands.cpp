@@ -65,6 +65,10 @@ int put_result(const std::string& text, const CtlOptions& options, const CtlEnvi
     if (!options.file) {
         environment.out << text;
         environment.out.flush();
+        if (!environment.out) {
+            HALVEX_LOG_ERROR(environment.logger, "Cannot write the configuration to standard output");
+            return EXIT_USAGE;
+        }
         return EXIT_DONE;
     }
     std::ofstream file(*options.file, std::ios::binary | std::ios::trunc);

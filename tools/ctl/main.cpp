@@ -12,14 +12,39 @@
 #include "ctl_commands.hpp"
 #include "ctl_options.hpp"
 
+#ifndef _WIN32
+#include <cerrno>
+
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 constexpr const char* CTL_LOGGER_NAME = "halvexctl";
+
+// A program started with standard output closed would hand descriptor 1 to
+// the next file it opens, perhaps the adapter's port, and the configuration
+// text would go there. Closed standard descriptors are taken by /dev/null.
+void fill_closed_standard_descriptors() {
+#ifndef _WIN32
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+            const int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+            if (opened >= 0 && opened != fd) {
+                dup2(opened, fd);
+                close(opened);
+            }
+        }
+    }
+#endif
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     using namespace halvex::ctl;
+    fill_closed_standard_descriptors();
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     CtlOptions options;
     try {
