@@ -72,6 +72,8 @@ std::shared_ptr<protocol::TestPointCan> open_access_point(const std::string& int
 // the owner instead of closing at once, so that the owner decides when the
 // widgets go away.
 class RootWindow final : public QWidget {
+    Q_OBJECT
+
 public:
     explicit RootWindow(std::function<void()> on_close_request);
 
@@ -83,6 +85,8 @@ private:
 };
 
 class ConfigWindow final : public QObject {
+    Q_OBJECT
+
 public:
     static constexpr std::uint8_t FAN_CONTROLLER_ADDRESS = protocol::DeviceSession::FAN_CONTROLLER_ADDRESS;
 

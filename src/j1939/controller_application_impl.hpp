@@ -1,6 +1,7 @@
 // The inner state of a controller application. Its claim fields belong to the
-// hosting Ecu and change only under that Ecu's lock; state and address are
-// atomic so that callers may read them from any thread.
+// hosting Ecu and change only under that Ecu's lock. The state is atomic and
+// the preferred address never changes, so callers may read the state and the
+// claimed address (which follows from the state) from any thread.
 #pragma once
 
 #include <atomic>

@@ -66,17 +66,16 @@ MsgConfig wanted_config() {
 class DeviceSessionTest : public ::testing::Test {
 protected:
     ~DeviceSessionTest() override {
-        if (access_point) {
-            access_point->stop();
-        }
         if (simulator) {
-            simulator->stop();
+            close_rig();
         }
     }
 
     // The simulated rig with the fault, an access point on it, and a session
-    // that holds the access point.
+    // that holds the access point; the log starts empty.
     void open_with(Fault fault) {
+        sink = std::make_shared<LogCaptureSink>();
+        logger->sinks() = {sink};
         sim::Options options;
         options.fault = fault;
         simulator = std::make_unique<sim::Simulator>(options);
@@ -88,6 +87,13 @@ protected:
                 sleep_pause(interval);
             });
         session->open(access_point);
+    }
+
+    void close_rig() {
+        if (access_point) {
+            access_point->stop();
+        }
+        simulator->stop();
     }
 
     // What the window's disconnect procedure does with the session.
@@ -151,14 +157,11 @@ TEST_F(DeviceSessionTest, ReportsEachKindOfReadAnswer) {
     for (const ReadCase& c : cases) {
         SCOPED_TRACE(sim::fault_name(c.fault));
         open_with(c.fault);
-        sink = std::make_shared<LogCaptureSink>();
-        logger->sinks() = {sink};
         EXPECT_EQ(session->report_read(session->read_config_data()), c.shown);
         EXPECT_EQ(texts(), c.lines);
         EXPECT_EQ(links_lost, 0);
         EXPECT_TRUE(session->is_open());
-        access_point->stop();
-        simulator->stop();
+        close_rig();
     }
 }
 
@@ -192,16 +195,13 @@ TEST_F(DeviceSessionTest, WritesJudgesTheStatusAndVerifiesByReadingBack) {
     for (const WriteCase& c : cases) {
         SCOPED_TRACE(sim::fault_name(c.fault));
         open_with(c.fault);
-        sink = std::make_shared<LogCaptureSink>();
-        logger->sinks() = {sink};
         const MsgConfig wanted = wanted_config();
         EXPECT_EQ(session->finish_write(session->write_config(wanted), wanted), c.outcome);
         EXPECT_EQ(texts(), c.lines);
         if (c.outcome == WriteOutcome::VERIFIED) {
             EXPECT_EQ(simulator->stored_settings()[FUSE_BYTE], value_of(ControlFuseSetting::AMPS_30_1));
         }
-        access_point->stop();
-        simulator->stop();
+        close_rig();
     }
 }
 
@@ -230,8 +230,6 @@ TEST_F(DeviceSessionTest, AWriteCutOffBeforeItsReadBackSaysWhy) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         open_with(Fault::NONE);
-        sink = std::make_shared<LogCaptureSink>();
-        logger->sinks() = {sink};
         const MsgConfig wanted = wanted_config();
         const std::optional<std::uint8_t> status = session->write_config(wanted);
         ASSERT_EQ(status, std::optional<std::uint8_t>(0));
@@ -241,7 +239,7 @@ TEST_F(DeviceSessionTest, AWriteCutOffBeforeItsReadBackSaysWhy) {
         ASSERT_EQ(lines.size(), 1U);
         EXPECT_EQ(lines[0].level, c.level);
         EXPECT_EQ(lines[0].text, c.line);
-        simulator->stop();
+        close_rig();
     }
 }
 
