@@ -63,7 +63,10 @@ public:
         try {
             return from_name<E>(name);
         } catch (const InvalidValueError&) {
-            std::vector<std::string_view> names(EnumTraits<E>::NAMES.begin(), EnumTraits<E>::NAMES.end());
+            std::vector<std::string_view> names;
+            for (const EnumMember<E>& entry : EnumTraits<E>::TABLE) {
+                names.push_back(entry.name);
+            }
             refuse(node,
                    fmt::format("'{}' is not a member of {} (one of {})", name, enum_name<E>(), fmt::join(names, ", ")));
         }
