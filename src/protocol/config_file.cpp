@@ -291,7 +291,10 @@ MsgConfig read_config_file(std::string_view text, const std::string& file_name) 
 }
 
 MsgConfig load_config_file(const std::filesystem::path& path) {
-    const std::string file_name = path.string();
+    // UTF-8 on every system: path::string() fails on Windows for names
+    // outside the ANSI code page.
+    const std::u8string utf8 = path.u8string();
+    const std::string file_name(utf8.begin(), utf8.end());
     std::error_code error;
     const auto status = std::filesystem::status(path, error);
     if (error) {

@@ -1,5 +1,6 @@
 #include "ctl_commands.hpp"
 
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <variant>
@@ -16,6 +17,16 @@ namespace {
 
 using protocol::MsgConfig;
 using protocol::MsgConfigStatus;
+
+// Arguments are UTF-8 on Windows (main takes them from Qt) and the system's
+// own bytes elsewhere.
+std::filesystem::path argument_path(const std::string& argument) {
+#ifdef _WIN32
+    return std::filesystem::path(std::u8string(argument.begin(), argument.end()));
+#else
+    return std::filesystem::path(argument);
+#endif
+}
 
 struct Target {
     std::string interface;
@@ -71,7 +82,7 @@ int put_result(const std::string& text, const CtlOptions& options, const CtlEnvi
         }
         return EXIT_DONE;
     }
-    std::ofstream file(*options.file, std::ios::binary | std::ios::trunc);
+    std::ofstream file(argument_path(*options.file), std::ios::binary | std::ios::trunc);
     file << text;
     file.close();
     if (!file) {
@@ -202,7 +213,7 @@ int run_ctl_command(const CtlOptions& options, const CtlEnvironment& environment
     std::optional<MsgConfig> wanted;
     try {
         if (options.command == Command::WRITE || options.command == Command::VERIFY) {
-            wanted = protocol::load_config_file(*options.file);
+            wanted = protocol::load_config_file(argument_path(*options.file));
         }
         const Target target = choose_target(options, environment);
         if (options.command == Command::READ) {

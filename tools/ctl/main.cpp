@@ -40,15 +40,34 @@ void fill_closed_standard_descriptors() {
 #endif
 }
 
+// UTF-8 on Windows, where the narrow argv is in the ANSI code page; the
+// system's own bytes elsewhere, so that any file name there passes unchanged.
+std::vector<std::string> program_arguments(int argc, char** argv) {
+#ifdef _WIN32
+    (void)argc;
+    (void)argv;
+    std::vector<std::string> arguments;
+    const QStringList all = QCoreApplication::arguments();
+    for (qsizetype i = 1; i < all.size(); ++i) {
+        arguments.push_back(all[i].toStdString());
+    }
+    return arguments;
+#else
+    return {argv + 1, argv + argc};
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     using namespace halvex::ctl;
     fill_closed_standard_descriptors();
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    // The SLCAN driver runs its port on a thread with a Qt event loop, which
+    // needs the application object; the program's own loop never runs.
+    QCoreApplication application(argc, argv);
     CtlOptions options;
     try {
-        options = parse_ctl_options(arguments);
+        options = parse_ctl_options(program_arguments(argc, argv));
     } catch (const UsageError& error) {
         std::cerr << "halvexctl: " << error.what() << "\nTry 'halvexctl --help'.\n";
         return EXIT_USAGE;
@@ -61,9 +80,6 @@ int main(int argc, char** argv) {
         std::cout << CTL_VERSION << '\n';
         return EXIT_DONE;
     }
-    // The SLCAN driver runs its port on a thread with a Qt event loop, which
-    // needs the application object; the program's own loop never runs.
-    QCoreApplication application(argc, argv);
     halvex::can::register_adapter_drivers();
     auto logger = halvex::app::Logger(CTL_LOGGER_NAME, stderr).get_logger();
     logger->set_level(options.quiet ? spdlog::level::warn : spdlog::level::info);
