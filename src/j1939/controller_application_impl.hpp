@@ -12,6 +12,7 @@
 
 #include "j1939/clock.hpp"
 #include "j1939/controller_application.hpp"
+#include "j1939/observed_value.hpp"
 
 namespace halvex::j1939 {
 
@@ -22,7 +23,7 @@ struct ControllerApplication::Impl {
 
     const Name name;
     const std::uint8_t preferred_address;
-    std::atomic<CaState> state{CaState::NONE};
+    ObservedValue<CaState> state{CaState::NONE};
 
     // The address this application claims or holds; nothing before it starts
     // or once it cannot claim.

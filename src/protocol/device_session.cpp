@@ -15,7 +15,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr auto RESPONSE_TIMEOUT = std::chrono::duration<double>(DeviceSession::RESPONSE_TIMEOUT_S);
 constexpr std::uint8_t STATUS_OK_BYTE = value_of(MsgConfigStatus::STATUS_OK);
 constexpr std::uint8_t STATUS_BUSY_BYTE = value_of(MsgConfigStatus::STATUS_BUSY);
 constexpr std::uint8_t STATUS_EINVAL_BYTE = value_of(MsgConfigStatus::STATUS_EINVAL);
@@ -98,7 +97,7 @@ std::optional<std::uint8_t> DeviceSession::write_config(const MsgConfig& record)
 bool DeviceSession::_poll_for_answer(const AnswerFinder& answered) {
     const Clock::time_point started = Clock::now();
     bool found = false;
-    while (!found && Clock::now() - started < RESPONSE_TIMEOUT) {
+    while (!found && Clock::now() - started < _response_timeout) {
         std::vector<RxCanMessage> messages;
         try {
             messages = _access_point->get_rx_messages();

@@ -74,6 +74,9 @@ public:
     [[nodiscard]] std::shared_ptr<TestPointCan> release(SessionEnd end);
     [[nodiscard]] bool is_open() const noexcept { return _access_point != nullptr; }
     [[nodiscard]] SessionEnd end() const noexcept { return _end; }
+    // The longest wait for each answer instead of RESPONSE_TIMEOUT_S, for a
+    // program whose user chooses it; the window keeps the default.
+    void set_response_timeout(std::chrono::duration<double> timeout) noexcept { _response_timeout = timeout; }
 
     // The controller's configuration: none without an access point, without
     // an answer within RESPONSE_TIMEOUT_S, for an undecodable answer, or when
@@ -101,6 +104,7 @@ private:
     PollPause _pause;
     std::shared_ptr<TestPointCan> _access_point;
     SessionEnd _end = SessionEnd::NEVER_OPENED;
+    std::chrono::duration<double> _response_timeout{RESPONSE_TIMEOUT_S};
 };
 
 }  // namespace halvex::protocol
