@@ -191,10 +191,10 @@ void EcuRuntime::send_message(ControllerApplication& application, std::uint8_t d
     _wake.notify_all();
 }
 
-void EcuRuntime::send_request(ControllerApplication& application, std::uint32_t pgn, std::uint8_t destination) {
+void EcuRuntime::send_request(ControllerApplication& application, std::uint64_t requested, std::uint8_t destination) {
     std::scoped_lock lock(_mutex);
     require_connected();
-    _core.send_request(application, pgn, destination);
+    _core.send_request(application, requested, destination);
 }
 
 }  // namespace halvex::j1939

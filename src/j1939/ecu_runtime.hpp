@@ -40,7 +40,7 @@ public:
     void stop(ControllerApplication& application);
     void send_message(ControllerApplication& application, std::uint8_t destination, std::uint32_t pgn,
                       std::uint8_t priority, std::span<const std::uint8_t> data);
-    void send_request(ControllerApplication& application, std::uint32_t pgn, std::uint8_t destination);
+    void send_request(ControllerApplication& application, std::uint64_t pgn, std::uint8_t destination);
 
 private:
     void send(const can::CanFrame& frame) override;

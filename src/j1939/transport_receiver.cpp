@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "j1939/diagnostics_log.hpp"
+#include "j1939/wire.hpp"
 
 namespace halvex::j1939 {
 namespace {
@@ -19,8 +20,6 @@ std::optional<AbortReason> announcement_fault(const ConnectionManagement& cm) {
     }
     return std::nullopt;
 }
-
-constexpr std::size_t SEQUENCE_BYTE = 0;
 
 }  // namespace
 
@@ -104,17 +103,54 @@ void TransportReceiver::on_data_packet(const CanId& id, std::span<const std::uin
                                        TimePoint now) {
     const Key key{id.source, id.destination()};
     const auto it = _sessions.find(key);
-    if (it == _sessions.end() || data.empty()) {
+    if (it == _sessions.end()) {
         return;  // no transfer open: a stray or late packet
     }
     Session& session = it->second;
+    if (data.empty()) {
+        refuse_short(key, session, 0);
+        _sessions.erase(key);
+        return;
+    }
+    if (is_repeat(key, session, data)) {
+        return;  // the bus handed the same packet over twice
+    }
     const std::uint8_t sequence = data[SEQUENCE_BYTE];
     if (sequence != session.next_sequence || sequence > session.window_last) {
         refuse_sequence(key, session, sequence);
         _sessions.erase(key);
         return;
     }
+    if (!covers_its_part(session, data)) {
+        refuse_short(key, session, data.size());
+        _sessions.erase(key);
+        return;
+    }
     accept_packet(key, session, data, timestamp, now);
+}
+
+// CAN double reception can hand a BAM packet over twice in a row; with no
+// receiver to answer, a broadcast would otherwise be lost to it. RTS/CTS
+// keeps its Abort: the sender can repeat the transfer when asked.
+bool TransportReceiver::is_repeat(const Key& key, const Session& session, std::span<const std::uint8_t> data) {
+    return key.destination == GLOBAL_ADDRESS && !session.last_packet.empty() &&
+           std::equal(data.begin(), data.end(), session.last_packet.begin(), session.last_packet.end());
+}
+
+// A packet shorter than its share of the announced size would leave padding
+// where data belongs; only the last may be short, and only to the size.
+bool TransportReceiver::covers_its_part(const Session& session, std::span<const std::uint8_t> data) {
+    const std::size_t offset = (std::size_t{session.next_sequence} - 1) * PACKET_PAYLOAD_BYTES;
+    const std::size_t needed = std::min(PACKET_PAYLOAD_BYTES, std::size_t{session.size} - offset);
+    return data.size() - 1 >= needed;
+}
+
+void TransportReceiver::refuse_short(const Key& key, const Session& session, std::size_t size) {
+    j1939_log().warn("Packet {} from {:#04x} holds {} bytes, short of its part; transfer of PGN {:#x} dropped",
+                     session.next_sequence, key.source, size, session.pgn);
+    if (key.destination != GLOBAL_ADDRESS) {
+        send_abort(key, session.pgn, AbortReason::UNSPECIFIED);
+    }
 }
 
 void TransportReceiver::refuse_sequence(const Key& key, const Session& session, std::uint8_t sequence) {
@@ -132,6 +168,7 @@ void TransportReceiver::accept_packet(const Key& key, Session& session, std::spa
     const std::size_t offset = (std::size_t{session.next_sequence} - 1) * PACKET_PAYLOAD_BYTES;
     const auto payload = data.subspan(1, std::min(PACKET_PAYLOAD_BYTES, data.size() - 1));
     std::copy(payload.begin(), payload.end(), session.buffer.begin() + static_cast<std::ptrdiff_t>(offset));
+    session.last_packet.assign(data.begin(), data.end());
     if (session.next_sequence == session.packets) {
         finish(key, session, timestamp);
         return;
