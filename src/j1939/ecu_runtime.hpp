@@ -31,6 +31,8 @@ public:
     void connect(std::unique_ptr<can::Bus> bus);
     void disconnect(std::chrono::milliseconds join_bound);
     [[nodiscard]] bool connected() const noexcept { return _connected; }
+    [[nodiscard]] std::exception_ptr link_failure() const;
+    [[nodiscard]] can::LinkId link_id() const;
 
     void add(const std::shared_ptr<ControllerApplication>& application);
     void remove(ControllerApplication& application);

@@ -23,6 +23,7 @@
 #include <sys/utsname.h>
 #endif
 
+#include "can/link_origin.hpp"
 #include "core/diagnostics.hpp"
 #include "core/errors.hpp"
 #include "j1939/can_id.hpp"
@@ -223,11 +224,24 @@ void TestPointCan::start() {
     }
 }
 
+// A link that fails meanwhile (the adapter pulled, or refusing to open the
+// channel) ends the wait with its error: the claim could still be taken as
+// held, and the caller would get a node that can never talk.
 void TestPointCan::_wait_for_claim() const {
     const auto ca = _application();
+    std::shared_ptr<j1939::Ecu> ecu;
+    {
+        std::scoped_lock lock(_lifecycle_lock);
+        ecu = _ecu;
+    }
     const auto started = std::chrono::steady_clock::now();
     for (;;) {
+        if (const auto failure = ecu ? ecu->link_failure() : nullptr) {
+            std::rethrow_exception(failure);
+        }
         if (ca && ca->state() == j1939::CaState::NORMAL) {
+            // From now on a failure of any older link is not this node's.
+            can::adopt_link(ecu ? ecu->link_id() : 0);
             return;
         }
         std::this_thread::sleep_for(CLAIM_POLL_INTERVAL);
