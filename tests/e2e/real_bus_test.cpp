@@ -2,7 +2,9 @@
 // to open the channel, damaged or repeated transport packets, a controller
 // that is busy or does not answer, and the failure of a connection that a
 // STOP left shutting down.
+#include <algorithm>
 #include <future>
+#include <thread>
 
 #include <QComboBox>
 
@@ -10,6 +12,7 @@
 #include "core/errors.hpp"
 #include "e2e/intercepting_access_point.hpp"
 #include "e2e/rig_fixture.hpp"
+#include "support/wait_until.hpp"
 
 namespace halvex::app::test {
 namespace {
@@ -67,6 +70,33 @@ TEST_F(RealBusTest, StartSaysWhyWhenTheAdapterOrTheAnswerFails) {
             wait_until([this] { return log.count("CAN device disconnected") > 1; }, std::chrono::milliseconds(300)));
         TearDown();
     }
+}
+
+// The competitor keeps the claim from being held, so the adapter always
+// dies within it; construction ends with the link's error and nothing else.
+TEST_F(RealBusTest, AnAdapterPulledDuringTheClaimEndsTheStartWithItsError) {
+    sim::Options options;
+    options.fault = Fault::COMPETITOR;
+    start_rig(options);
+    open_window();
+    std::thread puller([this] {
+        halvex::testing::wait_until([this] {
+            const auto frames = simulator->frames_from_host();
+            return std::any_of(frames.begin(), frames.end(), [](const auto& f) { return f.id == 0x18EEFFB0U; });
+        });
+        simulator->unplug();
+    });
+    click(window->start_stop_button());
+    puller.join();
+    const auto texts = log.shown_texts();
+    ASSERT_EQ(texts.size(), 1U) << ::testing::PrintToString(texts);
+    EXPECT_EQ(texts[0].rfind("Cannot open CAN interface: Serial port '" + paths.link +
+                                 "' failed: the adapter was disconnected or stopped answering (",
+                             0),
+              0U)
+        << texts[0];
+    EXPECT_FALSE(wait_until([this] { return log.shown_texts().size() > 1; }, std::chrono::milliseconds(300)));
+    expect_disconnected();
 }
 
 struct CommandCase {
