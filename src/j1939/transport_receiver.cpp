@@ -108,8 +108,7 @@ void TransportReceiver::on_data_packet(const CanId& id, std::span<const std::uin
     }
     Session& session = it->second;
     if (data.empty()) {
-        refuse_short(key, session, 0);
-        _sessions.erase(key);
+        refuse_short(key, 0);
         return;
     }
     if (is_repeat(key, session, data)) {
@@ -117,13 +116,11 @@ void TransportReceiver::on_data_packet(const CanId& id, std::span<const std::uin
     }
     const std::uint8_t sequence = data[SEQUENCE_BYTE];
     if (sequence != session.next_sequence || sequence > session.window_last) {
-        refuse_sequence(key, session, sequence);
-        _sessions.erase(key);
+        refuse_sequence(key, sequence);
         return;
     }
     if (!covers_its_part(session, data)) {
-        refuse_short(key, session, data.size());
-        _sessions.erase(key);
+        refuse_short(key, data.size());
         return;
     }
     accept_packet(key, session, data, timestamp, now);
@@ -145,22 +142,29 @@ bool TransportReceiver::covers_its_part(const Session& session, std::span<const 
     return data.size() - 1 >= needed;
 }
 
-void TransportReceiver::refuse_short(const Key& key, const Session& session, std::size_t size) {
+void TransportReceiver::refuse_short(const Key& key, std::size_t size) {
+    const Session& session = _sessions.at(key);
     j1939_log().warn("Packet {} from {:#04x} holds {} bytes, short of its part; transfer of PGN {:#x} dropped",
                      session.next_sequence, key.source, size, session.pgn);
+    end_session(key, AbortReason::UNSPECIFIED);
+}
+
+// The session goes before the Abort is sent: a bus that fails the send must
+// not leave behind a session that later packets could still complete.
+void TransportReceiver::end_session(const Key& key, AbortReason reason) {
+    const std::uint32_t pgn = _sessions.at(key).pgn;
+    _sessions.erase(key);
     if (key.destination != GLOBAL_ADDRESS) {
-        send_abort(key, session.pgn, AbortReason::UNSPECIFIED);
+        send_abort(key, pgn, reason);
     }
 }
 
-void TransportReceiver::refuse_sequence(const Key& key, const Session& session, std::uint8_t sequence) {
+void TransportReceiver::refuse_sequence(const Key& key, std::uint8_t sequence) {
+    const Session& session = _sessions.at(key);
     j1939_log().warn("Packet {} from {:#04x} out of sequence (expected {}); transfer of PGN {:#x} dropped", sequence,
                      key.source, session.next_sequence, session.pgn);
-    if (key.destination != GLOBAL_ADDRESS) {
-        const bool repeated = sequence != 0 && sequence < session.next_sequence;
-        send_abort(key, session.pgn,
-                   repeated ? AbortReason::DUPLICATE_SEQUENCE_NUMBER : AbortReason::BAD_SEQUENCE_NUMBER);
-    }
+    const bool repeated = sequence != 0 && sequence < session.next_sequence;
+    end_session(key, repeated ? AbortReason::DUPLICATE_SEQUENCE_NUMBER : AbortReason::BAD_SEQUENCE_NUMBER);
 }
 
 void TransportReceiver::accept_packet(const Key& key, Session& session, std::span<const std::uint8_t> data,
@@ -195,11 +199,13 @@ void TransportReceiver::finish(const Key& key, Session& session, double timestam
     const std::uint16_t size = session.size;
     const std::uint8_t packets = session.packets;
     _sessions.erase(key);
+    // Delivered before the acknowledgement, which a failing bus may refuse:
+    // the message itself is complete.
+    _port.deliver(std::move(message));
     if (key.destination != GLOBAL_ADDRESS) {
         _port.send_frame(transport_id(PGN_TP_CM, key.destination, key.source),
                          ConnectionManagement::end_of_message_ack(size, packets, pgn).encode());
     }
-    _port.deliver(std::move(message));
 }
 
 void TransportReceiver::send_clear_to_send(const Key& key, Session& session, TimePoint now) {

@@ -55,8 +55,9 @@ private:
                        TimePoint now);
     [[nodiscard]] static bool is_repeat(const Key& key, const Session& session, std::span<const std::uint8_t> data);
     [[nodiscard]] static bool covers_its_part(const Session& session, std::span<const std::uint8_t> data);
-    void refuse_sequence(const Key& key, const Session& session, std::uint8_t sequence);
-    void refuse_short(const Key& key, const Session& session, std::size_t size);
+    void refuse_sequence(const Key& key, std::uint8_t sequence);
+    void refuse_short(const Key& key, std::size_t size);
+    void end_session(const Key& key, AbortReason reason);
     void finish(const Key& key, Session& session, double timestamp);
     void send_clear_to_send(const Key& key, Session& session, TimePoint now);
     void send_abort(const Key& key, std::uint32_t pgn, AbortReason reason);

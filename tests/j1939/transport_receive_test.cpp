@@ -159,6 +159,22 @@ TEST_F(TransportReceiveTest, DamagedPacketsEndTheTransferAndOnlyABamRepeatIsPass
     }
 }
 
+// The session ends even when the bus refuses its Abort: packets that follow
+// must not complete a transfer that was refused.
+TEST_F(TransportReceiveTest, ATransferEndsEvenWhenItsAbortCannotBeSent) {
+    const Bytes data = counting(20);
+    from_peer(PGN_TP_CM, HOST_ADDRESS, rts(20, 3, 0xFF, PROPRIETARY_A));
+    expect_to_peer(cts(3, 1, PROPRIETARY_A));
+    bus->fail_sends(true);
+    peer_packet(data, 2);
+    bus->fail_sends(false);
+    for (std::uint8_t sequence = 1; sequence <= 3; ++sequence) {
+        peer_packet(data, sequence);
+    }
+    expect_nothing_more_sent();
+    EXPECT_TRUE(inbox.messages().empty());
+}
+
 TEST_F(TransportReceiveTest, ContradictoryAnnouncementsAreRefused) {
     struct Case {
         const char* what;
