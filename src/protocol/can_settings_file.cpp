@@ -21,8 +21,15 @@ namespace {
 
 constexpr std::size_t READ_CHUNK_BYTES = 4096;
 
+// UTF-8 whatever the system's code page: path::string() may throw on Windows
+// for characters outside it.
+std::string display_name(const std::filesystem::path& path) {
+    const std::u8string name = path.u8string();
+    return {reinterpret_cast<const char*>(name.data()), name.size()};
+}
+
 void warn_unreadable(const std::filesystem::path& path, const std::string& reason) {
-    diagnostics_logger(CAN_DIAGNOSTICS)->warn("CAN settings file '{}' ignored: {}.", path.string(), reason);
+    diagnostics_logger(CAN_DIAGNOSTICS)->warn("CAN settings file '{}' ignored: {}.", display_name(path), reason);
 }
 
 // Reads at most one byte more than the limit, so that a file that grew past
@@ -112,7 +119,7 @@ std::optional<std::string> read_regular_file(const std::filesystem::path& path) 
         warn_unreadable(path, error ? error.message() : std::string("it is larger than 1 MiB"));
         return std::nullopt;
     }
-    std::ifstream file(path.native(), std::ios::binary);
+    std::ifstream file(path, std::ios::binary);
     if (!file) {
         warn_unreadable(path, "it cannot be opened");
         return std::nullopt;
