@@ -194,8 +194,7 @@ TEST_F(SlcanBusTest, ARefusedBitRateOrOpenEndsTheLinkAndOtherRepliesDoNot) {
         SCOPED_TRACE(c.what);
         FailureRecorder failures;
         open();
-        FrameCollector collector;
-        _bus->set_receiver(collector.receiver());
+        const std::size_t frames_before = _collector.frames().size();
         _bus->send(REQUEST_FRAME);
         ASSERT_EQ(_pty.read_bytes(17), "T18EA80B0301FF01\r");
         _pty.write(c.replies);
@@ -210,7 +209,7 @@ TEST_F(SlcanBusTest, ARefusedBitRateOrOpenEndsTheLinkAndOtherRepliesDoNot) {
             EXPECT_EQ(describe_failure(failures.first()), text);
         } else {
             _pty.write("T18EA80B0301FF01\r");
-            EXPECT_EQ(collector.wait_for(1).size(), 1U);
+            EXPECT_EQ(_collector.wait_for(frames_before + 1).size(), frames_before + 1);
             EXPECT_FALSE(_bus->failure());
             EXPECT_NO_THROW(_bus->send(REQUEST_FRAME));
             EXPECT_EQ(failures.count(), 0U);
