@@ -185,7 +185,7 @@ TEST_F(RealBusTest, AFailureOfTheNodeAStopLeftBehindLeavesTheNewConnectionAlone)
                                                            "Configuration read successfully"}));
     expect_connected();
 
-    hooks->before_stop = nullptr;
+    // Every later stop passes the released wait at once.
     release.set_value();
     TearDown();
     old_rig->stop();
