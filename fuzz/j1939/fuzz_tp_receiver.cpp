@@ -1,10 +1,12 @@
 // Feeds arbitrary frame sequences, time steps and sends to the J1939 dispatch
 // and transport protocol of an ECU hosting two applications, on a manual
-// clock. It must never crash, and never deliver a multi-packet message whose
-// size no announcement from that source gave.
+// clock. It must never crash, and every multi-packet message it delivers must
+// be exactly the data bytes of the packets its source sent after its latest
+// announcement, in sequence order, cut at the announced size.
 //
 // Input: records of one operation byte and its arguments.
-//   op % 4 == 0: a raw frame: 4 identifier bytes, a length byte, the data
+//   op % 4 == 0: a raw frame: 4 identifier bytes, a shape byte (length % 9;
+//                0x40: standard identifier, 0x80: remote frame), the data
 //   op % 4 == 1: a frame of a J1939 group we act on (TP.CM, TP.DT, claim,
 //                request): group, source, destination, length, data
 //   op % 4 == 2: time passes by (next byte) * 5 ms, then the timers run
@@ -14,8 +16,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <map>
-#include <set>
 #include <span>
+#include <vector>
 
 #include "core/diagnostics.hpp"
 #include "core/errors.hpp"
@@ -78,13 +80,53 @@ struct Harness {
         guarded([&] { core.on_frame(frame); });
     }
 
-    // Sizes each source announced per destination, from what went in.
+    // What went in per (source, destination): the latest announcement that
+    // opens a session and the data packets since, as received.
+    struct Transfer {
+        std::size_t size = 0;
+        std::vector<std::vector<std::uint8_t>> packets;
+    };
+
     void note_announcement(const can::CanFrame& frame) {
-        const CanId id = CanId::decode(frame.id);
-        const auto cm = ConnectionManagement::decode(std::span(frame.data.data(), frame.dlc));
-        if (frame.extended && !frame.remote && id.pgn() == PGN_TP_CM && cm) {
-            announced[{id.source, id.destination()}].insert(cm->total_size);
+        if (!frame.extended || frame.remote) {
+            return;
         }
+        const CanId id = CanId::decode(frame.id);
+        const std::span<const std::uint8_t> data(frame.data.data(), frame.dlc);
+        const Key key{id.source, id.destination()};
+        if (id.pgn() == PGN_TP_DT) {
+            transfers[key].packets.emplace_back(data.begin(), data.end());
+            return;
+        }
+        const auto cm = ConnectionManagement::decode(data);
+        if (id.pgn() != PGN_TP_CM || !cm) {
+            return;
+        }
+        const bool opens = (cm->control == TpControl::REQUEST_TO_SEND && key.second != GLOBAL_ADDRESS) ||
+                           (cm->control == TpControl::BROADCAST_ANNOUNCE && key.second == GLOBAL_ADDRESS);
+        if (opens) {
+            transfers[key] = Transfer{cm->total_size, {}};
+        }
+    }
+
+    // Packet n's payload is that of the first packet numbered n after the
+    // announcement: any other packet in between would have ended the session.
+    static std::vector<std::uint8_t> expected_bytes(const Transfer& transfer) {
+        std::vector<std::uint8_t> bytes;
+        const std::size_t count = (transfer.size + 6) / 7;
+        for (std::size_t sequence = 1; sequence <= count; ++sequence) {
+            for (const auto& packet : transfer.packets) {
+                if (!packet.empty() && packet[0] == sequence) {
+                    bytes.insert(bytes.end(), packet.begin() + 1, packet.end());
+                    break;
+                }
+            }
+        }
+        if (bytes.size() < transfer.size) {
+            std::abort();  // a packet short of its part was taken in
+        }
+        bytes.resize(transfer.size);
+        return bytes;
     }
 
     void check_deliveries() {
@@ -93,8 +135,9 @@ struct Harness {
             if (m.data.size() <= 8) {
                 continue;
             }
-            const auto it = announced.find({m.source, m.destination});
-            if (m.data.size() > 1785 || it == announced.end() || !it->second.contains(m.data.size())) {
+            const auto it = transfers.find({m.source, m.destination});
+            // Every application the message is meant for gets its own copy.
+            if (it == transfers.end() || m.data != expected_bytes(it->second)) {
                 std::abort();
             }
         }
@@ -119,14 +162,20 @@ struct Harness {
     EcuCore core{output, clock};
     std::shared_ptr<ControllerApplication> host;
     std::shared_ptr<ControllerApplication> second;
-    std::map<std::pair<std::uint8_t, std::uint8_t>, std::set<std::size_t>> announced;
+    using Key = std::pair<std::uint8_t, std::uint8_t>;
+    std::map<Key, Transfer> transfers;
 };
 
-can::CanFrame frame_from(Input& in, std::uint32_t id) {
+constexpr std::uint8_t STANDARD_SHAPE = 0x40;
+constexpr std::uint8_t REMOTE_SHAPE = 0x80;
+
+can::CanFrame frame_from(Input& in, std::uint32_t id, bool any_shape) {
+    const std::uint8_t shape = in.next();
     can::CanFrame frame;
-    frame.id = id & 0x1FFFFFFF;
-    frame.extended = true;
-    frame.dlc = static_cast<std::uint8_t>(in.next() % 9);
+    frame.extended = !any_shape || (shape & STANDARD_SHAPE) == 0;
+    frame.remote = any_shape && (shape & REMOTE_SHAPE) != 0;
+    frame.id = id & (frame.extended ? 0x1FFFFFFFU : 0x7FFU);
+    frame.dlc = static_cast<std::uint8_t>((shape & 0x3F) % 9);
     for (std::size_t i = 0; i < frame.dlc; ++i) {
         frame.data[i] = in.next();
     }
@@ -141,14 +190,14 @@ void run_one(Harness& h, Input& in) {
             for (int i = 0; i < 4; ++i) {
                 id = (id << 8) | in.next();
             }
-            h.feed(frame_from(in, id));
+            h.feed(frame_from(in, id, true));
             break;
         }
         case 1: {
             const std::uint32_t pgn = ACTED_ON[in.next() % std::size(ACTED_ON)];
             const std::uint8_t source = in.next();
             const std::uint8_t destination = in.next();
-            h.feed(frame_from(in, CanId::for_pgn(pgn, 7, source, destination).encode()));
+            h.feed(frame_from(in, CanId::for_pgn(pgn, 7, source, destination).encode(), false));
             break;
         }
         case 2:

@@ -6,6 +6,7 @@
 
 #include <QMetaObject>
 
+#include "can/link_origin.hpp"
 #include "core/errors.hpp"
 #include "core/failure_hook.hpp"
 
@@ -29,8 +30,13 @@ HookState& hook_state() {
 
 // Runs on the failing thread. The receiver is detached under the same lock
 // before it is destroyed, so the queued call is made to a living object, and
-// Qt drops it if the object goes away before it runs.
+// Qt drops it if the object goes away before it runs. A thread of a link that
+// a newer connection has replaced (a node whose stop is still under way)
+// speaks for that old link only: the connection open now is not its own.
 bool queue_disconnect(const std::exception_ptr& failure) {
+    if (can::is_superseded(can::thread_link())) {
+        return false;
+    }
     HookState& state = hook_state();
     std::scoped_lock guard(state.lock);
     if (state.context == nullptr || !state.connected->load() || !is_link_failure(failure)) {

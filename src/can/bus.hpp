@@ -4,11 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "can/can_frame.hpp"
+#include "can/link_origin.hpp"
 
 namespace halvex::can {
 
@@ -32,6 +34,14 @@ public:
     // Stops reception and closes the link. Joins the bus's threads (bounded).
     // Safe to call twice; after it, send() throws CanError.
     virtual void shutdown() = 0;
+
+    // The failure that ended the link, once it has (the port gone, the
+    // adapter refusing to open the channel); none while it works. Lets a
+    // caller that waits for something else notice that nothing will come.
+    [[nodiscard]] virtual std::exception_ptr failure() const { return nullptr; }
+
+    // The number the link's threads carry (link_origin.hpp); 0 when they carry none.
+    [[nodiscard]] virtual LinkId link_id() const { return 0; }
 
 protected:
     Bus() = default;

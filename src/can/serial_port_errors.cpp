@@ -9,6 +9,8 @@
 namespace halvex::can {
 namespace {
 
+constexpr std::uint32_t BITS_PER_KILOBIT = 1000;
+
 struct OpenReason {
     std::string reason;
     std::string advice;  // empty, or a sentence that starts with a blank
@@ -44,16 +46,16 @@ OpenReason open_reason(const std::string& channel, QSerialPort::SerialPortError 
     }
 }
 
+// A pulled adapter shows as a resource, read or write error depending on the
+// system and the driver; the system's own words ("Inappropriate ioctl for
+// device") follow in brackets but do not say what happened.
 std::string link_reason(QSerialPort::SerialPortError error) {
     switch (error) {
         case QSerialPort::ResourceError:
-            return "the adapter is gone (unplugged?)";
         case QSerialPort::ReadError:
-            return "read error";
         case QSerialPort::WriteError:
-            return "write error";
         case QSerialPort::TimeoutError:
-            return "time-out";
+            return "the adapter was disconnected or stopped answering";
         case QSerialPort::NotOpenError:
             return "the port is not open";
         default:
@@ -67,6 +69,11 @@ std::string open_failure_text(const std::string& channel, const QSerialPort& por
     const OpenReason why = open_reason(channel, port.error());
     return fmt::format("Could not open serial port '{}': {} ({}).{}", channel, why.reason,
                        port.errorString().toStdString(), why.advice);
+}
+
+std::string refused_open_text(const std::string& channel, std::uint32_t bitrate) {
+    return fmt::format("SLCAN adapter on '{}' refused to open the CAN channel at {} kbit/s.", channel,
+                       bitrate / BITS_PER_KILOBIT);
 }
 
 std::string link_failure_text(const std::string& channel, QSerialPort::SerialPortError error,

@@ -46,6 +46,7 @@ namespace {
 std::unique_ptr<QThread> start_port_thread(const std::shared_ptr<SlcanLink>& link, std::string startup,
                                            std::shared_ptr<std::promise<void>> opened) {
     std::unique_ptr<QThread> thread(QThread::create([link, startup = std::move(startup), opened] {
+        const ThreadLinkScope scope(link->id());
         run_reporting_failures(SLCAN_THREAD_NAME, [&] {
             SlcanPortSession session(link);
             if (auto error = session.open(startup)) {
@@ -68,7 +69,7 @@ std::unique_ptr<SlcanBus> SlcanBus::open(const std::string& channel, std::uint32
     if (QCoreApplication::instance() == nullptr) {
         throw CanError("The SLCAN bus on '" + channel + "' needs a Qt application object in the process.");
     }
-    auto link = std::make_shared<SlcanLink>(channel);
+    auto link = std::make_shared<SlcanLink>(channel, bitrate);
     auto opened = std::make_shared<std::promise<void>>();
     auto result = opened->get_future();
     auto port_thread = std::make_unique<PortThread>(PortThread{start_port_thread(link, startup, opened)});
@@ -97,5 +98,9 @@ void SlcanBus::shutdown() {
 }
 
 slcan::ReaderCounts SlcanBus::counts() const { return _link->counts(); }
+
+std::exception_ptr SlcanBus::failure() const { return _link->failure(); }
+
+LinkId SlcanBus::link_id() const { return _link->id(); }
 
 }  // namespace halvex::can

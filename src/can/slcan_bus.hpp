@@ -9,9 +9,17 @@
 // needs a QCoreApplication (or QApplication) object for that event loop; its
 // own loop need not run.
 //
+// Whatever waits in the port's input when it opens is left over from before
+// (the reply to an earlier session's close) and is discarded. DTR is raised,
+// as some USB CDC adapters stay silent until it is. The adapter's replies are
+// matched to the commands in order: a refusal (BEL) of the bit rate or of the
+// open command ends the link with a CanError; adapters that never reply work
+// as well.
+//
 // When the port fails while connected (read or write error, adapter pulled),
-// the thread ends with a SerialPortError that goes to the failure hook, once;
-// send() then throws that error at once.
+// or the adapter refuses to open the channel, the thread ends with that
+// error (SerialPortError, CanError), which goes to the failure hook, once;
+// send() then throws it at once and failure() returns it.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +46,8 @@ public:
     void set_receiver(Receiver receiver) override;
     // Sends close, closes the port and joins the port's thread (bounded).
     void shutdown() override;
+    [[nodiscard]] std::exception_ptr failure() const override;
+    [[nodiscard]] LinkId link_id() const override;
 
     // What the adapter sent so far; errors counts its BEL replies.
     [[nodiscard]] slcan::ReaderCounts counts() const;

@@ -9,7 +9,7 @@ namespace halvex::can {
 void SlcanLink::enqueue(const std::string& bytes) {
     std::scoped_lock lock(_mutex);
     if (_failure) {
-        throw SerialPortError(*_failure);
+        std::rethrow_exception(_failure);
     }
     if (_closing || _context == nullptr) {
         throw CanError("The SLCAN bus on '" + _channel + "' is shut down.");
@@ -58,14 +58,14 @@ std::string SlcanLink::take_outgoing() {
     return std::exchange(_outgoing, {});
 }
 
-void SlcanLink::record_failure(const std::string& text) {
+void SlcanLink::record_failure(std::exception_ptr failure) {
     std::scoped_lock lock(_mutex);
     if (!_closing && !_failure) {
-        _failure = text;
+        _failure = std::move(failure);
     }
 }
 
-std::optional<std::string> SlcanLink::failure() const {
+std::exception_ptr SlcanLink::failure() const {
     std::scoped_lock lock(_mutex);
     return _failure;
 }

@@ -4,6 +4,8 @@
 // it says it belongs to the port thread.
 #pragma once
 
+#include <cstdint>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -11,6 +13,7 @@
 
 #include <QObject>
 
+#include "can/link_origin.hpp"
 #include "can/receiver_slot.hpp"
 #include "can/slcan_line_reader.hpp"
 
@@ -20,13 +23,16 @@ inline constexpr const char* SLCAN_THREAD_NAME = "can-slcan-io";
 
 class SlcanLink {
 public:
-    explicit SlcanLink(std::string channel) : _channel(std::move(channel)) {}
+    SlcanLink(std::string channel, std::uint32_t bitrate)
+        : _channel(std::move(channel)), _bitrate(bitrate), _id(new_link_id()) {}
 
     [[nodiscard]] const std::string& channel() const { return _channel; }
+    [[nodiscard]] std::uint32_t bitrate() const { return _bitrate; }
+    [[nodiscard]] LinkId id() const { return _id; }
     [[nodiscard]] ReceiverSlot& receiver() { return _receiver; }
 
     // Appends encoded bytes to the queue and wakes the port thread. Throws the
-    // link's SerialPortError once it failed, CanError once it is closed.
+    // link's failure once it failed, CanError once it is closed.
     void enqueue(const std::string& bytes);
 
     // Asks the port thread to send what is queued, then close. Returns false
@@ -41,20 +47,22 @@ public:
     void detach();
     std::string take_outgoing();
     // Keeps the first failure; a failure while closing is part of closing.
-    void record_failure(const std::string& text);
-    [[nodiscard]] std::optional<std::string> failure() const;
+    void record_failure(std::exception_ptr failure);
+    [[nodiscard]] std::exception_ptr failure() const;
     void update_counts(const slcan::ReaderCounts& counts);
 
 private:
     void post(const std::function<void()>& job);
 
     const std::string _channel;
+    const std::uint32_t _bitrate;
+    const LinkId _id;
     ReceiverSlot _receiver;
     mutable std::mutex _mutex;
     std::string _outgoing;
     bool _drain_posted = false;
     bool _closing = false;
-    std::optional<std::string> _failure;
+    std::exception_ptr _failure;
     QObject* _context = nullptr;
     std::function<void()> _drain;
     std::function<void()> _close;

@@ -32,6 +32,12 @@ std::optional<std::string> SlcanPortSession::open(const std::string& startup) {
         _port.close();
         return text;
     }
+    raise_dtr();
+    // The reply to an earlier session's closing command may still wait here;
+    // taken for the answer to ours, it would shift every reply after it.
+    _port.clear(QSerialPort::Input);
+    _port.readAll();
+    _port.clearError();
     QObject::connect(&_port, &QSerialPort::readyRead, &_port, [this] { on_ready_read(); });
     QObject::connect(&_port, &QSerialPort::errorOccurred, &_port,
                      [this](QSerialPort::SerialPortError error) { on_error(error); });
@@ -47,6 +53,16 @@ bool SlcanPortSession::configure() {
            _port.setFlowControl(QSerialPort::NoFlowControl);
 }
 
+// Windows' USB CDC driver leaves DTR low, and some adapters do not send until
+// it is raised. A port that has no such line (a pseudo-terminal) is fine.
+void SlcanPortSession::raise_dtr() {
+    if (!_port.setDataTerminalReady(true)) {
+        diagnostics_logger(CAN_DIAGNOSTICS)
+            ->debug("Serial port '{}' cannot raise DTR: {}", _link->channel(), _port.errorString().toStdString());
+        _port.clearError();
+    }
+}
+
 void SlcanPortSession::run() {
     if (!_link->failure()) {
         _loop.exec();
@@ -54,7 +70,7 @@ void SlcanPortSession::run() {
     _link->detach();
     _port.close();
     if (auto failure = _link->failure()) {
-        throw SerialPortError(*failure);
+        std::rethrow_exception(failure);
     }
 }
 
@@ -89,14 +105,24 @@ void SlcanPortSession::deliver(slcan::Reply& reply, double timestamp) {
         _link->receiver().deliver(reply.frame, SLCAN_THREAD_NAME);
         return;
     }
-    const bool answers_startup_close = !std::exchange(_close_answered, true);
-    if (reply.kind != slcan::ReplyKind::error) {
+    on_reply(reply.kind);
+}
+
+void SlcanPortSession::on_reply(slcan::ReplyKind kind) {
+    const auto command = _sent.answered();
+    if (kind != slcan::ReplyKind::error) {
         return;
     }
     ++_error_replies;
     auto logger = diagnostics_logger(CAN_DIAGNOSTICS);
-    if (answers_startup_close) {
-        logger->debug("SLCAN adapter on '{}' refused the initial close: its channel was closed.", _link->channel());
+    if (command == slcan::Command::CLOSE) {
+        // An adapter whose channel is closed refuses the close that starts every session.
+        logger->debug("SLCAN adapter on '{}' refused to close: its channel was closed.", _link->channel());
+    } else if (command == slcan::Command::BITRATE || command == slcan::Command::OPEN) {
+        // Without an open channel nothing would ever arrive, and the user would
+        // only learn of it as a target that does not answer.
+        _link->record_failure(std::make_exception_ptr(CanError(refused_open_text(_link->channel(), _link->bitrate()))));
+        _loop.quit();
     } else {
         logger->warn("SLCAN adapter on '{}' refused a command (error reply {}).", _link->channel(), _error_replies);
     }
@@ -107,7 +133,8 @@ void SlcanPortSession::on_error(QSerialPort::SerialPortError error) {
         return;
     }
     // Any error on an open port means the adapter is no longer usable.
-    _link->record_failure(link_failure_text(_link->channel(), error, _port.errorString()));
+    _link->record_failure(
+        std::make_exception_ptr(SerialPortError(link_failure_text(_link->channel(), error, _port.errorString()))));
     _loop.quit();
 }
 
@@ -117,6 +144,7 @@ void SlcanPortSession::write(const std::string& bytes) {
     if (bytes.empty() || !_port.isOpen()) {
         return;
     }
+    _sent.sent(bytes);
     const auto size = static_cast<qint64>(bytes.size());
     if (_port.write(bytes.data(), size) != size && _port.error() == QSerialPort::NoError) {
         on_error(QSerialPort::WriteError);

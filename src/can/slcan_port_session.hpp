@@ -13,6 +13,7 @@
 
 #include "can/slcan_line_reader.hpp"
 #include "can/slcan_link.hpp"
+#include "can/slcan_reply_tracker.hpp"
 
 namespace halvex::can {
 
@@ -22,12 +23,12 @@ public:
 
     explicit SlcanPortSession(std::shared_ptr<SlcanLink> link);
 
-    // Opens the port at 115200 8N1 without flow control and writes startup
-    // (close, bit rate, open). Returns the error text if it could not.
+    // Opens the port at 115200 8N1 without flow control, raises DTR, drops
+    // what waits in its input and writes startup (close, bit rate, open).
+    // Returns the error text if it could not.
     std::optional<std::string> open(const std::string& startup);
 
-    // Runs until the link is closed or the port fails; throws SerialPortError
-    // in the second case.
+    // Runs until the link is closed or fails; then throws the link's failure.
     void run();
 
 private:
@@ -36,6 +37,8 @@ private:
     void pause_if_busy();
     void on_error(QSerialPort::SerialPortError error);
     void deliver(slcan::Reply& reply, double timestamp);
+    void on_reply(slcan::ReplyKind kind);
+    void raise_dtr();
     void drain();
     void write(const std::string& bytes);
     void close_link();
@@ -46,9 +49,7 @@ private:
     slcan::LineReader _reader;
     std::vector<slcan::Reply> _replies;
     std::uint64_t _error_replies = 0;
-    // The first reply answers the close command that starts every session; an
-    // adapter whose channel was already closed refuses it, which is expected.
-    bool _close_answered = false;
+    slcan::ReplyTracker _sent;
     std::chrono::steady_clock::time_point _last_read{};
 };
 

@@ -31,11 +31,19 @@ PgnFields PgnFields::of(std::uint32_t pgn) noexcept {
     return f;
 }
 
+std::uint32_t PgnFields::pgn() const noexcept {
+    return ((std::uint32_t{extended_data_page} & BIT_MASK) << (EXTENDED_DATA_PAGE_SHIFT - PGN_OFFSET)) |
+           ((std::uint32_t{data_page} & BIT_MASK) << (DATA_PAGE_SHIFT - PGN_OFFSET)) |
+           (std::uint32_t{pdu_format} << (PDU_FORMAT_SHIFT - PGN_OFFSET)) |
+           (std::uint32_t{pdu_specific} << (PDU_SPECIFIC_SHIFT - PGN_OFFSET));
+}
+
 std::uint32_t PgnFields::group_pgn() const noexcept {
-    const std::uint32_t specific = is_pdu1() ? 0U : pdu_specific;
-    return (std::uint32_t{extended_data_page} << (EXTENDED_DATA_PAGE_SHIFT - PGN_OFFSET)) |
-           (std::uint32_t{data_page} << (DATA_PAGE_SHIFT - PGN_OFFSET)) |
-           (std::uint32_t{pdu_format} << (PDU_FORMAT_SHIFT - PGN_OFFSET)) | specific;
+    PgnFields group = *this;
+    if (group.is_pdu1()) {
+        group.pdu_specific = 0;
+    }
+    return group.pgn();
 }
 
 CanId CanId::decode(std::uint32_t raw) noexcept {

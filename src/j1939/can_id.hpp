@@ -22,6 +22,8 @@ struct PgnFields {
     std::uint8_t pdu_specific = 0;
 
     [[nodiscard]] static PgnFields of(std::uint32_t pgn) noexcept;
+    // The fields joined again, PDU specific included whatever the format.
+    [[nodiscard]] std::uint32_t pgn() const noexcept;
     [[nodiscard]] bool is_pdu1() const noexcept { return pdu_format < PDU2_FIRST_FORMAT; }
     // The PGN of the group: for PDU1 groups the PDU specific byte (a destination) is not part of it.
     [[nodiscard]] std::uint32_t group_pgn() const noexcept;

@@ -1,5 +1,7 @@
 #include "j1939/controller_application.hpp"
 
+#include <algorithm>
+
 #include "core/errors.hpp"
 #include "core/failure_hook.hpp"
 #include "j1939/can_id.hpp"
@@ -9,15 +11,11 @@
 namespace halvex::j1939 {
 namespace {
 
-constexpr unsigned DATA_PAGE_SHIFT = 16;
-constexpr unsigned PDU_FORMAT_SHIFT = 8;
-
-std::uint32_t pgn_of(std::uint8_t data_page, std::uint8_t pdu_format, std::uint8_t pdu_specific) {
+PgnFields fields_of(std::uint8_t data_page, std::uint8_t pdu_format, std::uint8_t pdu_specific) {
     if (data_page > 1) {
         throw InvalidValueError("The data page is 0 or 1.");
     }
-    return (std::uint32_t{data_page} << DATA_PAGE_SHIFT) | (std::uint32_t{pdu_format} << PDU_FORMAT_SHIFT) |
-           pdu_specific;
+    return PgnFields{.data_page = data_page, .pdu_format = pdu_format, .pdu_specific = pdu_specific};
 }
 
 }  // namespace
@@ -36,6 +34,17 @@ void ControllerApplication::Impl::notify(const Message& message) {
 void ControllerApplication::Impl::add_subscriber(Subscriber subscriber) {
     std::scoped_lock lock(_mutex);
     _subscribers.push_back(std::move(subscriber));
+}
+
+bool ControllerApplication::Impl::provides(std::uint32_t pgn) const {
+    const std::uint32_t group = PgnFields::of(pgn).group_pgn();
+    std::scoped_lock lock(_mutex);
+    return std::find(_provided.begin(), _provided.end(), group) != _provided.end();
+}
+
+void ControllerApplication::Impl::add_provided(std::uint32_t pgn) {
+    std::scoped_lock lock(_mutex);
+    _provided.push_back(PgnFields::of(pgn).group_pgn());
 }
 
 void ControllerApplication::Impl::set_host(std::weak_ptr<EcuRuntime> host) {
@@ -77,6 +86,8 @@ void ControllerApplication::subscribe(Subscriber subscriber) {
     }
 }
 
+void ControllerApplication::provide(std::uint32_t pgn) { _impl->add_provided(pgn); }
+
 void ControllerApplication::start() { _impl->require_host()->start(*this); }
 
 void ControllerApplication::stop() {
@@ -87,20 +98,17 @@ void ControllerApplication::stop() {
 
 void ControllerApplication::send_pgn(std::uint8_t data_page, std::uint8_t pdu_format, std::uint8_t pdu_specific,
                                      std::uint8_t priority, std::span<const std::uint8_t> data) {
-    const std::uint32_t pgn = pgn_of(data_page, pdu_format, pdu_specific);
-    const PgnFields group = PgnFields::of(pgn);
+    const PgnFields group = fields_of(data_page, pdu_format, pdu_specific);
     const std::uint8_t destination = group.is_pdu1() ? pdu_specific : GLOBAL_ADDRESS;
     _impl->require_host()->send_message(*this, destination, group.group_pgn(), priority, data);
 }
 
-void ControllerApplication::send_pgn_to(std::uint8_t destination, std::uint8_t data_page, std::uint8_t pdu_format,
-                                        std::uint8_t pdu_specific, std::uint8_t priority,
-                                        std::span<const std::uint8_t> data) {
-    const std::uint32_t pgn = pgn_of(data_page, pdu_format, pdu_specific);
-    _impl->require_host()->send_message(*this, destination, PgnFields::of(pgn).group_pgn(), priority, data);
+void ControllerApplication::send(std::uint32_t pgn, std::uint8_t destination, std::uint8_t priority,
+                                 std::span<const std::uint8_t> data) {
+    _impl->require_host()->send_message(*this, destination, pgn, priority, data);
 }
 
-void ControllerApplication::send_request(std::uint32_t pgn, std::uint8_t destination) {
+void ControllerApplication::send_request(std::uint64_t pgn, std::uint8_t destination) {
     _impl->require_host()->send_request(*this, pgn, destination);
 }
 

@@ -48,6 +48,10 @@ public:
     [[nodiscard]] std::uint8_t address() const noexcept;
 
     void subscribe(Subscriber subscriber);
+    // A subscriber answers Requests for this group. A Request to this
+    // application's address for any other group (but Address Claimed) gets
+    // a negative acknowledgement from the stack.
+    void provide(std::uint32_t pgn);
 
     // Needs an Ecu that hosts this application; starts the address claim.
     void start();
@@ -65,17 +69,17 @@ public:
     void send_pgn(std::uint8_t data_page, std::uint8_t pdu_format, std::uint8_t pdu_specific, std::uint8_t priority,
                   std::span<const std::uint8_t> data);
 
-    // A PDU2 group (PDU format >= 240) addressed to one node: over 8 bytes it
-    // travels by RTS/CTS to destination instead of BAM; up to 8 bytes a PDU2
-    // frame has no room for a destination and goes to all nodes. For a PDU1
-    // group destination takes the place of PDU specific.
-    void send_pgn_to(std::uint8_t destination, std::uint8_t data_page, std::uint8_t pdu_format,
-                     std::uint8_t pdu_specific, std::uint8_t priority, std::span<const std::uint8_t> data);
+    // The group pgn to destination (255: all nodes). For a PDU1 group the
+    // destination takes the place of PDU specific. A PDU2 group (PDU format
+    // >= 240) addressed to one node travels over 8 bytes by RTS/CTS instead
+    // of BAM; up to 8 bytes a PDU2 frame has no room for a destination and
+    // goes to all nodes. Throws as send_pgn does, and for a PGN over 18 bits.
+    void send(std::uint32_t pgn, std::uint8_t destination, std::uint8_t priority, std::span<const std::uint8_t> data);
 
     // Request (PGN 59904) for pgn, whose three bytes go least significant first.
     // Needs NORMAL, except a request for Address Claimed, which a node without
     // an address sends from the null address. InvalidValueError above 0xFFFFFF.
-    void send_request(std::uint32_t pgn, std::uint8_t destination);
+    void send_request(std::uint64_t pgn, std::uint8_t destination);
 
 private:
     friend class Ecu;

@@ -1,7 +1,6 @@
 // The inner state of a controller application. Its claim fields belong to the
-// hosting Ecu and change only under that Ecu's lock. The state is atomic and
-// the preferred address never changes, so callers may read the state and the
-// claimed address (which follows from the state) from any thread.
+// hosting Ecu and change only under that Ecu's lock; the state is atomic so
+// that callers may read it, and the address derived from it, from any thread.
 #pragma once
 
 #include <atomic>
@@ -34,6 +33,12 @@ struct ControllerApplication::Impl {
 
     // Guarded by the host's lock.
     std::optional<TimePoint> claim_deadline;
+    std::optional<TimePoint> cannot_claim_due;  // a Cannot Claim answer waits for its delay
+    std::uint64_t delay_state = 0;              // pseudo-random source of that delay
+
+    // Whether a Request for pgn (its group) is answered by a subscriber.
+    [[nodiscard]] bool provides(std::uint32_t pgn) const;
+    void add_provided(std::uint32_t pgn);
 
     // Calls every subscriber; one that throws is reported to the failure hook.
     void notify(const Message& message);
@@ -47,6 +52,7 @@ private:
     mutable std::mutex _mutex;  // guards _host and _subscribers
     std::weak_ptr<EcuRuntime> _host;
     std::vector<Subscriber> _subscribers;
+    std::vector<std::uint32_t> _provided;  // group PGNs
 };
 
 }  // namespace halvex::j1939

@@ -43,4 +43,8 @@ void Ecu::disconnect(std::chrono::milliseconds join_bound) { _impl->disconnect(j
 
 bool Ecu::connected() const noexcept { return _impl->connected(); }
 
+std::exception_ptr Ecu::link_failure() const { return _impl->link_failure(); }
+
+can::LinkId Ecu::link_id() const { return _impl->link_id(); }
+
 }  // namespace halvex::j1939

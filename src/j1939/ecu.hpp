@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -35,6 +36,10 @@ public:
     // join_bound, and closes the bus. Safe to call twice.
     void disconnect(std::chrono::milliseconds join_bound = std::chrono::milliseconds(2000));
     [[nodiscard]] bool connected() const noexcept;
+    // The bus's failure once its link has ended (can::Bus::failure), else none.
+    [[nodiscard]] std::exception_ptr link_failure() const;
+    // The bus's link number (can/link_origin.hpp), 0 when not connected.
+    [[nodiscard]] can::LinkId link_id() const;
 
 private:
     friend class ControllerApplication;

@@ -5,13 +5,10 @@
 #include "core/errors.hpp"
 #include "j1939/controller_application_impl.hpp"
 #include "j1939/diagnostics_log.hpp"
+#include "j1939/wire.hpp"
 
 namespace halvex::j1939 {
 namespace {
-
-constexpr std::size_t REQUEST_BYTES = 3;
-constexpr std::uint32_t MAX_REQUESTED_PGN = 0xFFFFFF;
-constexpr unsigned BITS_PER_BYTE = 8;
 
 std::span<const std::uint8_t> payload_of(const can::CanFrame& frame) {
     return {frame.data.data(), std::min<std::size_t>(frame.dlc, frame.data.size())};
@@ -151,20 +148,18 @@ void EcuCore::send(ControllerApplication& application, std::uint8_t destination,
     if (data.size() > MAX_TRANSPORT_BYTES) {
         throw InvalidValueError("A J1939 message carries at most 1785 bytes.");
     }
+    const std::uint32_t group = PgnFields::of(pgn).group_pgn();
     if (data.size() <= SINGLE_FRAME_BYTES) {
-        emit(CanId::for_pgn(pgn, priority, ca.preferred_address, destination), data);
+        emit(CanId::for_pgn(group, priority, ca.preferred_address, destination), data);
         return;
     }
-    _sender.start(ca.preferred_address, destination, pgn, std::vector<std::uint8_t>(data.begin(), data.end()));
+    _sender.start(ca.preferred_address, destination, group, std::vector<std::uint8_t>(data.begin(), data.end()));
 }
 
-void EcuCore::send_request(ControllerApplication& application, std::uint32_t pgn, std::uint8_t destination) {
-    if (pgn > MAX_REQUESTED_PGN) {
-        throw InvalidValueError("PGN must be a maximum 3-byte value.");
-    }
-    const std::array<std::uint8_t, REQUEST_BYTES> data{static_cast<std::uint8_t>(pgn),
-                                                       static_cast<std::uint8_t>(pgn >> BITS_PER_BYTE),
-                                                       static_cast<std::uint8_t>(pgn >> (2 * BITS_PER_BYTE))};
+void EcuCore::send_request(ControllerApplication& application, std::uint64_t requested, std::uint8_t destination) {
+    const std::uint32_t pgn = requestable_pgn(requested);
+    std::array<std::uint8_t, REQUEST_BYTES> data{};
+    write_little_endian(pgn, data);
     auto& ca = *application._impl;
     if (ca.state != CaState::NORMAL && pgn == PGN_ADDRESS_CLAIMED) {
         // J1939-81 lets a node without an address ask who holds which from the null address.
@@ -191,6 +186,7 @@ std::optional<TimePoint> EcuCore::next_deadline() const {
     consider(_sender.next_deadline());
     for (const auto& application : _applications) {
         consider(application->_impl->claim_deadline);
+        consider(application->_impl->cannot_claim_due);
     }
     return earliest;
 }
@@ -201,6 +197,7 @@ void EcuCore::reset() {
     _deliveries.clear();
     for (const auto& application : _applications) {
         application->_impl->claim_deadline.reset();
+        application->_impl->cannot_claim_due.reset();
         application->_impl->state = CaState::NONE;
     }
 }

@@ -51,7 +51,7 @@ public:
     void stop(ControllerApplication& application);
     void send(ControllerApplication& application, std::uint8_t destination, std::uint32_t pgn, std::uint8_t priority,
               std::span<const std::uint8_t> data);
-    void send_request(ControllerApplication& application, std::uint32_t pgn, std::uint8_t destination);
+    void send_request(ControllerApplication& application, std::uint64_t pgn, std::uint8_t destination);
     // The bus is gone: every application back to NONE, every session ended.
     void reset();
 
@@ -67,6 +67,8 @@ private:
     void on_transport_control(const CanId& id, std::span<const std::uint8_t> data);
     void deliver_frame(const CanId& id, std::span<const std::uint8_t> data, double timestamp);
 
+    void refuse_unserved(const CanId& id, std::uint32_t pgn);
+    [[nodiscard]] static std::chrono::steady_clock::duration cannot_claim_delay(ControllerApplication::Impl& ca);
     void send_claim(ControllerApplication::Impl& application);
     void send_cannot_claim(ControllerApplication::Impl& application);
     void lose_address(ControllerApplication::Impl& application);

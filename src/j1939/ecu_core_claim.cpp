@@ -4,25 +4,20 @@
 #include <algorithm>
 
 #include "core/errors.hpp"
+#include "j1939/acknowledgement.hpp"
 #include "j1939/controller_application_impl.hpp"
 #include "j1939/diagnostics_log.hpp"
 #include "j1939/ecu_core.hpp"
+#include "j1939/wire.hpp"
 
 namespace halvex::j1939 {
 namespace {
 
 constexpr std::chrono::milliseconds CLAIM_WAIT{250};
-constexpr std::size_t REQUEST_BYTES = 3;
-constexpr unsigned BITS_PER_BYTE = 8;
-
-template <std::size_t N>
-std::uint64_t little_endian(std::span<const std::uint8_t> data) {
-    std::uint64_t value = 0;
-    for (std::size_t i = 0; i < N; ++i) {
-        value |= std::uint64_t{data[i]} << (i * BITS_PER_BYTE);
-    }
-    return value;
-}
+// J1939-81 spreads the Cannot Claim answers of several nodes over 0..153 ms
+// in steps of 0.6 ms, so that they do not all collide on the bus.
+constexpr std::chrono::microseconds CANNOT_CLAIM_STEP{600};
+constexpr std::uint64_t CANNOT_CLAIM_STEPS = 256;
 
 }  // namespace
 
@@ -64,6 +59,7 @@ void EcuCore::stop(ControllerApplication& application) {
         _receiver.drop_destination(*address);
     }
     ca.claim_deadline.reset();
+    ca.cannot_claim_due.reset();
     ca.state = CaState::NONE;
 }
 
@@ -80,7 +76,7 @@ void EcuCore::on_address_claimed(const CanId& id, std::span<const std::uint8_t> 
     if (data.size() < SINGLE_FRAME_BYTES) {
         return;
     }
-    const std::uint64_t contender = little_endian<SINGLE_FRAME_BYTES>(data);
+    const std::uint64_t contender = read_little_endian(data.first(SINGLE_FRAME_BYTES));
     for (const auto& application : _applications) {
         auto& ca = *application->_impl;
         if (ca.claimed_address() != id.source) {
@@ -104,7 +100,12 @@ void EcuCore::lose_address(ControllerApplication::Impl& ca) {
 }
 
 void EcuCore::on_request(const CanId& id, std::span<const std::uint8_t> data) {
-    if (data.size() < REQUEST_BYTES || little_endian<REQUEST_BYTES>(data) != PGN_ADDRESS_CLAIMED) {
+    if (data.size() < REQUEST_BYTES) {
+        return;
+    }
+    const auto pgn = static_cast<std::uint32_t>(read_little_endian(data.first(REQUEST_BYTES)));
+    if (pgn != PGN_ADDRESS_CLAIMED) {
+        refuse_unserved(id, pgn);
         return;
     }
     const std::uint8_t destination = id.destination();
@@ -112,8 +113,38 @@ void EcuCore::on_request(const CanId& id, std::span<const std::uint8_t> data) {
         auto& ca = *application->_impl;
         if (ca.claimed_address() && (destination == GLOBAL_ADDRESS || destination == ca.preferred_address)) {
             send_claim(ca);
-        } else if (ca.state == CaState::CANNOT_CLAIM && destination == GLOBAL_ADDRESS) {
-            send_cannot_claim(ca);
+        } else if (ca.state == CaState::CANNOT_CLAIM && destination == GLOBAL_ADDRESS && !ca.cannot_claim_due) {
+            ca.cannot_claim_due = _clock.now() + cannot_claim_delay(ca);
+        }
+    }
+}
+
+std::chrono::steady_clock::duration EcuCore::cannot_claim_delay(ControllerApplication::Impl& ca) {
+    // xorshift64 seeded by the NAME: different nodes draw different delays,
+    // and the sequence is the same on every run, which keeps tests exact.
+    std::uint64_t& x = ca.delay_state;
+    if (x == 0) {
+        x = ca.name.value() | 1U;
+    }
+    x ^= x << 13U;
+    x ^= x >> 7U;
+    x ^= x << 17U;
+    return CANNOT_CLAIM_STEP * static_cast<long>(x % CANNOT_CLAIM_STEPS);
+}
+
+// J1939-21: a Request to one of our addresses for a group that application
+// does not provide is answered with a negative acknowledgement, so that the
+// requester need not wait out its time-out; a Request to all nodes is not.
+void EcuCore::refuse_unserved(const CanId& id, std::uint32_t pgn) {
+    const std::uint8_t destination = id.destination();
+    if (destination == GLOBAL_ADDRESS) {
+        return;
+    }
+    for (const auto& application : _applications) {
+        auto& ca = *application->_impl;
+        if (ca.holds(destination) && !ca.provides(pgn)) {
+            emit(CanId::for_pgn(PGN_ACKNOWLEDGEMENT, DEFAULT_PRIORITY, destination, GLOBAL_ADDRESS),
+                 negative_acknowledgement(pgn, id.source));
         }
     }
 }
@@ -121,6 +152,12 @@ void EcuCore::on_request(const CanId& id, std::span<const std::uint8_t> data) {
 void EcuCore::expire_claims(TimePoint now) {
     for (const auto& application : _applications) {
         auto& ca = *application->_impl;
+        if (ca.cannot_claim_due && *ca.cannot_claim_due <= now) {
+            ca.cannot_claim_due.reset();
+            if (ca.state == CaState::CANNOT_CLAIM) {
+                send_cannot_claim(ca);
+            }
+        }
         if (ca.state == CaState::CLAIMING && ca.claim_deadline && *ca.claim_deadline <= now) {
             ca.claim_deadline.reset();
             ca.state = CaState::NORMAL;

@@ -33,7 +33,10 @@ void EcuRuntime::connect(std::unique_ptr<can::Bus> bus) {
     });
     _bus = std::move(bus);
     _connected = true;
-    _timer = std::thread([self = shared_from_this(), generation] {
+    // The timer works for this bus's link, so its failures are told apart
+    // from those of a later connection.
+    _timer = std::thread([self = shared_from_this(), generation, link = _bus->link_id()] {
+        const can::ThreadLinkScope scope(link);
         run_reporting_failures(TIMER_THREAD, [&] { self->run_timer(generation); });
     });
 }
@@ -147,6 +150,16 @@ void EcuRuntime::report(std::exception_ptr failure, std::string_view thread_name
     report_failure(failure, thread_name);
 }
 
+std::exception_ptr EcuRuntime::link_failure() const {
+    std::scoped_lock lock(_mutex);
+    return _bus ? _bus->failure() : nullptr;
+}
+
+can::LinkId EcuRuntime::link_id() const {
+    std::scoped_lock lock(_mutex);
+    return _bus ? _bus->link_id() : 0;
+}
+
 void EcuRuntime::send(const can::CanFrame& frame) {
     if (!_bus) {
         throw CanError("The CAN bus is not connected.");
@@ -191,10 +204,10 @@ void EcuRuntime::send_message(ControllerApplication& application, std::uint8_t d
     _wake.notify_all();
 }
 
-void EcuRuntime::send_request(ControllerApplication& application, std::uint32_t pgn, std::uint8_t destination) {
+void EcuRuntime::send_request(ControllerApplication& application, std::uint64_t requested, std::uint8_t destination) {
     std::scoped_lock lock(_mutex);
     require_connected();
-    _core.send_request(application, pgn, destination);
+    _core.send_request(application, requested, destination);
 }
 
 }  // namespace halvex::j1939

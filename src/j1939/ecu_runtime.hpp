@@ -31,6 +31,8 @@ public:
     void connect(std::unique_ptr<can::Bus> bus);
     void disconnect(std::chrono::milliseconds join_bound);
     [[nodiscard]] bool connected() const noexcept { return _connected; }
+    [[nodiscard]] std::exception_ptr link_failure() const;
+    [[nodiscard]] can::LinkId link_id() const;
 
     void add(const std::shared_ptr<ControllerApplication>& application);
     void remove(ControllerApplication& application);
@@ -40,7 +42,7 @@ public:
     void stop(ControllerApplication& application);
     void send_message(ControllerApplication& application, std::uint8_t destination, std::uint32_t pgn,
                       std::uint8_t priority, std::span<const std::uint8_t> data);
-    void send_request(ControllerApplication& application, std::uint32_t pgn, std::uint8_t destination);
+    void send_request(ControllerApplication& application, std::uint64_t pgn, std::uint8_t destination);
 
 private:
     void send(const can::CanFrame& frame) override;

@@ -13,6 +13,7 @@ inline constexpr std::uint32_t PGN_REQUEST = 59904;          // 0xEA00
 inline constexpr std::uint32_t PGN_ADDRESS_CLAIMED = 60928;  // 0xEE00
 inline constexpr std::uint32_t PGN_TP_CM = 60416;            // 0xEC00
 inline constexpr std::uint32_t PGN_TP_DT = 60160;            // 0xEB00
+inline constexpr std::uint32_t PGN_ACKNOWLEDGEMENT = 59392;  // 0xE800
 
 struct Message {
     std::uint8_t priority = 6;

@@ -1,5 +1,7 @@
 #include "j1939/name.hpp"
 
+#include "j1939/wire.hpp"
+
 namespace halvex::j1939 {
 namespace {
 
@@ -28,8 +30,6 @@ constexpr T take(FieldLayout f, std::uint64_t value) noexcept {
     return static_cast<T>((value >> f.shift) & mask(f));
 }
 
-constexpr unsigned BITS_PER_BYTE = 8;
-
 }  // namespace
 
 std::uint64_t Name::value() const noexcept {
@@ -56,19 +56,12 @@ Name Name::from_value(std::uint64_t value) noexcept {
 
 std::array<std::uint8_t, 8> Name::to_bytes() const noexcept {
     std::array<std::uint8_t, 8> bytes{};
-    const std::uint64_t v = value();
-    for (unsigned i = 0; i < bytes.size(); ++i) {
-        bytes[i] = static_cast<std::uint8_t>(v >> (i * BITS_PER_BYTE));
-    }
+    write_little_endian(value(), bytes);
     return bytes;
 }
 
 Name Name::from_bytes(const std::array<std::uint8_t, 8>& bytes) noexcept {
-    std::uint64_t v = 0;
-    for (unsigned i = 0; i < bytes.size(); ++i) {
-        v |= std::uint64_t{bytes[i]} << (i * BITS_PER_BYTE);
-    }
-    return from_value(v);
+    return from_value(read_little_endian(bytes));
 }
 
 }  // namespace halvex::j1939

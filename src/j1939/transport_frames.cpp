@@ -2,13 +2,15 @@
 
 #include <algorithm>
 
+#include "j1939/wire.hpp"
+
 namespace halvex::j1939 {
 namespace {
 
 // Byte positions within a TP.CM frame.
 constexpr std::size_t CONTROL_BYTE = 0;
 constexpr std::size_t SIZE_LOW_BYTE = 1;
-constexpr std::size_t SIZE_HIGH_BYTE = 2;
+constexpr std::size_t SIZE_BYTES = 2;
 constexpr std::size_t PACKETS_BYTE = 3;
 constexpr std::size_t MAX_PER_CTS_BYTE = 4;
 constexpr std::size_t CTS_COUNT_BYTE = 1;
@@ -16,8 +18,6 @@ constexpr std::size_t CTS_NEXT_BYTE = 2;
 constexpr std::size_t ABORT_REASON_BYTE = 1;
 constexpr std::size_t PGN_FIRST_BYTE = 5;
 constexpr std::size_t PGN_BYTES = 3;
-constexpr std::size_t SEQUENCE_BYTE = 0;
-constexpr unsigned BITS_PER_BYTE = 8;
 
 bool is_known_control(std::uint8_t value) {
     switch (static_cast<TpControl>(value)) {
@@ -41,8 +41,7 @@ ConnectionManagement sized(TpControl control, std::uint16_t size, std::uint8_t p
 }
 
 void put_size_and_packets(FrameData& out, const ConnectionManagement& cm) {
-    out[SIZE_LOW_BYTE] = static_cast<std::uint8_t>(cm.total_size);
-    out[SIZE_HIGH_BYTE] = static_cast<std::uint8_t>(cm.total_size >> BITS_PER_BYTE);
+    write_little_endian(cm.total_size, std::span(out).subspan(SIZE_LOW_BYTE, SIZE_BYTES));
     out[PACKETS_BYTE] = cm.total_packets;
 }
 
@@ -88,15 +87,13 @@ std::optional<ConnectionManagement> ConnectionManagement::decode(std::span<const
     }
     ConnectionManagement cm;
     cm.control = static_cast<TpControl>(data[CONTROL_BYTE]);
-    cm.total_size = static_cast<std::uint16_t>(data[SIZE_LOW_BYTE] | (data[SIZE_HIGH_BYTE] << BITS_PER_BYTE));
+    cm.total_size = static_cast<std::uint16_t>(read_little_endian(data.subspan(SIZE_LOW_BYTE, SIZE_BYTES)));
     cm.total_packets = data[PACKETS_BYTE];
     cm.max_per_cts = data[MAX_PER_CTS_BYTE];
     cm.packets_to_send = data[CTS_COUNT_BYTE];
     cm.next_packet = data[CTS_NEXT_BYTE];
     cm.abort_reason = data[ABORT_REASON_BYTE];
-    for (std::size_t i = 0; i < PGN_BYTES; ++i) {
-        cm.pgn |= std::uint32_t{data[PGN_FIRST_BYTE + i]} << (i * BITS_PER_BYTE);
-    }
+    cm.pgn = static_cast<std::uint32_t>(read_little_endian(data.subspan(PGN_FIRST_BYTE, PGN_BYTES)));
     return cm;
 }
 
@@ -121,9 +118,7 @@ FrameData ConnectionManagement::encode() const {
             out[ABORT_REASON_BYTE] = abort_reason;
             break;
     }
-    for (std::size_t i = 0; i < PGN_BYTES; ++i) {
-        out[PGN_FIRST_BYTE + i] = static_cast<std::uint8_t>(pgn >> (i * BITS_PER_BYTE));
-    }
+    write_little_endian(pgn, std::span(out).subspan(PGN_FIRST_BYTE, PGN_BYTES));
     return out;
 }
 

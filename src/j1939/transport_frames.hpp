@@ -48,6 +48,8 @@ enum class AbortReason : std::uint8_t {
     BAD_SEQUENCE_NUMBER = 7,
     DUPLICATE_SEQUENCE_NUMBER = 8,
     MESSAGE_TOO_LARGE = 9,
+    // None of the reasons above: what the field holds when no reason is given.
+    UNSPECIFIED = 255,
 };
 
 // One TP.CM message; which fields mean something depends on control.

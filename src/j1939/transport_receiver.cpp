@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "j1939/diagnostics_log.hpp"
+#include "j1939/wire.hpp"
 
 namespace halvex::j1939 {
 namespace {
@@ -19,8 +20,6 @@ std::optional<AbortReason> announcement_fault(const ConnectionManagement& cm) {
     }
     return std::nullopt;
 }
-
-constexpr std::size_t SEQUENCE_BYTE = 0;
 
 }  // namespace
 
@@ -104,27 +103,68 @@ void TransportReceiver::on_data_packet(const CanId& id, std::span<const std::uin
                                        TimePoint now) {
     const Key key{id.source, id.destination()};
     const auto it = _sessions.find(key);
-    if (it == _sessions.end() || data.empty()) {
+    if (it == _sessions.end()) {
         return;  // no transfer open: a stray or late packet
     }
     Session& session = it->second;
+    if (data.empty()) {
+        refuse_short(key, 0);
+        return;
+    }
+    if (is_repeat(key, session, data)) {
+        return;  // the bus handed the same packet over twice
+    }
     const std::uint8_t sequence = data[SEQUENCE_BYTE];
     if (sequence != session.next_sequence || sequence > session.window_last) {
-        refuse_sequence(key, session, sequence);
-        _sessions.erase(key);
+        refuse_sequence(key, sequence);
+        return;
+    }
+    if (!covers_its_part(session, data)) {
+        refuse_short(key, data.size());
         return;
     }
     accept_packet(key, session, data, timestamp, now);
 }
 
-void TransportReceiver::refuse_sequence(const Key& key, const Session& session, std::uint8_t sequence) {
+// CAN double reception can hand a BAM packet over twice in a row; with no
+// receiver to answer, a broadcast would otherwise be lost to it. RTS/CTS
+// keeps its Abort: the sender can repeat the transfer when asked.
+bool TransportReceiver::is_repeat(const Key& key, const Session& session, std::span<const std::uint8_t> data) {
+    return key.destination == GLOBAL_ADDRESS && !session.last_packet.empty() &&
+           std::equal(data.begin(), data.end(), session.last_packet.begin(), session.last_packet.end());
+}
+
+// A packet shorter than its share of the announced size would leave padding
+// where data belongs; only the last may be short, and only to the size.
+bool TransportReceiver::covers_its_part(const Session& session, std::span<const std::uint8_t> data) {
+    const std::size_t offset = (std::size_t{session.next_sequence} - 1) * PACKET_PAYLOAD_BYTES;
+    const std::size_t needed = std::min(PACKET_PAYLOAD_BYTES, std::size_t{session.size} - offset);
+    return data.size() - 1 >= needed;
+}
+
+void TransportReceiver::refuse_short(const Key& key, std::size_t size) {
+    const Session& session = _sessions.at(key);
+    j1939_log().warn("Packet {} from {:#04x} holds {} bytes, short of its part; transfer of PGN {:#x} dropped",
+                     session.next_sequence, key.source, size, session.pgn);
+    end_session(key, AbortReason::UNSPECIFIED);
+}
+
+// The session goes before the Abort is sent: a bus that fails the send must
+// not leave behind a session that later packets could still complete.
+void TransportReceiver::end_session(const Key& key, AbortReason reason) {
+    const std::uint32_t pgn = _sessions.at(key).pgn;
+    _sessions.erase(key);
+    if (key.destination != GLOBAL_ADDRESS) {
+        send_abort(key, pgn, reason);
+    }
+}
+
+void TransportReceiver::refuse_sequence(const Key& key, std::uint8_t sequence) {
+    const Session& session = _sessions.at(key);
     j1939_log().warn("Packet {} from {:#04x} out of sequence (expected {}); transfer of PGN {:#x} dropped", sequence,
                      key.source, session.next_sequence, session.pgn);
-    if (key.destination != GLOBAL_ADDRESS) {
-        const bool repeated = sequence != 0 && sequence < session.next_sequence;
-        send_abort(key, session.pgn,
-                   repeated ? AbortReason::DUPLICATE_SEQUENCE_NUMBER : AbortReason::BAD_SEQUENCE_NUMBER);
-    }
+    const bool repeated = sequence != 0 && sequence < session.next_sequence;
+    end_session(key, repeated ? AbortReason::DUPLICATE_SEQUENCE_NUMBER : AbortReason::BAD_SEQUENCE_NUMBER);
 }
 
 void TransportReceiver::accept_packet(const Key& key, Session& session, std::span<const std::uint8_t> data,
@@ -132,6 +172,7 @@ void TransportReceiver::accept_packet(const Key& key, Session& session, std::spa
     const std::size_t offset = (std::size_t{session.next_sequence} - 1) * PACKET_PAYLOAD_BYTES;
     const auto payload = data.subspan(1, std::min(PACKET_PAYLOAD_BYTES, data.size() - 1));
     std::copy(payload.begin(), payload.end(), session.buffer.begin() + static_cast<std::ptrdiff_t>(offset));
+    session.last_packet.assign(data.begin(), data.end());
     if (session.next_sequence == session.packets) {
         finish(key, session, timestamp);
         return;
@@ -158,11 +199,13 @@ void TransportReceiver::finish(const Key& key, Session& session, double timestam
     const std::uint16_t size = session.size;
     const std::uint8_t packets = session.packets;
     _sessions.erase(key);
+    // Delivered before the acknowledgement, which a failing bus may refuse:
+    // the message itself is complete.
+    _port.deliver(std::move(message));
     if (key.destination != GLOBAL_ADDRESS) {
         _port.send_frame(transport_id(PGN_TP_CM, key.destination, key.source),
                          ConnectionManagement::end_of_message_ack(size, packets, pgn).encode());
     }
-    _port.deliver(std::move(message));
 }
 
 void TransportReceiver::send_clear_to_send(const Key& key, Session& session, TimePoint now) {

@@ -44,6 +44,7 @@ private:
         std::uint8_t next_sequence = 1;
         std::uint8_t window_last = 0;  // last packet our CTS asked for
         std::vector<std::uint8_t> buffer;
+        std::vector<std::uint8_t> last_packet;  // as received, for telling a repeat
         TimePoint deadline;
     };
 
@@ -52,7 +53,11 @@ private:
     void on_abort(const CanId& id, const ConnectionManagement& cm);
     void accept_packet(const Key& key, Session& session, std::span<const std::uint8_t> data, double timestamp,
                        TimePoint now);
-    void refuse_sequence(const Key& key, const Session& session, std::uint8_t sequence);
+    [[nodiscard]] static bool is_repeat(const Key& key, const Session& session, std::span<const std::uint8_t> data);
+    [[nodiscard]] static bool covers_its_part(const Session& session, std::span<const std::uint8_t> data);
+    void refuse_sequence(const Key& key, std::uint8_t sequence);
+    void refuse_short(const Key& key, std::size_t size);
+    void end_session(const Key& key, AbortReason reason);
     void finish(const Key& key, Session& session, double timestamp);
     void send_clear_to_send(const Key& key, Session& session, TimePoint now);
     void send_abort(const Key& key, std::uint32_t pgn, AbortReason reason);

@@ -3,8 +3,6 @@
 #include <chrono>
 #include <exception>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <thread>
 #include <utility>
 
@@ -17,13 +15,17 @@
 #include <sys/utsname.h>
 #endif
 
+#include "can/link_origin.hpp"
 #include "core/diagnostics.hpp"
 #include "core/errors.hpp"
 #include "core/program_dir.hpp"
+#include "j1939/can_id.hpp"
 #include "j1939/controller_application.hpp"
 #include "j1939/ecu.hpp"
 #include "j1939/message.hpp"
 #include "j1939/name.hpp"
+#include "j1939/wire.hpp"
+#include "protocol/can_settings_file.hpp"
 
 namespace halvex::protocol {
 
@@ -41,7 +43,6 @@ void quiet_lower_layers() {
 
 [[maybe_unused]] const bool lower_layers_quietened = (quiet_lower_layers(), true);
 
-constexpr std::uint64_t LARGEST_PGN = 0xFFFFFF;
 constexpr auto CLAIM_POLL_INTERVAL = std::chrono::milliseconds(100);
 
 // Industry group 5 is Industrial.
@@ -57,65 +58,6 @@ constexpr j1939::Name HOST_NAME{.arbitrary_address_capable = false,
 
 // Empty when the directory cannot be told; then no settings file is read.
 std::filesystem::path executable_directory() { return program_directory(); }
-
-// The whole file, or none when it is missing or cannot be read (a directory,
-// no permission). Read here rather than by the YAML reader, which leaks its
-// buffer when the stream fails under it.
-std::optional<std::string> read_text_file(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        return std::nullopt;
-    }
-    std::ostringstream content;
-    content << file.rdbuf();
-    if (file.bad() || content.fail()) {
-        return std::nullopt;
-    }
-    return content.str();
-}
-
-struct AdapterSettings {
-    std::optional<std::string> interface;
-    std::optional<std::string> channel;
-};
-
-// A missing key is no error; a null value counts as not given; anything but a
-// plain value is the wrong shape.
-bool take_setting(const YAML::Node& entry, const std::string& system, const char* key,
-                  std::optional<std::string>& target) {
-    const YAML::Node value = entry[key];
-    if (!value.IsDefined()) {
-        return false;
-    }
-    if (value.IsNull()) {
-        target.reset();
-    } else if (value.IsScalar()) {
-        target = value.Scalar();
-    } else {
-        throw LookupError(fmt::format("CAN setting \"{}\" of \"{}\" is not a plain value.", key, system));
-    }
-    return true;
-}
-
-// The system's entry gives the adapter kind and then the channel; a missing
-// entry or key ends the lookup.
-AdapterSettings settings_for_system(const YAML::Node& settings, const std::string& system) {
-    if (!settings.IsMap()) {
-        throw LookupError("CAN settings are not a mapping of system names.");
-    }
-    AdapterSettings found;
-    const YAML::Node entry = settings[system];
-    if (!entry.IsDefined()) {
-        return found;
-    }
-    if (!entry.IsMap()) {
-        throw LookupError(fmt::format("CAN settings entry \"{}\" is not a mapping.", system));
-    }
-    if (take_setting(entry, system, "interface", found.interface)) {
-        take_setting(entry, system, "channel", found.channel);
-    }
-    return found;
-}
 
 }  // namespace
 
@@ -195,19 +137,8 @@ std::optional<YAML::Node> CanConfigLoader::_load_yaml_file(const std::string& fi
     if (_config_dir.empty()) {
         return std::nullopt;
     }
-    const auto text = read_text_file(std::filesystem::path(_config_dir) / file_name);
-    if (!text) {
-        return std::nullopt;
-    }
-    try {
-        YAML::Node content = YAML::Load(*text);
-        if (!content.IsDefined() || content.IsNull()) {
-            return std::nullopt;
-        }
-        return content;
-    } catch (const YAML::Exception&) {
-        return std::nullopt;  // not YAML: as if there were no such file
-    }
+    const auto text = read_settings_file(std::filesystem::path(_config_dir) / file_name);
+    return text ? parse_can_settings(*text) : std::nullopt;
 }
 
 TestPointCan::TestPointCan(std::optional<std::string> interface, std::optional<std::string> channel,
@@ -273,11 +204,24 @@ void TestPointCan::start() {
     }
 }
 
+// A link that fails meanwhile (the adapter pulled, or refusing to open the
+// channel) ends the wait with its error: the claim could still be taken as
+// held, and the caller would get a node that can never talk.
 void TestPointCan::_wait_for_claim() const {
     const auto ca = _application();
+    std::shared_ptr<j1939::Ecu> ecu;
+    {
+        std::scoped_lock lock(_lifecycle_lock);
+        ecu = _ecu;
+    }
     const auto started = std::chrono::steady_clock::now();
     for (;;) {
+        if (const auto failure = ecu ? ecu->link_failure() : nullptr) {
+            std::rethrow_exception(failure);
+        }
         if (ca && ca->state() == j1939::CaState::NORMAL) {
+            // From now on a failure of any older link is not this node's.
+            can::adopt_link(ecu ? ecu->link_id() : 0);
             return;
         }
         std::this_thread::sleep_for(CLAIM_POLL_INTERVAL);
@@ -344,26 +288,26 @@ void TestPointCan::send_message(std::uint32_t pgn, std::span<const std::uint8_t>
     if (!ca) {
         throw NotInitialisedError("CAN is not initialized.");
     }
-    const auto data_page = static_cast<std::uint8_t>((pgn >> 16) & 1);
-    const auto pdu_format = static_cast<std::uint8_t>((pgn >> 8) & 0xFF);
-    const auto pdu_specific = static_cast<std::uint8_t>(pgn & 0xFF);
-    ca->send_pgn(data_page, pdu_format, pdu_specific, priority, data);
+    // Bits above the data page take no part.
+    const j1939::PgnFields group = j1939::PgnFields::of(pgn);
+    ca->send_pgn(group.data_page, group.pdu_format, group.pdu_specific, priority, data);
 }
 
 void TestPointCan::send_p2p_message(std::uint32_t pgn, std::span<const std::uint8_t> data, std::uint8_t dest_address,
                                     std::uint8_t priority) {
-    send_message((pgn & 0x1FF00U) | dest_address, data, priority);
+    j1939::PgnFields group = j1939::PgnFields::of(pgn);
+    group.pdu_specific = dest_address;
+    group.extended_data_page = 0;
+    send_message(group.pgn(), data, priority);
 }
 
 void TestPointCan::send_pgn_request(std::uint64_t pgn, std::uint8_t dest) {
-    if (pgn > LARGEST_PGN) {
-        throw InvalidValueError("PGN must be a maximum 3-byte value.");
-    }
+    const std::uint32_t requested = j1939::requestable_pgn(pgn);
     const auto ca = _application();
     if (!ca) {
         throw NotInitialisedError("CAN is not initialized.");
     }
-    ca->send_request(static_cast<std::uint32_t>(pgn), dest);
+    ca->send_request(requested, dest);
 }
 
 }  // namespace halvex::protocol

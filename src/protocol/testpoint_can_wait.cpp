@@ -1,10 +1,16 @@
 // The access point's waits that wake on events: a message arriving in the
 // buffer, the application's state changing. They sit beside the polling the
 // window uses and change nothing of it.
+#include <algorithm>
+#include <mutex>
+
 #include <fmt/format.h>
+
+#include "can/link_origin.hpp"
 
 #include "core/errors.hpp"
 #include "j1939/controller_application.hpp"
+#include "j1939/ecu.hpp"
 #include "protocol/testpoint_can.hpp"
 
 namespace halvex::protocol {
@@ -29,16 +35,32 @@ bool TestPointCan::wait_for_rx_message(std::optional<std::uint32_t> pgn,
     return _rx_msg->wait_for(pgn, deadline);
 }
 
-// The same deadline and error as the polling wait, without its 0.1 s steps.
+// The same deadline and errors as the polling wait, without its 0.1 s steps.
+// A failing link changes no state, so the wait looks at the link this often.
 void TestPointCan::_await_claim() const {
+    constexpr auto LINK_CHECK_INTERVAL = std::chrono::milliseconds(20);
     const auto ca = _application();
+    std::shared_ptr<j1939::Ecu> ecu;
+    {
+        std::scoped_lock lock(_lifecycle_lock);
+        ecu = _ecu;
+    }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(ADDRESS_CLAIMED_TIMEOUT_S);
     j1939::CaState state = ca ? ca->state() : j1939::CaState::NONE;
-    while (state != j1939::CaState::NORMAL) {
-        if (!ca || std::chrono::steady_clock::now() >= deadline) {
+    for (;;) {
+        if (const auto failure = ecu ? ecu->link_failure() : nullptr) {
+            std::rethrow_exception(failure);
+        }
+        if (state == j1939::CaState::NORMAL) {
+            // From now on a failure of any older link is not this node's.
+            can::adopt_link(ecu ? ecu->link_id() : 0);
+            return;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (!ca || now >= deadline) {
             _claim_timed_out();
         }
-        state = ca->wait_for_state_change(state, deadline);
+        state = ca->wait_for_state_change(state, std::min(deadline, now + LINK_CHECK_INTERVAL));
     }
 }
 

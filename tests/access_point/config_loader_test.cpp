@@ -3,15 +3,42 @@
 // anything else as it stands.
 #include <gtest/gtest.h>
 
+#include <spdlog/sinks/ringbuffer_sink.h>
+#include <sys/stat.h>
 #include <sys/utsname.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include "access_point/settings_files.hpp"
+#include "core/diagnostics.hpp"
+#include "protocol/can_settings_file.hpp"
 #include "protocol/testpoint_can.hpp"
 
 namespace halvex::protocol {
 namespace {
+
+// What the lower layers' logger warns of while it lives.
+class WarningCapture {
+public:
+    WarningCapture() : _logger(diagnostics_logger(CAN_DIAGNOSTICS)), _level(_logger->level()) {
+        _logger->sinks().push_back(_sink);
+        _logger->set_level(spdlog::level::warn);
+    }
+    ~WarningCapture() {
+        _logger->sinks().pop_back();
+        _logger->set_level(_level);
+    }
+    WarningCapture(const WarningCapture&) = delete;
+    WarningCapture& operator=(const WarningCapture&) = delete;
+    [[nodiscard]] std::vector<std::string> lines() const { return _sink->last_formatted(); }
+
+private:
+    std::shared_ptr<spdlog::logger> _logger;
+    spdlog::level::level_enum _level;
+    std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> _sink = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(8);
+};
 
 using testing::SettingsDir;
 
@@ -72,13 +99,58 @@ INSTANTIATE_TEST_SUITE_P(
                       LoaderCase{"BothInvalid", "{{{", ": : :\n  - [", Yields::NOTHING, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(CanConfigLoader, AnUnreadableLocalFileFallsBack) {
+// Anything but a small regular file is unreadable: no value, a warning that
+// names the file, and never a wait (a FIFO without a writer) or a flood (a
+// device without end, a huge file).
+TEST(CanConfigLoader, AnythingButASmallRegularLocalFileIsUnreadableAndFallsBack) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::filesystem::path&)> make;
+        bool warned;
+    };
+    const auto write_size = [](std::size_t size) {
+        return [size](const std::filesystem::path& path) {
+            std::string text = "Linux:\n  interface: big\n";
+            text.resize(size, '#');
+            std::ofstream(path) << text;
+        };
+    };
+    const Case cases[] = {
+        {"a directory", [](const auto& path) { std::filesystem::create_directory(path); }, true},
+        {"a FIFO without a writer", [](const auto& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }, true},
+        {"a link to an endless device", [](const auto& path) { std::filesystem::create_symlink("/dev/zero", path); },
+         true},
+        {"a file over 1 MiB", write_size(MAX_SETTINGS_FILE_BYTES + 1), true},
+        {"a dangling link", [](const auto& path) { std::filesystem::create_symlink("/nonexistent/x", path); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SettingsDir dir;
+        const auto local = dir.file(CanConfigLoader::CAN_CONFIG_PATH_LOCAL);
+        c.make(local);
+        dir.write(CanConfigLoader::CAN_CONFIG_PATH_GLOBAL, GLOBAL);
+        const WarningCapture warnings;
+        const CanConfigLoader loader(dir.path());
+        ASSERT_TRUE(loader.get_can_config());
+        EXPECT_EQ((*loader.get_can_config())["Linux"]["interface"].as<std::string>(), "global");
+        const auto lines = warnings.lines();
+        if (c.warned) {
+            ASSERT_EQ(lines.size(), 1U);
+            EXPECT_NE(lines[0].find("'" + local.string() + "'"), std::string::npos) << lines[0];
+        } else {
+            EXPECT_TRUE(lines.empty()) << lines[0];
+        }
+    }
+}
+
+TEST(CanConfigLoader, AFileOfExactly1MiBIsRead) {
     SettingsDir dir;
-    std::filesystem::create_directory(dir.file(CanConfigLoader::CAN_CONFIG_PATH_LOCAL));  // cannot be read as a file
-    dir.write(CanConfigLoader::CAN_CONFIG_PATH_GLOBAL, GLOBAL);
+    std::string text = LOCAL;
+    text.resize(MAX_SETTINGS_FILE_BYTES, '#');
+    dir.write(CanConfigLoader::CAN_CONFIG_PATH_LOCAL, text);
     const CanConfigLoader loader(dir.path());
     ASSERT_TRUE(loader.get_can_config());
-    EXPECT_EQ((*loader.get_can_config())["Linux"]["interface"].as<std::string>(), "global");
+    EXPECT_EQ((*loader.get_can_config())["Linux"]["interface"].as<std::string>(), "local");
 }
 
 TEST(CanConfigLoader, ReloadsOnRequest) {

@@ -4,6 +4,7 @@
 // shutdown and the buffer reads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -262,6 +263,35 @@ TEST(AccessPointClaim, AWinningNodeOnAddress176MakesConstructionTimeOut) {
     }
     // Nothing is left open once the error is raised.
     EXPECT_TRUE(wait_until([&] { return !simulator.host_channel_open(); }));
+}
+
+// A link failure before the claim is held ends construction with that
+// failure, not with the claim's time-out nor with a node that cannot talk.
+// The competitor keeps the claim from being held, so the failure always
+// falls within it.
+TEST(AccessPointClaim, AnAdapterThatDiesDuringTheClaimEndsConstructionWithItsError) {
+    sim::Options options;
+    options.fault = sim::Fault::COMPETITOR;
+    sim::Simulator simulator(options);
+    const std::string channel = simulator.start().slave;
+    std::thread puller([&] {
+        wait_until([&] {
+            const auto frames = simulator.frames_from_host();
+            return std::any_of(frames.begin(), frames.end(), [](const auto& f) { return f.id == 0x18EEFFB0U; });
+        });
+        simulator.unplug();
+    });
+    try {
+        TestPointCan access_point("slcan", channel);
+        ADD_FAILURE() << "constructed on a pulled adapter";
+    } catch (const SerialPortError& error) {
+        EXPECT_NE(std::string(error.what()).find("the adapter was disconnected or stopped answering"),
+                  std::string::npos)
+            << error.what();
+    } catch (const std::exception& error) {
+        ADD_FAILURE() << "not the link's error: " << error.what();
+    }
+    puller.join();
 }
 
 // Settings files and arguments together; "{channel}" stands for the

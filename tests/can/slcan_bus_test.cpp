@@ -148,9 +148,9 @@ TEST_F(SlcanBusTest, ReceivesFramesAmongAcksAndGarbageWithWallClockTimes) {
 
 TEST_F(SlcanBusTest, CountsErrorReplies) {
     open();
-    _pty.write("\x07\r\x07");
+    _pty.write("\r\r\r\x07\r\x07");
     EXPECT_TRUE(eventually([&] { return _bus->counts().errors == 2; }));
-    // Reception goes on after errors.
+    // Reception goes on after errors that refuse no part of the opening.
     _pty.write("T18EA80B0301FF01\r");
     EXPECT_EQ(_collector.wait_for(1).size(), 1U);
 }
@@ -172,6 +172,70 @@ TEST_F(SlcanBusTest, WarnsOfRefusedCommandsButNotOfTheRefusedInitialClose) {
     EXPECT_NE(sink->last_formatted().front().find("refused a command (error reply 2)"), std::string::npos);
     logger->set_level(level);
     logger->sinks().pop_back();
+}
+
+// Replies are matched to the commands in order, whether or not the adapter
+// sends them: only a refusal of the bit rate or of the open command ends the link.
+TEST_F(SlcanBusTest, ARefusedBitRateOrOpenEndsTheLinkAndOtherRepliesDoNot) {
+    struct Case {
+        const char* what;
+        std::string replies;  // to C, S5, O, then to one frame
+        bool refused_open;
+    };
+    const Case cases[] = {
+        {"every command taken", "\r\r\rZ\r", false},
+        {"no replies at all", "", false},
+        {"the initial close refused (channel was closed)", "\x07\r\r\r", false},
+        {"a frame refused", "\r\r\r\x07", false},
+        {"the bit rate refused", "\r\x07\x07", true},
+        {"the open command refused", "\x07\r\x07", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FailureRecorder failures;
+        open();
+        const std::size_t frames_before = _collector.frames().size();
+        _bus->send(REQUEST_FRAME);
+        ASSERT_EQ(_pty.read_bytes(17), "T18EA80B0301FF01\r");
+        _pty.write(c.replies);
+        if (c.refused_open) {
+            ASSERT_TRUE(eventually([&] { return _bus->failure() != nullptr; }));
+            const std::string text = describe_failure(_bus->failure());
+            EXPECT_EQ(text,
+                      "SLCAN adapter on '" + _pty.slave_path() + "' refused to open the CAN channel at 250 kbit/s.");
+            EXPECT_THROW(std::rethrow_exception(_bus->failure()), CanError);
+            EXPECT_THROW(_bus->send(REQUEST_FRAME), CanError);
+            ASSERT_TRUE(eventually([&] { return failures.count() == 1; }));
+            EXPECT_EQ(describe_failure(failures.first()), text);
+        } else {
+            _pty.write("T18EA80B0301FF01\r");
+            EXPECT_EQ(_collector.wait_for(frames_before + 1).size(), frames_before + 1);
+            EXPECT_FALSE(_bus->failure());
+            EXPECT_NO_THROW(_bus->send(REQUEST_FRAME));
+            EXPECT_EQ(failures.count(), 0U);
+        }
+        _bus->shutdown();
+        // A link that failed has nothing left to send its closing command with.
+        _pty.read_until([](const std::string& wire) { return wire.ends_with("C\r"); }, std::chrono::milliseconds(500));
+    }
+}
+
+// Whatever an earlier session left in the port's input (a late reply) is
+// not taken for the reply to this session's first command.
+TEST_F(SlcanBusTest, InputWaitingWhenThePortOpensIsDiscarded) {
+    FailureRecorder failures;
+    open();
+    _bus->shutdown();
+    _pty.read_bytes(2);  // the closing C
+    _pty.write("z\r");   // a late transmit acknowledgement, after the port was let go
+    // Between sessions the terminal echoes; that is not the adapter talking.
+    _pty.read_until([](const std::string& wire) { return wire.ends_with("\n"); }, std::chrono::milliseconds(500));
+    open();
+    _pty.write("\x07\r\r");  // C refused (closed channel), S5 and O taken
+    _pty.write("T18EA80B0301FF01\r");
+    EXPECT_EQ(_collector.wait_for(1).size(), 1U);
+    EXPECT_FALSE(_bus->failure()) << describe_failure(_bus->failure());
+    EXPECT_EQ(failures.count(), 0U);
 }
 
 TEST_F(SlcanBusTest, ShutdownSendsCloseAndIsSafeTwice) {
@@ -197,7 +261,9 @@ TEST_F(SlcanBusTest, AdapterVanishingReachesTheFailureHookOnceAndFailsLaterSends
     try {
         std::rethrow_exception(failures.first());
     } catch (const SerialPortError& e) {
-        EXPECT_NE(std::string(e.what()).find(_pty.slave_path()), std::string::npos) << e.what();
+        const std::string text = e.what();
+        EXPECT_NE(text.find(_pty.slave_path()), std::string::npos) << text;
+        EXPECT_NE(text.find("the adapter was disconnected or stopped answering ("), std::string::npos) << text;
     } catch (...) {
         ADD_FAILURE() << "not a SerialPortError: " << describe_failure(failures.first());
     }

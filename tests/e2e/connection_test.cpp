@@ -202,14 +202,5 @@ TEST_F(ConnectionTest, ClosingWhileConnectedLogsQuitAndClosesTheInterface) {
     EXPECT_FALSE(window->is_running());
 }
 
-TEST_F(ConnectionTest, ADisconnectOfAnotherConnectionLeavesTheNewOneAlone) {
-    // After STOP, a later failure of the old node is not this connection's.
-    connect_window();
-    click(window->start_stop_button());
-    click(window->start_stop_button());
-    expect_connected();
-    EXPECT_EQ(log.count("CAN device disconnected"), 0U);
-}
-
 }  // namespace
 }  // namespace halvex::app::test

@@ -116,8 +116,19 @@ TEST_F(AddressClaimTest, AfterLosingARequestToAllIsAnsweredWithCannotClaim) {
     (void)expect_sent();
     inject(PGN_ADDRESS_CLAIMED, HOST_ADDRESS, GLOBAL_ADDRESS, name_bytes(winner()), 6);
     (void)expect_sent();
+    // J1939-81: after a pseudo-random delay of 0 to 153 ms, on the clock.
+    const TimePoint asked = clock->now();
     inject(PGN_REQUEST, PEER_ADDRESS, GLOBAL_ADDRESS, {0x00, 0xEE, 0x00}, 6);
-    EXPECT_EQ(expect_sent().frame.id, 0x18EEFFFEU);
+    EXPECT_FALSE(bus->next_sent(milliseconds(50))) << "answered before the clock moved";
+    const SentFrame answer = advance_until_sent(milliseconds(1));
+    EXPECT_EQ(answer.frame.id, 0x18EEFFFEU);
+    EXPECT_EQ(answer.bytes(), name_bytes(host_name()));
+    EXPECT_LE(clock->now() - asked, milliseconds(153));
+    // A second Request draws another delay; one answer each.
+    inject(PGN_REQUEST, PEER_ADDRESS, GLOBAL_ADDRESS, {0x00, 0xEE, 0x00}, 6);
+    EXPECT_EQ(advance_until_sent(milliseconds(1)).frame.id, 0x18EEFFFEU);
+    advance(milliseconds(200));
+    EXPECT_FALSE(bus->next_sent(milliseconds(50)));
 }
 
 TEST_F(AddressClaimTest, OurOwnClaimEchoedByTheAdapterIsNoContest) {

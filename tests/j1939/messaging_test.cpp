@@ -48,6 +48,42 @@ TEST_F(MessagingTest, RequestCarriesThePgnLeastSignificantByteFirst) {
     EXPECT_THROW(ca->send_request(0x1000000, PEER_ADDRESS), InvalidValueError);
 }
 
+// J1939-21: a Request to our address for a group we do not provide gets a
+// negative acknowledgement (to all nodes, naming the requester and the group);
+// a Request to all nodes, or for a group a subscriber answers, gets none.
+TEST_F(MessagingTest, ARequestToUsForAGroupWeDoNotProvideIsRefused) {
+    ca->provide(0xFEDA);
+    struct Case {
+        const char* what;
+        std::uint8_t destination;
+        std::vector<std::uint8_t> requested;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"to us, a group we lack", HOST_ADDRESS, {0xCA, 0xFE, 0x00}, true},
+        {"to us, a PDU1 group we lack", HOST_ADDRESS, {0x00, 0xEF, 0x00}, true},
+        {"to us, a group we provide", HOST_ADDRESS, {0xDA, 0xFE, 0x00}, false},
+        {"to all nodes, a group we lack", GLOBAL_ADDRESS, {0xCA, 0xFE, 0x00}, false},
+        {"to another node", OTHER_PEER_ADDRESS, {0xCA, 0xFE, 0x00}, false},
+        {"too short to name a group", HOST_ADDRESS, {0xCA, 0xFE}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        inject(PGN_REQUEST, PEER_ADDRESS, c.destination, c.requested, 6);
+        // Our own request, sent afterwards, marks the end of any answer.
+        ca->send_request(130817, PEER_ADDRESS);
+        SentFrame first = expect_sent();
+        if (c.refused) {
+            EXPECT_EQ(first.frame.id, 0x18E8FFB0U);
+            std::vector<std::uint8_t> expected{0x01, 0xFF, 0xFF, 0xFF, PEER_ADDRESS};
+            expected.insert(expected.end(), c.requested.begin(), c.requested.end());
+            EXPECT_EQ(first.bytes(), expected);
+            first = expect_sent();
+        }
+        EXPECT_EQ(first.frame.id, 0x18EA80B0U);
+    }
+}
+
 TEST_F(MessagingTest, MessagesForUsOrForAllAreDelivered) {
     inject(0x1FF01, PEER_ADDRESS, GLOBAL_ADDRESS, {0x01, 0x02}, 6, 12.5);
     inject(0xEF00, PEER_ADDRESS, HOST_ADDRESS, {0x03}, 3, 13.0);

@@ -1,5 +1,6 @@
 // Reassembly of multi-packet messages sent to us, and what ends a transfer early.
 #include <chrono>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -95,34 +96,80 @@ TEST_F(TransportReceiveTest, RtsIsAnsweredWithCtsHonouringTheSendersLimitThenAck
     }
 }
 
-TEST_F(TransportReceiveTest, OutOfSequencePacketsEndTheTransfer) {
+Bytes cut(Bytes frame, std::size_t size) {
+    frame.resize(size);
+    return frame;
+}
+
+Bytes altered(Bytes frame) {
+    frame.back() ^= 0x01;
+    return frame;
+}
+
+// The same packets, after RTS/CTS and after a BAM announcement of 20 bytes in
+// 3 packets. A packet short of its part of the announced size, or out of
+// sequence, ends the transfer (RTS/CTS with an Abort); only the exact repeat
+// of the BAM packet just received is passed over.
+TEST_F(TransportReceiveTest, DamagedPacketsEndTheTransferAndOnlyABamRepeatIsPassedOver) {
     const Bytes data = counting(20);
+    const Bytes p1 = packet(data, 1);
+    const Bytes p2 = packet(data, 2);
+    const Bytes p3 = packet(data, 3);
     struct Case {
         const char* what;
-        std::vector<std::uint8_t> sequences;
-        std::uint8_t reason;
+        std::vector<Bytes> packets;
+        std::optional<std::uint8_t> abort_reason;  // none: acknowledged and delivered
+        bool broadcast_delivered;
     };
     const Case cases[] = {
-        {"a packet skipped", {2}, 7},
-        {"a packet repeated", {1, 1}, 8},
-        {"sequence number 0", {0}, 7},
+        {"all packets in order", {p1, p2, p3}, std::nullopt, true},
+        {"the last packet only as long as the size", {p1, p2, cut(p3, 7)}, std::nullopt, true},
+        {"a packet skipped", {p2, p3}, 7, false},
+        {"sequence number 0", {packet(data, 0), p1, p2, p3}, 7, false},
+        {"a packet repeated exactly", {p1, p1, p2, p3}, 8, true},
+        {"the last packet repeated exactly", {p1, p2, p2, p3}, 8, true},
+        {"a packet repeated with other bytes", {p1, altered(p1), p2, p3}, 8, false},
+        {"an earlier packet repeated", {p1, p2, p1, p3}, 8, false},
+        {"a middle packet of 5 bytes", {p1, cut(p2, 5), p3}, 255, false},
+        {"the last packet short of the size", {p1, p2, cut(p3, 6)}, 255, false},
+        {"a packet without bytes", {p1, Bytes{}, p2, p3}, 255, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        const std::size_t before = inbox.messages().size();
         from_peer(PGN_TP_CM, HOST_ADDRESS, rts(20, 3, 0xFF, PROPRIETARY_A));
         expect_to_peer(cts(3, 1, PROPRIETARY_A));
-        for (const std::uint8_t sequence : c.sequences) {
-            peer_packet(data, sequence);
+        for (const Bytes& p : c.packets) {
+            from_peer(PGN_TP_DT, HOST_ADDRESS, p);
         }
-        expect_to_peer(abort_frame(c.reason, PROPRIETARY_A));
-        // Broadcasts have no Abort: the transfer is just dropped.
+        expect_to_peer(c.abort_reason ? abort_frame(*c.abort_reason, PROPRIETARY_A)
+                                      : end_of_message_ack(20, 3, PROPRIETARY_A));
         from_peer(PGN_TP_CM, GLOBAL_ADDRESS, bam(20, 3, SETTINGS_PGN));
-        for (const std::uint8_t sequence : c.sequences) {
-            peer_packet(data, sequence, GLOBAL_ADDRESS);
+        for (const Bytes& p : c.packets) {
+            from_peer(PGN_TP_DT, GLOBAL_ADDRESS, p);
         }
-        for (std::uint8_t sequence = 2; sequence <= 3; ++sequence) {
-            peer_packet(data, sequence, GLOBAL_ADDRESS);
+        const std::size_t expected = before + (c.abort_reason ? 0U : 1U) + (c.broadcast_delivered ? 1U : 0U);
+        ASSERT_TRUE(inbox.wait_for(expected));
+        expect_nothing_more_sent();
+        const auto messages = inbox.messages();
+        EXPECT_EQ(messages.size(), expected);
+        for (std::size_t i = before; i < messages.size(); ++i) {
+            EXPECT_EQ(messages[i].data, data);
         }
+    }
+}
+
+// The session ends even when the bus refuses its Abort: packets that follow
+// must not complete a transfer that was refused.
+TEST_F(TransportReceiveTest, ATransferEndsEvenWhenItsAbortCannotBeSent) {
+    const Bytes data = counting(20);
+    from_peer(PGN_TP_CM, HOST_ADDRESS, rts(20, 3, 0xFF, PROPRIETARY_A));
+    expect_to_peer(cts(3, 1, PROPRIETARY_A));
+    bus->fail_sends(true);
+    peer_packet(data, 2);
+    bus->fail_sends(false);
+    for (std::uint8_t sequence = 1; sequence <= 3; ++sequence) {
+        peer_packet(data, sequence);
     }
     expect_nothing_more_sent();
     EXPECT_TRUE(inbox.messages().empty());

@@ -67,7 +67,7 @@ TEST_F(TransportSendTest, PayloadsToOneNodeGoByRtsCtsHonouringThePacketsPerCts) 
 }
 
 TEST_F(TransportSendTest, APdu2GroupSentToOneNodeTravelsByRtsCts) {
-    ca->send_pgn_to(PEER_ADDRESS, 1, 0xFF, 0x01, 6, counting(9));
+    ca->send(0x1FF01, PEER_ADDRESS, 6, counting(9));
     expect_frame(PEER_CM_ID, rts(9, 2, 0xFF, SETTINGS_PGN));
 }
 

@@ -75,8 +75,8 @@ TEST(J1939OverVirtualBusTest, HostAndControllerExchangeRequestsAndLongMessagesBo
     EXPECT_EQ(request.destination, PEER_ADDRESS);
     EXPECT_EQ(request.data, (Bytes{0x01, 0xFF, 0x01}));
 
-    controller.ca->send_pgn(1, 0xFF, 0x01, 6, counting(32));                   // BAM to all
-    controller.ca->send_pgn_to(HOST_ADDRESS, 1, 0xFF, 0x01, 6, counting(20));  // RTS/CTS to the host
+    controller.ca->send_pgn(1, 0xFF, 0x01, 6, counting(32));      // BAM to all
+    controller.ca->send(0x1FF01, HOST_ADDRESS, 6, counting(20));  // RTS/CTS to the host
     ASSERT_TRUE(host.inbox.wait_for(SETTINGS_PGN, 2));
     // The directed transfer needs no pacing and may well finish first.
     for (const Message& m : host.inbox.messages(SETTINGS_PGN)) {

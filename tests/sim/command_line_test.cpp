@@ -39,10 +39,27 @@ TEST(CommandLine, OptionsSetWhatTheyName) {
 }
 
 TEST(CommandLine, EveryModeNameRoundTrips) {
-    for (const Fault fault :
-         {Fault::NONE, Fault::SILENT, Fault::BUSY, Fault::READ_EINVAL, Fault::BAD_MOTOR, Fault::SHORT_ANSWER,
-          Fault::FUSE_MISMATCH, Fault::RELAY_MISMATCH, Fault::WRITE_STATUS_7, Fault::WRITE_EINVAL,
-          Fault::UNPLUG_AFTER_REQUEST, Fault::UNPLUG_AFTER_DELAY, Fault::FLOOD, Fault::COMPETITOR}) {
+    for (const Fault fault : {Fault::NONE,
+                              Fault::SILENT,
+                              Fault::BUSY,
+                              Fault::READ_EINVAL,
+                              Fault::BAD_MOTOR,
+                              Fault::SHORT_ANSWER,
+                              Fault::FUSE_MISMATCH,
+                              Fault::RELAY_MISMATCH,
+                              Fault::WRITE_STATUS_7,
+                              Fault::WRITE_EINVAL,
+                              Fault::UNPLUG_AFTER_REQUEST,
+                              Fault::UNPLUG_AFTER_DELAY,
+                              Fault::FLOOD,
+                              Fault::COMPETITOR,
+                              Fault::SHORT_PACKET,
+                              Fault::REPEATED_PACKET,
+                              Fault::REFUSE_BITRATE,
+                              Fault::REFUSE_OPEN,
+                              Fault::WRITE_BUSY,
+                              Fault::NO_READBACK,
+                              Fault::WRITE_UNANSWERED}) {
         EXPECT_EQ(parse_command_line({"--mode", fault_name(fault)}).fault, fault) << fault_name(fault);
     }
 }

@@ -85,7 +85,15 @@ INSTANTIATE_TEST_SUITE_P(
                      protocol::CanSettingsMsg message(a->data);
                      EXPECT_THROW(message.parse(), OutOfRangeError);
                  }},
-        ReadCase{"Silent", Fault::SILENT, AnswerTransport::BAM, [](const auto& a) { EXPECT_FALSE(a); }}),
+        ReadCase{"Silent", Fault::SILENT, AnswerTransport::BAM, [](const auto& a) { EXPECT_FALSE(a); }},
+        // The host refuses a damaged transfer whole and passes over a repeated broadcast packet.
+        ReadCase{"ShortPacket", Fault::SHORT_PACKET, AnswerTransport::BAM, [](const auto& a) { EXPECT_FALSE(a); }},
+        ReadCase{"ShortPacketByRtsCts", Fault::SHORT_PACKET, AnswerTransport::RTS_CTS,
+                 [](const auto& a) { EXPECT_FALSE(a); }},
+        ReadCase{"RepeatedPacket", Fault::REPEATED_PACKET, AnswerTransport::BAM,
+                 [](const auto& a) { expect_default_with(a, 3, 0); }},
+        ReadCase{"RepeatedPacketByRtsCts", Fault::REPEATED_PACKET, AnswerTransport::RTS_CTS,
+                 [](const auto& a) { EXPECT_FALSE(a); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct WriteCase {
@@ -146,6 +154,8 @@ INSTANTIATE_TEST_SUITE_P(
                       WriteCase{"FuseReadsBackDifferently", Fault::FUSE_MISMATCH, 0, 0, std::vector<std::size_t>{7}},
                       WriteCase{"RelayReadsBackDifferently", Fault::RELAY_MISMATCH, 0, 0, std::vector<std::size_t>{10}},
                       WriteCase{"Status7", Fault::WRITE_STATUS_7, 0, 7, std::nullopt},
+                      WriteCase{"Busy", Fault::WRITE_BUSY, 0, 240, std::nullopt},
+                      WriteCase{"Unanswered", Fault::WRITE_UNANSWERED, 0, std::nullopt, std::nullopt},
                       WriteCase{"Silent", Fault::SILENT, 0, std::nullopt, std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -175,6 +185,41 @@ INSTANTIATE_TEST_SUITE_P(Adapters, AdapterStyles,
                                            AdapterCase{"Timestamps", {AckStyle::CR, true}},
                                            AdapterCase{"TimestampsAndZ", {AckStyle::CR_WITH_Z, true}}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(NoReadback, ReadsAreAnsweredUntilTheFirstWrite) {
+    Options options;
+    options.fault = Fault::NO_READBACK;
+    Simulator simulator(options);
+    TestPointCan host("slcan", simulator.start().slave);
+    host.clear_rx_messages();
+    host.send_pgn_request(SETTINGS_PGN, FAN_CONTROLLER_ADDRESS);
+    expect_default_with(first_settings(host, 2500ms), 3, 0);
+    host.clear_rx_messages();
+    const SettingsRecord written = default_settings();
+    host.send_message(SETTINGS_PGN, written);
+    expect_default_with(first_settings(host, 2500ms), 3, 0);
+    host.clear_rx_messages();
+    host.send_pgn_request(SETTINGS_PGN, FAN_CONTROLLER_ADDRESS);
+    EXPECT_FALSE(first_settings(host, 2500ms));
+}
+
+TEST(RefusingAdapter, EndsTheHostsConstructionWithACanError) {
+    for (const Fault fault : {Fault::REFUSE_BITRATE, Fault::REFUSE_OPEN}) {
+        SCOPED_TRACE(fault_name(fault));
+        Options options;
+        options.fault = fault;
+        Simulator simulator(options);
+        const std::string channel = simulator.start().slave;
+        try {
+            TestPointCan host("slcan", channel);
+            ADD_FAILURE() << "connected through an adapter that refused to open";
+        } catch (const CanError& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      "SLCAN adapter on '" + channel + "' refused to open the CAN channel at 250 kbit/s.");
+        }
+        EXPECT_FALSE(simulator.host_channel_open());
+    }
+}
 
 TEST(UnplugAfterDelay, TheHostsLinkFailsOnItsOwn) {
     Options options;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/failure_hook.hpp"
+#include "j1939/wire.hpp"
 
 namespace halvex::sim {
 
@@ -85,11 +86,8 @@ void Flooder::run() {
             continue;
         }
         const std::uint32_t pgn = FLOOD_GROUPS[count % FLOOD_GROUPS.size()];
-        data[0] = static_cast<std::uint8_t>(count);
-        data[1] = static_cast<std::uint8_t>(count >> 8);
-        _node.application().send_pgn(static_cast<std::uint8_t>((pgn >> 16) & 1),
-                                     static_cast<std::uint8_t>((pgn >> 8) & 0xFF),
-                                     static_cast<std::uint8_t>(pgn & 0xFF), BROADCAST_PRIORITY, data);
+        j1939::write_little_endian(count, std::span(data).first(2));
+        _node.application().send(pgn, j1939::GLOBAL_ADDRESS, BROADCAST_PRIORITY, data);
     }
 }
 

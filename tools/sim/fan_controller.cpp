@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "j1939/wire.hpp"
 #include "protocol/control_enums.hpp"
 #include "protocol/enum_traits.hpp"
 
@@ -12,8 +13,6 @@ namespace {
 
 namespace p = halvex::protocol;
 
-constexpr std::uint32_t PGN_ACKNOWLEDGEMENT = 59392;  // 0xE800
-constexpr std::uint8_t NEGATIVE_ACKNOWLEDGEMENT = 1;
 constexpr std::uint8_t PRIORITY = 6;
 constexpr std::size_t STATUS_BYTE = 3;
 constexpr std::size_t MOTOR_BYTE = 4;
@@ -46,8 +45,7 @@ bool holds_value(std::uint8_t byte) {
 }
 
 std::uint32_t requested_pgn(const j1939::Message& message) {
-    return static_cast<std::uint32_t>(message.data[0]) | (static_cast<std::uint32_t>(message.data[1]) << 8) |
-           (static_cast<std::uint32_t>(message.data[2]) << 16);
+    return static_cast<std::uint32_t>(j1939::read_little_endian(std::span(message.data).first(j1939::REQUEST_BYTES)));
 }
 
 }  // namespace
@@ -83,6 +81,8 @@ void FanController::join(const std::string& bus_channel) {
     leave();
     _node = std::make_unique<BusNode>(bus_channel, CONTROLLER_NAME, FAN_CONTROLLER_ADDRESS,
                                       [this](const j1939::Message& message) { on_message(message); });
+    // The stack refuses Requests for any other group on our behalf.
+    _node->application().provide(SETTINGS_PGN);
 }
 
 void FanController::leave() {
@@ -102,7 +102,7 @@ void FanController::on_message(const j1939::Message& message) {
     if (_fault == Fault::SILENT) {
         return;
     }
-    if (message.pgn == j1939::PGN_REQUEST && message.data.size() >= 3) {
+    if (message.pgn == j1939::PGN_REQUEST && message.data.size() >= j1939::REQUEST_BYTES) {
         on_request(message);
     } else if (message.pgn == SETTINGS_PGN) {
         on_write(message);
@@ -112,12 +112,13 @@ void FanController::on_message(const j1939::Message& message) {
 void FanController::on_request(const j1939::Message& message) {
     const std::uint32_t pgn = requested_pgn(message);
     if (pgn == SETTINGS_PGN) {
+        if (_fault == Fault::NO_READBACK && _written) {
+            return;
+        }
         answer_read(message.source);
         if (!_requested.exchange(true) && _on_first_request) {
             _on_first_request();
         }
-    } else if (message.destination == FAN_CONTROLLER_ADDRESS && pgn != j1939::PGN_ADDRESS_CLAIMED) {
-        refuse_request(pgn, message.source);
     }
 }
 
@@ -142,65 +143,75 @@ void FanController::answer_read(std::uint8_t requester) {
     send_settings(answer, requester, _transport);
 }
 
-// J1939-21: a request addressed to us for a group we do not have gets a
-// negative acknowledgement naming the requester and the group.
-void FanController::refuse_request(std::uint32_t pgn, std::uint8_t requester) {
-    const std::array<std::uint8_t, 8> nack{NEGATIVE_ACKNOWLEDGEMENT,
-                                           0xFF,
-                                           0xFF,
-                                           0xFF,
-                                           requester,
-                                           static_cast<std::uint8_t>(pgn & 0xFF),
-                                           static_cast<std::uint8_t>((pgn >> 8) & 0xFF),
-                                           static_cast<std::uint8_t>((pgn >> 16) & 0xFF)};
-    _node->application().send_pgn(0, static_cast<std::uint8_t>(PGN_ACKNOWLEDGEMENT >> 8), j1939::GLOBAL_ADDRESS,
-                                  PRIORITY, nack);
-}
+namespace {
 
-void FanController::on_write(const j1939::Message& message) {
-    const auto& payload = message.data;
-    if (payload.size() >= 3 && (payload[0] != 0x73 || payload[1] != 0xA6 || payload[2] != 0x00)) {
-        return;  // another definer's or another group's record
-    }
-    SettingsRecord answer;
-    {
-        std::scoped_lock lock(_lock);
-        if (!settings_are_valid(payload) || _fault == Fault::WRITE_EINVAL) {
-            answer = _stored;
-            answer[STATUS_BYTE] = STATUS_EINVAL;
-        } else if (_fault == Fault::WRITE_STATUS_7) {
-            answer = _stored;
-            answer[STATUS_BYTE] = STATUS_UNKNOWN;
-        } else {
-            _stored = stored_as_written(payload);
-            answer = _stored;
-        }
-    }
-    send_settings(answer, message.source, AnswerTransport::BAM);
-}
-
-SettingsRecord FanController::stored_as_written(std::span<const std::uint8_t> payload) const {
+SettingsRecord stored_as_written(std::span<const std::uint8_t> payload, Fault fault) {
     SettingsRecord stored{};
     std::copy_n(payload.begin(), SETTINGS_LENGTH, stored.begin());
     stored[STATUS_BYTE] = STATUS_OK;
-    if (_fault == Fault::FUSE_MISMATCH) {
+    if (fault == Fault::FUSE_MISMATCH) {
         stored[FUSE_BYTE] = static_cast<std::uint8_t>((stored[FUSE_BYTE] + 1) % FUSE_SETTINGS);
-    } else if (_fault == Fault::RELAY_MISMATCH) {
+    } else if (fault == Fault::RELAY_MISMATCH) {
         stored[RELAY_BYTE] = static_cast<std::uint8_t>((stored[RELAY_BYTE] + 1) % RELAY_SETTINGS);
     }
     return stored;
 }
 
+// The stored record with another status: the write was not taken.
+SettingsRecord refused(const SettingsRecord& stored, std::uint8_t status) {
+    SettingsRecord answer = stored;
+    answer[STATUS_BYTE] = status;
+    return answer;
+}
+
+}  // namespace
+
+std::optional<WriteOutcome> take_write(const SettingsRecord& stored, std::span<const std::uint8_t> payload,
+                                       Fault fault) {
+    if (payload.size() >= 3 && (payload[0] != 0x73 || payload[1] != 0xA6 || payload[2] != 0x00)) {
+        return std::nullopt;  // another definer's or another group's record
+    }
+    switch (fault) {
+        case Fault::WRITE_UNANSWERED:
+            return WriteOutcome{std::nullopt, stored};
+        case Fault::WRITE_EINVAL:
+            return WriteOutcome{refused(stored, STATUS_EINVAL), stored};
+        default:
+            break;
+    }
+    if (!settings_are_valid(payload)) {
+        return WriteOutcome{refused(stored, STATUS_EINVAL), stored};
+    }
+    if (fault == Fault::WRITE_STATUS_7) {
+        return WriteOutcome{refused(stored, STATUS_UNKNOWN), stored};
+    }
+    if (fault == Fault::WRITE_BUSY) {
+        return WriteOutcome{refused(stored, STATUS_BUSY), stored};
+    }
+    const SettingsRecord taken = stored_as_written(payload, fault);
+    return WriteOutcome{taken, taken};
+}
+
+void FanController::on_write(const j1939::Message& message) {
+    std::optional<WriteOutcome> outcome;
+    {
+        std::scoped_lock lock(_lock);
+        outcome = take_write(_stored, message.data, _fault);
+        if (!outcome) {
+            return;
+        }
+        _stored = outcome->stored;
+    }
+    _written = true;
+    if (outcome->answer) {
+        send_settings(*outcome->answer, message.source, AnswerTransport::BAM);
+    }
+}
+
 void FanController::send_settings(std::span<const std::uint8_t> payload, std::uint8_t requester,
                                   AnswerTransport transport) {
-    constexpr std::uint8_t data_page = (SETTINGS_PGN >> 16) & 1;
-    constexpr std::uint8_t pdu_format = (SETTINGS_PGN >> 8) & 0xFF;
-    constexpr std::uint8_t pdu_specific = SETTINGS_PGN & 0xFF;
-    if (transport == AnswerTransport::RTS_CTS && requester < j1939::NULL_ADDRESS) {
-        _node->application().send_pgn_to(requester, data_page, pdu_format, pdu_specific, PRIORITY, payload);
-    } else {
-        _node->application().send_pgn(data_page, pdu_format, pdu_specific, PRIORITY, payload);
-    }
+    const bool directed = transport == AnswerTransport::RTS_CTS && requester < j1939::NULL_ADDRESS;
+    _node->application().send(SETTINGS_PGN, directed ? requester : j1939::GLOBAL_ADDRESS, PRIORITY, payload);
 }
 
 }  // namespace halvex::sim

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -32,6 +33,15 @@ using SettingsRecord = std::array<std::uint8_t, SETTINGS_LENGTH>;
 // enumeration; the record is 32 bytes or more.
 [[nodiscard]] bool settings_are_valid(std::span<const std::uint8_t> payload);
 
+// What a write does: the answer to send (none: no answer) and the record
+// stored afterwards. None when the payload is another definer's record.
+struct WriteOutcome {
+    std::optional<SettingsRecord> answer;
+    SettingsRecord stored;
+};
+[[nodiscard]] std::optional<WriteOutcome> take_write(const SettingsRecord& stored,
+                                                     std::span<const std::uint8_t> payload, Fault fault);
+
 class FanController {
 public:
     FanController(AnswerTransport transport, Fault fault, std::function<void()> on_first_request);
@@ -51,14 +61,13 @@ private:
     void on_request(const j1939::Message& message);
     void on_write(const j1939::Message& message);
     void answer_read(std::uint8_t requester);
-    void refuse_request(std::uint32_t pgn, std::uint8_t requester);
     void send_settings(std::span<const std::uint8_t> payload, std::uint8_t requester, AnswerTransport transport);
-    [[nodiscard]] SettingsRecord stored_as_written(std::span<const std::uint8_t> payload) const;
 
     const AnswerTransport _transport;
     const Fault _fault;
     std::function<void()> _on_first_request;
     std::atomic<bool> _requested{false};
+    std::atomic<bool> _written{false};
     mutable std::mutex _lock;
     SettingsRecord _stored;
     std::unique_ptr<BusNode> _node;

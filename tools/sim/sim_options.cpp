@@ -13,7 +13,7 @@ namespace halvex::sim {
 
 namespace {
 
-constexpr std::array<std::pair<Fault, const char*>, 14> FAULT_NAMES{{
+constexpr std::array<std::pair<Fault, const char*>, 21> FAULT_NAMES{{
     {Fault::NONE, "normal"},
     {Fault::SILENT, "silent"},
     {Fault::BUSY, "busy"},
@@ -28,6 +28,13 @@ constexpr std::array<std::pair<Fault, const char*>, 14> FAULT_NAMES{{
     {Fault::UNPLUG_AFTER_DELAY, "unplug-after-delay"},
     {Fault::FLOOD, "flood"},
     {Fault::COMPETITOR, "competitor"},
+    {Fault::SHORT_PACKET, "short-packet"},
+    {Fault::REPEATED_PACKET, "repeated-packet"},
+    {Fault::REFUSE_BITRATE, "refuse-bitrate"},
+    {Fault::REFUSE_OPEN, "refuse-open"},
+    {Fault::WRITE_BUSY, "write-busy"},
+    {Fault::NO_READBACK, "no-readback"},
+    {Fault::WRITE_UNANSWERED, "write-unanswered"},
 }};
 
 constexpr std::array<std::string_view, 5> VALUED_OPTIONS{"--ack", "--transport", "--mode", "--unplug-delay",

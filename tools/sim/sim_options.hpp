@@ -30,6 +30,13 @@ enum class Fault {
     UNPLUG_AFTER_DELAY,    // the port goes away unplug_delay after start
     FLOOD,                 // a node broadcasts unrelated groups at flood_rate_hz
     COMPETITOR,            // a node with a winning NAME holds address 176
+    SHORT_PACKET,          // the second data packet of each answer is cut to 4 bytes
+    REPEATED_PACKET,       // the second data packet of each answer arrives twice
+    REFUSE_BITRATE,        // the adapter answers the bit-rate command with BEL
+    REFUSE_OPEN,           // the adapter answers the open command with BEL
+    WRITE_BUSY,            // writes are answered with status 240 and not stored
+    NO_READBACK,           // after a write, Requests for the settings go unanswered
+    WRITE_UNANSWERED,      // writes get no status answer (and are not stored)
 };
 
 struct Options {

@@ -5,6 +5,8 @@
 #include "bus_nodes.hpp"
 #include "core/errors.hpp"
 #include "core/failure_hook.hpp"
+#include "j1939/can_id.hpp"
+#include "j1939/wire.hpp"
 #include "pty_port.hpp"
 
 namespace halvex::sim {
@@ -17,6 +19,27 @@ constexpr auto ADDRESS_WAIT = std::chrono::seconds(5);
 // rate sees only errors on a real bus, so nothing passes either way.
 constexpr int BUS_BITRATE_CODE = 5;
 
+AdapterSettings adapter_settings(const Options& options) {
+    AdapterSettings settings = options.adapter;
+    if (options.fault == Fault::REFUSE_BITRATE) {
+        settings.refused_command = 'S';
+    } else if (options.fault == Fault::REFUSE_OPEN) {
+        settings.refused_command = 'O';
+    }
+    return settings;
+}
+
+// The second data packet of each transfer, where the damaging modes strike:
+// the first of several, and never the last.
+constexpr std::uint8_t DAMAGED_SEQUENCE = 2;
+constexpr std::uint8_t SHORT_PACKET_LENGTH = 4;
+
+bool is_damaged_packet(const can::CanFrame& frame) {
+    const auto id = j1939::CanId::decode(frame.id);
+    return frame.extended && id.pgn() == j1939::PGN_TP_DT && id.source == FAN_CONTROLLER_ADDRESS &&
+           frame.dlc > j1939::SEQUENCE_BYTE && frame.data[j1939::SEQUENCE_BYTE] == DAMAGED_SEQUENCE;
+}
+
 std::string unique_bus_channel() {
     static std::atomic<unsigned> counter{0};
     return "halvex-sim-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
@@ -25,7 +48,7 @@ std::string unique_bus_channel() {
 }  // namespace
 
 Simulator::Simulator(Options options)
-    : _options(options), _bus_channel(unique_bus_channel()), _adapter(options.adapter) {}
+    : _options(options), _bus_channel(unique_bus_channel()), _adapter(adapter_settings(options)) {}
 
 Simulator::~Simulator() { stop(); }
 
@@ -160,8 +183,13 @@ void Simulator::relay_to_host(const can::CanFrame& frame) {
     if (_adapter.bitrate_code() != BUS_BITRATE_CODE) {
         return;
     }
-    if (const auto line = _adapter.frame_to_host(frame)) {
-        _port->write(*line);
+    can::CanFrame relayed = frame;
+    const bool damaged = is_damaged_packet(frame);
+    if (damaged && _options.fault == Fault::SHORT_PACKET) {
+        relayed.dlc = SHORT_PACKET_LENGTH;
+    }
+    if (const auto line = _adapter.frame_to_host(relayed)) {
+        _port->write(damaged && _options.fault == Fault::REPEATED_PACKET ? *line + *line : *line);
     }
 }
 

@@ -141,6 +141,9 @@ std::string SlcanAdapter::execute(std::string_view command, std::vector<can::Can
 // while the channel is closed.
 std::string SlcanAdapter::execute_setup(std::string_view command) {
     const char op = command.front();
+    if (op == _settings.refused_command) {
+        return std::string(1, BEL);
+    }
     if (op == 'C' && command.size() == 1) {
         if (!_open) {
             return error();

@@ -24,6 +24,9 @@ struct AdapterSettings {
     AckStyle ack = AckStyle::CR;
     // Append the 4-digit millisecond timestamp (0..59999) to received frames.
     bool timestamps = false;
+    // A command letter ('S', 'O') this adapter refuses with BEL whatever its
+    // acknowledgement style, as a firmware that cannot open the channel does.
+    char refused_command = 0;
 };
 
 class SlcanAdapter {

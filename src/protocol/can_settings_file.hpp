@@ -1,0 +1,38 @@
+// The optional CAN settings file: reading it safely, parsing it, and looking
+// up this system's adapter kind and channel in it.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <yaml-cpp/yaml.h>
+
+namespace halvex::protocol {
+
+// A settings file is a few lines; anything bigger is not one.
+inline constexpr std::size_t MAX_SETTINGS_FILE_BYTES = std::size_t{1} << 20U;
+
+// The text of a regular file of at most MAX_SETTINGS_FILE_BYTES, opened
+// without blocking. None when the file is missing, and none with a warning on
+// the console naming the file when it is anything else (a FIFO, a device, a
+// directory, too big, unreadable): none of those can hang or flood the caller.
+[[nodiscard]] std::optional<std::string> read_settings_file(const std::filesystem::path& path);
+
+// The settings the text holds; none for text that is not YAML, is empty or
+// holds only a null.
+[[nodiscard]] std::optional<YAML::Node> parse_can_settings(std::string_view text);
+
+struct AdapterSettings {
+    std::optional<std::string> interface;
+    std::optional<std::string> channel;
+};
+
+// The system's entry gives the adapter kind and then the channel; a missing
+// entry or key ends the lookup. LookupError when the settings or the entry are
+// not a mapping, or a value is not a plain value.
+[[nodiscard]] AdapterSettings settings_for_system(const YAML::Node& settings, const std::string& system);
+
+}  // namespace halvex::protocol
