@@ -16,10 +16,11 @@ if [ ! -f "$build_dir/compile_commands.json" ]; then
   exit 1
 fi
 jobs=$(nproc)
-run-clang-tidy -p "$build_dir" -j "$jobs" -quiet -warnings-as-errors='*' \
-  "^$(pwd)/(src|tools)/.*\.cpp$" > "$build_dir/clang-tidy.log" 2>&1 || {
-  grep -E "warning:|error:" "$build_dir/clang-tidy.log" | sort -u >&2
+# run-clang-tidy 14 has no warnings-as-errors switch: any warning fails.
+run-clang-tidy -p "$build_dir" -j "$jobs" -quiet "^$(pwd)/(src|tools)/.*\.cpp$" >"$build_dir/clang-tidy.log" 2>&1 || true
+if grep -qE "(warning|error):" "$build_dir/clang-tidy.log"; then
+  grep -E "(warning|error):" "$build_dir/clang-tidy.log" | sed 's/\x1b\[[0-9;]*m//g' | sort -u >&2
   echo "check-style: clang-tidy found the problems above" >&2
   exit 1
-}
+fi
 echo "check-style: clean"

@@ -1,5 +1,7 @@
 #include "app/keyboard_focus.hpp"
 
+#include <utility>
+
 #include <QEvent>
 #include <QFocusEvent>
 #include <QPointer>
@@ -78,14 +80,15 @@ void mark_keyboard_focus(QWidget& root) {
 }
 
 void connect_keeping_focus(QPushButton* button, QObject* context, std::function<void()> command) {
-    QObject::connect(button, &QPushButton::clicked, context, [button = QPointer<QPushButton>(button), command] {
-        const bool had_focus = button->hasFocus();
-        const bool had_mark = has_mark(*button);
-        command();
-        if (had_focus && button && button->isEnabled() && button->isVisible() && !button->hasFocus()) {
-            button->setFocus(had_mark ? Qt::TabFocusReason : Qt::MouseFocusReason);
-        }
-    });
+    QObject::connect(button, &QPushButton::clicked, context,
+                     [button = QPointer<QPushButton>(button), command = std::move(command)] {
+                         const bool had_focus = button->hasFocus();
+                         const bool had_mark = has_mark(*button);
+                         command();
+                         if (had_focus && button && button->isEnabled() && button->isVisible() && !button->hasFocus()) {
+                             button->setFocus(had_mark ? Qt::TabFocusReason : Qt::MouseFocusReason);
+                         }
+                     });
 }
 
 }  // namespace halvex::app

@@ -16,7 +16,7 @@
 namespace halvex::app {
 
 inline constexpr const char* LOG_FILE_NAME = "halvex.log";
-inline constexpr std::size_t LOG_FILE_MAX_BYTES = 1024 * 1024;
+inline constexpr std::size_t LOG_FILE_MAX_BYTES = std::size_t{1024} * 1024;
 inline constexpr std::size_t LOG_FILES_KEPT = 3;
 
 // The file of a given age: 0 is the current file, 1 the newest old one.

@@ -40,7 +40,7 @@ bool can_start_line(char c) { return c > ' ' && c < '\x7F'; }
 
 bool parse_data(std::string_view digits, CanFrame& frame) {
     for (std::uint8_t i = 0; i < frame.dlc; ++i) {
-        const auto byte = parse_hex(digits.substr(2U * i, 2));
+        const auto byte = parse_hex(digits.substr(std::size_t{2} * i, 2));
         if (!byte) {
             return false;
         }

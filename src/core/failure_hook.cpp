@@ -10,7 +10,7 @@
 namespace halvex {
 namespace {
 
-void print_to_stderr(std::exception_ptr failure, std::string_view thread_name) {
+void print_to_stderr(const std::exception_ptr& failure, std::string_view thread_name) {
     const std::string text = describe_failure(failure);
     std::fprintf(stderr, "halvex: thread '%.*s' ended by failure: %s\n", static_cast<int>(thread_name.size()),
                  thread_name.data(), text.c_str());

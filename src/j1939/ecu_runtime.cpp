@@ -136,7 +136,7 @@ void EcuRuntime::on_frame(const can::CanFrame& frame) {
     }
 }
 
-void EcuRuntime::report(std::exception_ptr failure, std::string_view thread_name) {
+void EcuRuntime::report(const std::exception_ptr& failure, std::string_view thread_name) {
     if (!failure) {
         return;
     }

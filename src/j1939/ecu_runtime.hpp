@@ -51,7 +51,7 @@ private:
     bool timer_step(std::uint64_t generation);
     void require_connected() const;
     // Hands the first failure of a connection to the failure hook; later ones only to the log.
-    void report(std::exception_ptr failure, std::string_view thread_name);
+    void report(const std::exception_ptr& failure, std::string_view thread_name);
     void join_timer(std::thread timer, std::uint64_t generation, std::chrono::milliseconds bound);
 
     const std::shared_ptr<const Clock> _clock;

@@ -33,7 +33,8 @@ private:
     struct Key {
         std::uint8_t source;
         std::uint8_t destination;  // GLOBAL_ADDRESS for BAM
-        friend auto operator<=>(const Key&, const Key&) = default;
+        // clang-tidy 14 takes the defaulted comparison for a literal 0.
+        friend auto operator<=>(const Key&, const Key&) = default;  // NOLINT(modernize-use-nullptr)
     };
     struct Session {
         std::uint8_t priority = TRANSPORT_PRIORITY;

@@ -41,11 +41,12 @@ private:
     struct Key {
         std::uint8_t source;
         std::uint8_t destination;
-        friend auto operator<=>(const Key&, const Key&) = default;
+        // clang-tidy 14 takes the defaulted comparison for a literal 0.
+        friend auto operator<=>(const Key&, const Key&) = default;  // NOLINT(modernize-use-nullptr)
     };
     enum class Phase { BROADCASTING, AWAITING_CTS, HOLDING, AWAITING_ACK };
     struct Transfer {
-        Key key;
+        Key key{};
         std::uint32_t pgn = 0;
         std::vector<std::uint8_t> data;
     };

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -64,6 +65,7 @@ public:
             return from_name<E>(name);
         } catch (const InvalidValueError&) {
             std::vector<std::string_view> names;
+            names.reserve(std::size(EnumTraits<E>::TABLE));
             for (const EnumMember<E>& entry : EnumTraits<E>::TABLE) {
                 names.push_back(entry.name);
             }

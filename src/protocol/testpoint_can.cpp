@@ -142,7 +142,7 @@ std::optional<YAML::Node> CanConfigLoader::_load_yaml_file(const std::string& fi
 }
 
 TestPointCan::TestPointCan(std::optional<std::string> interface, std::optional<std::string> channel,
-                           std::optional<std::string> config_dir, ClaimWait claim_wait)
+                           const std::optional<std::string>& config_dir, ClaimWait claim_wait)
     : _claim_wait(claim_wait), _rx_msg(std::make_shared<RxMessageBuffer>()) {
     quiet_lower_layers();
     _take_settings(config_dir);

@@ -104,7 +104,8 @@ public:
     // given (tests).
     explicit TestPointCan(std::optional<std::string> interface = std::nullopt,
                           std::optional<std::string> channel = std::nullopt,
-                          std::optional<std::string> config_dir = std::nullopt, ClaimWait claim_wait = ClaimWait::POLL);
+                          const std::optional<std::string>& config_dir = std::nullopt,
+                          ClaimWait claim_wait = ClaimWait::POLL);
     // The operations the window uses are virtual so that a test can stand in
     // a node whose shutdown hangs or whose link fails at a chosen moment.
     virtual ~TestPointCan();
