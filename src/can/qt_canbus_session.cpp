@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <QCanBus>
+#include <QThread>
 #include <QTimer>
 #include <QVariant>
 
@@ -76,11 +77,12 @@ std::optional<std::string> QtCanBusSession::open(std::uint32_t bitrate) {
 std::optional<std::string> QtCanBusSession::create_device() {
     const QString kind = QString::fromStdString(_link->kind());
     const QString channel = QString::fromStdString(_link->channel());
-    if (_link->kind() == VIRTUALCAN) {
-        ensure_virtualcan_server(_link->channel());
-    }
     QString error;
-    _device.reset(QCanBus::instance()->createDevice(kind, channel, &error));
+    if (_link->kind() == VIRTUALCAN) {
+        _device = open_virtualcan_device(_link->channel(), QThread::currentThread(), error);
+    } else {
+        _device.reset(QCanBus::instance()->createDevice(kind, channel, &error));
+    }
     if (!_device) {
         return failure_text(error.isEmpty() ? std::string("the plugin offers no such device") : text_of(error));
     }
@@ -106,7 +108,8 @@ void QtCanBusSession::configure(std::uint32_t bitrate) {
 }
 
 std::optional<std::string> QtCanBusSession::connect_device() {
-    if (!_device->connectDevice()) {
+    // A virtualcan device is already connecting.
+    if (_device->state() == QCanBusDevice::UnconnectedState && !_device->connectDevice()) {
         return failure_text(text_of(_device->errorString()));
     }
     wait_for(*_device, CONNECT_TIMEOUT, [this] {

@@ -1,6 +1,5 @@
 #include "can/virtualcan_server.hpp"
 
-#include <memory>
 #include <mutex>
 
 #include <QCanBus>
@@ -47,29 +46,33 @@ QObject* server_context() {
     return server_thread.thread->isRunning() ? server_thread.context : nullptr;
 }
 
-// Opening a device asks the plugin to start the server; the device itself is
-// not needed after that.
-void start_from_this_thread(const QString& channel) {
-    std::unique_ptr<QCanBusDevice> device(QCanBus::instance()->createDevice(QStringLiteral("virtualcan"), channel));
-    if (device && device->error() == QCanBusDevice::NoError) {
+QCanBusDevice* create_and_connect(const QString& channel, QThread* target, QString& error) {
+    QCanBusDevice* device = QCanBus::instance()->createDevice(QStringLiteral("virtualcan"), channel, &error);
+    if (device == nullptr) {
+        return nullptr;
+    }
+    // A refused channel shows only in the device's error.
+    if (device->error() == QCanBusDevice::NoError) {
         device->connectDevice();
     }
+    device->moveToThread(target);
+    return device;
 }
 
 }  // namespace
 
-void ensure_virtualcan_server(const std::string& channel) {
+std::unique_ptr<QCanBusDevice> open_virtualcan_device(const std::string& channel, QThread* target, QString& error) {
     const QString name = QString::fromStdString(channel);
     std::scoped_lock lock(server_mutex);
-    if (QCoreApplication::instance() == nullptr) {
-        return;
+    QObject* context = QCoreApplication::instance() != nullptr ? server_context() : nullptr;
+    if (context == nullptr) {
+        error = QStringLiteral("the virtual CAN server's thread has ended");
+        return nullptr;
     }
-    QObject* context = server_context();
-    if (context == nullptr || QThread::currentThread() == server_thread.thread) {
-        return;
-    }
+    QCanBusDevice* device = nullptr;
     QMetaObject::invokeMethod(
-        context, [name] { start_from_this_thread(name); }, Qt::BlockingQueuedConnection);
+        context, [&] { device = create_and_connect(name, target, error); }, Qt::BlockingQueuedConnection);
+    return std::unique_ptr<QCanBusDevice>(device);
 }
 
 }  // namespace halvex::can
