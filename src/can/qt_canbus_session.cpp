@@ -1,6 +1,7 @@
 #include "can/qt_canbus_session.hpp"
 
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -164,6 +165,26 @@ void QtCanBusSession::on_frames_received() {
         }
     }
     _link->update_counts(_counts);
+    // Plugins report frames one signal at a time within one read of their
+    // own: pause, if at all, once that read is over.
+    if (!_pause_posted) {
+        _pause_posted = true;
+        QTimer::singleShot(0, _watch.get(), [this] { pause_if_busy(); });
+    }
+}
+
+// At full bus load a plugin may hand over each frame on its own, every half
+// millisecond, and waking the thread for each costs far more than reading
+// them. While frames keep coming in quick succession, a short pause lets the
+// next read take several at once; a lone frame is read at once.
+void QtCanBusSession::pause_if_busy() {
+    _pause_posted = false;
+    const auto now = std::chrono::steady_clock::now();
+    const bool busy = now - _last_read < COALESCING_PAUSE;
+    _last_read = now;
+    if (busy) {
+        std::this_thread::sleep_for(COALESCING_PAUSE);
+    }
 }
 
 void QtCanBusSession::on_error(QCanBusDevice::CanBusError error) {

@@ -19,6 +19,8 @@ class QtCanBusSession {
 public:
     // How long a plugin may take to report the device connected.
     static constexpr std::chrono::milliseconds CONNECT_TIMEOUT{5000};
+    // How long reception waits for more frames while they arrive in quick succession.
+    static constexpr std::chrono::milliseconds COALESCING_PAUSE{2};
 
     explicit QtCanBusSession(std::shared_ptr<QtCanBusLink> link);
     ~QtCanBusSession();
@@ -39,6 +41,7 @@ private:
     std::optional<std::string> connect_device();
     void watch_device();
     void on_frames_received();
+    void pause_if_busy();
     void on_error(QCanBusDevice::CanBusError error);
     void on_state_changed(QCanBusDevice::CanBusDeviceState state);
     void drain();
@@ -53,6 +56,8 @@ private:
     QEventLoop _loop;
     QtCanBusCounts _counts;
     bool _connected = false;
+    bool _pause_posted = false;
+    std::chrono::steady_clock::time_point _last_read{};
 };
 
 }  // namespace halvex::can
