@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <QCanBus>
+#include <QCanBusDeviceInfo>
 #include <QThread>
 #include <QTimer>
 #include <QVariant>
@@ -62,12 +63,12 @@ QtCanBusSession::~QtCanBusSession() { release_device(); }
 
 std::optional<std::string> QtCanBusSession::open(std::uint32_t bitrate) {
     if (auto error = create_device()) {
-        return error;
+        return *error + channels_hint();
     }
     configure(bitrate);
     if (auto error = connect_device()) {
         release_device();
-        return error;
+        return *error + channels_hint();
     }
     watch_device();
     _link->attach(
@@ -241,7 +242,24 @@ void QtCanBusSession::release_device() {
 
 std::string QtCanBusSession::failure_text(const std::string& reason) const {
     const std::string doing = _connected ? "failed" : "could not be opened";
-    return "CAN adapter " + _link->label() + " " + doing + ": " + reason;
+    const bool ends_sentence = !reason.empty() && reason.back() == '.';
+    return "CAN adapter " + _link->label() + " " + doing + ": " + reason + (ends_sentence ? "" : ".");
+}
+
+// What a user can give instead, from the plugin's own list of channels.
+std::string QtCanBusSession::channels_hint() const {
+    const QString kind = QString::fromStdString(_link->kind());
+    if (!QCanBus::instance()->plugins().contains(kind)) {
+        return {};
+    }
+    std::string names;
+    for (const QCanBusDeviceInfo& device : QCanBus::instance()->availableDevices(kind)) {
+        names += (names.empty() ? "" : ", ") + device.name().toStdString();
+    }
+    if (names.empty()) {
+        return " The " + _link->kind() + " adapter kind reports no channels here.";
+    }
+    return " Channels it reports: " + names + ".";
 }
 
 }  // namespace halvex::can

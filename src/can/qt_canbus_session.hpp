@@ -48,6 +48,7 @@ private:
     void close_link();
     void release_device();
     [[nodiscard]] std::string failure_text(const std::string& reason) const;
+    [[nodiscard]] std::string channels_hint() const;
 
     std::shared_ptr<QtCanBusLink> _link;
     std::unique_ptr<QCanBusDevice> _device;

@@ -217,7 +217,9 @@ TEST_P(OpenFailure, NamesTheKindTheChannelAndThePluginsReason) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, OpenFailure,
                          ::testing::Values(OpenFailureCase{"nosuchplugin", "can0", "No such plugin"},
-                                           OpenFailureCase{"virtualcan", "can7", "Invalid interface 'can7'"},
+                                           OpenFailureCase{
+                                               "virtualcan", "can7",
+                                               "Invalid interface 'can7'. Channels it reports: can0, can1."},
                                            OpenFailureCase{"virtualcan", "tcp://127.0.0.1:1/bus", "Invalid interface"},
                                            // Without kernel CAN support or without the interface.
                                            OpenFailureCase{"socketcan", "halvex-no-such-can", ""},
