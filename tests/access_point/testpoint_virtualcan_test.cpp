@@ -3,6 +3,7 @@
 // a read, a write read back, and the bus going away while connected.
 #include <gtest/gtest.h>
 
+#include "access_point/settings_files.hpp"
 #include "core/errors.hpp"
 #include "protocol/can_ctrl_data.hpp"
 #include "protocol/testpoint_can.hpp"
@@ -66,6 +67,14 @@ TEST_F(AccessPointOnVirtualCan, ClaimsAndReadsTheControllersRecord) {
     EXPECT_EQ(config->control_motor_type, ControlMotorType::BLDC);
     EXPECT_EQ(config->control_fuse_setting, ControlFuseSetting::AMPS_20_4);
     access_point.stop();
+}
+
+TEST_F(AccessPointOnVirtualCan, TakesKindAndChannelFromTheSettingsFile) {
+    testing::SettingsDir dir;
+    dir.write(CanConfigLoader::CAN_CONFIG_PATH_GLOBAL,
+              operating_system_name() + ":\n  interface: virtualcan\n  channel: " + channel + "\n");
+    TestPointCan access_point(std::nullopt, std::nullopt, dir.path());
+    EXPECT_TRUE(read_settings(access_point));
 }
 
 TEST_F(AccessPointOnVirtualCan, WritesTheSettingsAndReadsThemBack) {
