@@ -1,6 +1,9 @@
 #include "can/virtualcan_server.hpp"
 
+#include <condition_variable>
+#include <memory>
 #include <mutex>
+#include <optional>
 
 #include <QCanBus>
 #include <QCanBusDevice>
@@ -46,33 +49,70 @@ QObject* server_context() {
     return server_thread.thread->isRunning() ? server_thread.context : nullptr;
 }
 
-QCanBusDevice* create_and_connect(const QString& channel, QThread* target, QString& error) {
-    QCanBusDevice* device = QCanBus::instance()->createDevice(QStringLiteral("virtualcan"), channel, &error);
-    if (device == nullptr) {
-        return nullptr;
+struct Opened {
+    QCanBusDevice* device = nullptr;
+    QString error;
+};
+
+Opened create_and_connect(const QString& channel, QThread* target) {
+    Opened opened;
+    opened.device = QCanBus::instance()->createDevice(QStringLiteral("virtualcan"), channel, &opened.error);
+    if (opened.device == nullptr) {
+        return opened;
     }
     // A refused channel shows only in the device's error.
-    if (device->error() == QCanBusDevice::NoError) {
-        device->connectDevice();
+    if (opened.device->error() == QCanBusDevice::NoError) {
+        opened.device->connectDevice();
     }
-    device->moveToThread(target);
-    return device;
+    opened.device->moveToThread(target);
+    return opened;
+}
+
+// One request at a time (callers hold server_mutex). It is handed over
+// through these rather than through the posted call, so that every hand-over
+// between the threads is one the standard library (and its checkers) can see.
+struct Request {
+    QString channel;
+    QThread* target = nullptr;
+    std::optional<Opened> opened;
+};
+std::mutex request_mutex;
+std::condition_variable request_done;
+Request* pending_request = nullptr;
+
+void serve_request() {
+    QString channel;
+    QThread* target = nullptr;
+    {
+        std::scoped_lock lock(request_mutex);
+        channel = pending_request->channel;
+        target = pending_request->target;
+    }
+    Opened opened = create_and_connect(channel, target);
+    {
+        std::scoped_lock lock(request_mutex);
+        pending_request->opened = opened;
+    }
+    request_done.notify_all();
 }
 
 }  // namespace
 
 std::unique_ptr<QCanBusDevice> open_virtualcan_device(const std::string& channel, QThread* target, QString& error) {
-    const QString name = QString::fromStdString(channel);
     std::scoped_lock lock(server_mutex);
     QObject* context = QCoreApplication::instance() != nullptr ? server_context() : nullptr;
     if (context == nullptr) {
         error = QStringLiteral("the virtual CAN server's thread has ended");
         return nullptr;
     }
-    QCanBusDevice* device = nullptr;
-    QMetaObject::invokeMethod(
-        context, [&] { device = create_and_connect(name, target, error); }, Qt::BlockingQueuedConnection);
-    return std::unique_ptr<QCanBusDevice>(device);
+    Request request{QString::fromStdString(channel), target, std::nullopt};
+    std::unique_lock waiting(request_mutex);
+    pending_request = &request;
+    QMetaObject::invokeMethod(context, &serve_request, Qt::QueuedConnection);
+    request_done.wait(waiting, [&] { return request.opened.has_value(); });
+    pending_request = nullptr;
+    error = request.opened->error;
+    return std::unique_ptr<QCanBusDevice>(request.opened->device);
 }
 
 }  // namespace halvex::can
