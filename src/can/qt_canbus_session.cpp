@@ -129,13 +129,13 @@ std::optional<std::string> QtCanBusSession::connect_device() {
         default:
             break;
     }
-    std::string text =
-        failure_text("it did not connect within " +
-                     std::to_string(std::chrono::duration_cast<std::chrono::seconds>(CONNECT_TIMEOUT).count()) + " s");
+    std::string reason = "it did not connect within " +
+                         std::to_string(std::chrono::duration_cast<std::chrono::seconds>(CONNECT_TIMEOUT).count()) +
+                         " s";
     if (_link->kind() == VIRTUALCAN) {
-        text += " (no virtual CAN server answers on that port; this process may host only the first port it opened)";
+        reason += " (no virtual CAN server answers on that port; this process may host only the first port it opened)";
     }
-    return text;
+    return failure_text(reason);
 }
 
 void QtCanBusSession::watch_device() {
