@@ -162,6 +162,8 @@ void QtCanBusSession::on_frames_received() {
     const double now = wall_clock_seconds();
     for (const QCanBusFrame& frame : _device->readAllFrames()) {
         if (auto accepted = accept_received(frame, now, _counts)) {
+            // What was dropped before a frame is counted by the time the frame arrives.
+            _link->update_counts(_counts);
             _link->receiver().deliver(*accepted, QT_CANBUS_THREAD_NAME);
         }
     }

@@ -41,13 +41,25 @@ protected:
     }
     // Each node has connected once open_bus() returns, but the server may take
     // its subscription a moment later: a probe that arrives shows it has.
+    // Probes sent before may still arrive later; received() leaves them out.
     static void settle(Bus& from, FrameCollector& to) {
-        const CanFrame probe = extended_frame(0x18FEF100, {0xEE});
         ASSERT_TRUE(wait_until([&] {
-            from.send(probe);
+            from.send(PROBE);
             return !to.wait_for(1, std::chrono::milliseconds(50)).empty();
         }));
     }
+    // What the collector heard apart from probes, once there are at least count.
+    static std::vector<CanFrame> received(const FrameCollector& collector, std::size_t count) {
+        std::vector<CanFrame> frames;
+        wait_until([&] {
+            frames = collector.frames();
+            std::erase(frames, PROBE);
+            return frames.size() >= count;
+        });
+        return frames;
+    }
+
+    static inline const CanFrame PROBE = extended_frame(0x18FEF100, {0xEE});
 
     FrameCollector heard_by_a;
     FrameCollector heard_by_b;
@@ -57,17 +69,16 @@ TEST_F(VirtualCanBus, FramesReachTheOtherNodeInOrderAndNeverTheirSender) {
     auto a = open_node(heard_by_a);
     auto b = open_node(heard_by_b);
     settle(*a, heard_by_b);
-    const std::size_t probes = heard_by_b.frames().size();
     constexpr std::uint8_t COUNT = 200;
     for (std::uint8_t n = 0; n < COUNT; ++n) {
         a->send(extended_frame(0x18FF0180, {n, 1, 2, 3, 4, 5, 6, 7}));
     }
     b->send(extended_frame(0x0CFF0280, {0xAB}));
-    const auto frames = heard_by_b.wait_for(probes + COUNT);
-    ASSERT_EQ(frames.size(), probes + COUNT);
+    const auto frames = received(heard_by_b, COUNT);
+    ASSERT_EQ(frames.size(), COUNT);
     for (std::uint8_t n = 0; n < COUNT; ++n) {
-        EXPECT_EQ(frames[probes + n], extended_frame(0x18FF0180, {n, 1, 2, 3, 4, 5, 6, 7}));
-        EXPECT_GT(frames[probes + n].timestamp, 0.0);
+        EXPECT_EQ(frames[n], extended_frame(0x18FF0180, {n, 1, 2, 3, 4, 5, 6, 7}));
+        EXPECT_GT(frames[n].timestamp, 0.0);
     }
     const auto at_a = heard_by_a.wait_for(1);
     ASSERT_EQ(at_a.size(), 1U);
@@ -79,14 +90,13 @@ TEST_F(VirtualCanBus, OnlyExtendedDataFramesAreHandedOnTheRestIsCounted) {
     auto b = QtCanBus::open("virtualcan", process_virtualcan_channel(), BITRATE);
     b->set_receiver(heard_by_b.receiver());
     settle(*a, heard_by_b);
-    const std::size_t probes = heard_by_b.frames().size();
     a->send(testing::standard_frame(0x123, {1, 2}));
     a->send(testing::remote_frame(extended_frame(0x18EA80B0, {}), 3));
     a->send(extended_frame(0x18EA80B0, {0x01, 0xFF, 0x01}));
-    const auto frames = heard_by_b.wait_for(probes + 1);
-    ASSERT_EQ(frames.size(), probes + 1);
-    EXPECT_EQ(frames.back(), extended_frame(0x18EA80B0, {0x01, 0xFF, 0x01}));
-    ASSERT_TRUE(wait_until([&] { return b->counts().delivered == probes + 1; }));
+    const auto frames = received(heard_by_b, 1);
+    ASSERT_EQ(frames.size(), 1U);
+    EXPECT_EQ(frames.front(), extended_frame(0x18EA80B0, {0x01, 0xFF, 0x01}));
+    // The counts are updated before the frame is handed on.
     EXPECT_EQ(b->counts().standard_frames, 1U);
     EXPECT_EQ(b->counts().remote_frames, 1U);
 }
@@ -102,7 +112,6 @@ TEST_F(VirtualCanBus, SendsFromSeveralThreadsKeepEachThreadsOrder) {
     auto a = open_node(heard_by_a);
     auto b = open_node(heard_by_b);
     settle(*a, heard_by_b);
-    const std::size_t probes = heard_by_b.frames().size();
     constexpr std::uint8_t PER_THREAD = 100;
     std::vector<std::thread> senders;
     for (std::uint8_t t = 0; t < 3; ++t) {
@@ -115,10 +124,10 @@ TEST_F(VirtualCanBus, SendsFromSeveralThreadsKeepEachThreadsOrder) {
     for (auto& sender : senders) {
         sender.join();
     }
-    const auto frames = heard_by_b.wait_for(probes + 3 * PER_THREAD);
-    ASSERT_EQ(frames.size(), probes + 3U * PER_THREAD);
+    const auto frames = received(heard_by_b, 3 * PER_THREAD);
+    ASSERT_EQ(frames.size(), 3U * PER_THREAD);
     std::array<std::uint8_t, 3> next{};
-    for (std::size_t i = probes; i < frames.size(); ++i) {
+    for (std::size_t i = 0; i < frames.size(); ++i) {
         const std::uint8_t t = frames[i].data[0];
         ASSERT_LT(t, 3);
         EXPECT_EQ(frames[i].data[1], next[t]++);
