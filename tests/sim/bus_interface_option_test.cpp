@@ -1,9 +1,10 @@
 // halvex-sim's choice of another adapter kind on its command line: what it
-// takes out of the arguments, and what it refuses.
+// takes out of the arguments, what it refuses, and an adapter it cannot open.
 #include <gtest/gtest.h>
 
 #include "core/errors.hpp"
 #include "qt_bus_bridge.hpp"
+#include "support/child_process.hpp"
 
 namespace halvex::sim {
 namespace {
@@ -50,6 +51,12 @@ TEST(BusInterfaceOption, RefusesAMissingValueOrAChannelAlone) {
             EXPECT_EQ(error.what(), text);
         }
     }
+}
+
+TEST(BusInterfaceOption, AnAdapterThatCannotBeOpenedEndsTheProgramWithStatus1) {
+    const auto run = halvex::testing::run_to_end(HALVEX_SIM_PATH, {"--interface", "virtualcan", "--channel", "can7"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.output.empty()) << run.output;
 }
 
 }  // namespace
