@@ -57,18 +57,7 @@ void on_background_failure(std::exception_ptr failure, std::string_view thread_n
 
 }  // namespace
 
-bool is_link_failure(const std::exception_ptr& failure) noexcept {
-    if (!failure) {
-        return false;
-    }
-    try {
-        std::rethrow_exception(failure);
-    } catch (const LinkError&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
+bool is_link_failure(const std::exception_ptr& failure) noexcept { return halvex::is_link_failure(failure); }
 
 void attach_background_error_hook(QObject& context, const std::atomic<bool>& connected,
                                   std::function<void()> on_link_lost) {

@@ -19,6 +19,7 @@
 #include "app/platform_setup.hpp"
 #include "app/window_styles.hpp"
 #include "can/adapter_drivers.hpp"
+#include "protocol/testpoint_can.hpp"
 
 namespace halvex::app {
 
@@ -39,8 +40,9 @@ ConfigWindow::ConfigWindow(PortLister port_lister, AccessPointFactory access_poi
       _access_point_factory(std::move(access_point_factory)),
       _startup_ports(std::async(std::launch::async, _port_lister)),
       _startup_logo(std::async(std::launch::async, load_logo)),
-      _logger(window_logger()) {
-    _platform_name = platform_name();
+      _logger(window_logger()),
+      _session(_logger, [this] { _handle_can_error(); }) {
+    _platform_name = protocol::operating_system_name();
     can::register_adapter_drivers();
     declare_dpi_awareness();
     // A lost link ends the connection from whichever thread noticed it.

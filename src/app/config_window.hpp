@@ -34,17 +34,16 @@
 #include "app/log_widget.hpp"
 #include "app/port_list.hpp"
 #include "protocol/can_ctrl_data.hpp"
+#include "protocol/device_session.hpp"
 
 namespace halvex::protocol {
 class TestPointCan;
-struct RxCanMessage;
 }  // namespace halvex::protocol
 
 namespace halvex::app {
 
 inline constexpr const char* APP_VERSION = "1.2";
 inline constexpr const char* CAN_INTERFACE = "slcan";
-inline constexpr double RESPONSE_TIMEOUT_S = 2.0;
 
 inline constexpr int WINDOW_MAX_WIDTH_PX = 1280;
 inline constexpr int WINDOW_MAX_HEIGHT_PX = 900;
@@ -73,6 +72,8 @@ std::shared_ptr<protocol::TestPointCan> open_access_point(const std::string& int
 // the owner instead of closing at once, so that the owner decides when the
 // widgets go away.
 class RootWindow final : public QWidget {
+    Q_OBJECT
+
 public:
     explicit RootWindow(std::function<void()> on_close_request);
 
@@ -84,8 +85,10 @@ private:
 };
 
 class ConfigWindow final : public QObject {
+    Q_OBJECT
+
 public:
-    static constexpr std::uint8_t FAN_CONTROLLER_ADDRESS = 128;
+    static constexpr std::uint8_t FAN_CONTROLLER_ADDRESS = protocol::DeviceSession::FAN_CONTROLLER_ADDRESS;
 
     explicit ConfigWindow(PortLister port_lister = list_system_ports,
                           AccessPointFactory access_point_factory = open_access_point);
@@ -106,11 +109,13 @@ public:
     void on_write_config();
     void on_closing();
 
-    // The exchanges with the controller. None when there is no connection, no
-    // answer within RESPONSE_TIMEOUT_S, an undecodable answer, or the link
-    // failed (which disconnects).
-    std::optional<protocol::MsgConfig> read_config_data();
-    std::optional<std::uint8_t> write_config(const protocol::MsgConfig& record);
+    // The exchanges with the controller, run by the device session. None when
+    // there is no connection, no answer within RESPONSE_TIMEOUT_S, an
+    // undecodable answer, or the link failed (which disconnects).
+    std::optional<protocol::MsgConfig> read_config_data() { return _session.read_config_data(); }
+    std::optional<std::uint8_t> write_config(const protocol::MsgConfig& record) {
+        return _session.write_config(record);
+    }
 
     // Puts a configuration from the controller on screen and takes it as the
     // baseline of change tracking.
@@ -169,13 +174,8 @@ private:
     void _start_connection();
     void _stop_connection();
     void _handle_can_error();
-    void _release_access_point(std::optional<std::chrono::milliseconds> wait_bound);
+    void _release_access_point(protocol::SessionEnd end, std::optional<std::chrono::milliseconds> wait_bound);
     void _show_disconnected();
-    // Looks through the messages received so far; true once the answer is among them.
-    using AnswerFinder = std::function<bool(const std::vector<protocol::RxCanMessage>&)>;
-    bool _poll_for_answer(const AnswerFinder& answered);
-    std::optional<protocol::MsgConfig> _decode_answer(const std::vector<std::uint8_t>& payload);
-    void _verify_write(const protocol::MsgConfig& written);
     [[nodiscard]] protocol::MsgConfig _record_from_screen() const;
     [[nodiscard]] std::string _picker_text(std::size_t index) const;
     [[nodiscard]] unsigned _picker_position(std::size_t index) const;
@@ -194,7 +194,8 @@ private:
     std::string _platform_name;
     // Atomic because the background-error hook reads it on the failing thread.
     std::atomic<bool> _running{false};
-    std::shared_ptr<protocol::TestPointCan> _can_interface;
+    // Holds the open access point (the connection's only reference).
+    protocol::DeviceSession _session;
     bool _config_dirty = false;
     std::vector<QString> _original_picker_values;
     std::optional<CurvePoints> _original_curve_points;

@@ -7,6 +7,7 @@
 #include "app/logger.hpp"
 #include "app/stop_runner.hpp"
 #include "app/window_styles.hpp"
+#include "app/window_texts.hpp"
 #include "protocol/testpoint_can.hpp"
 
 namespace halvex::app {
@@ -15,11 +16,6 @@ namespace {
 
 // The longest a STOP waits for the access point to shut down.
 constexpr std::chrono::milliseconds STOP_WAIT_BOUND{2000};
-
-constexpr const char* START_TEXT = "\xE2\x96\xB6  START";
-constexpr const char* STOP_TEXT = "\xE2\x8F\xB9  STOP";
-constexpr const char* CONNECTED_TEXT = "\xE2\x97\x8F  Connected";
-constexpr const char* DISCONNECTED_TEXT = "\xE2\x97\x8F  Disconnected";
 
 }  // namespace
 
@@ -45,7 +41,7 @@ void ConfigWindow::run_control(bool state) {
 void ConfigWindow::_start_connection() {
     const std::string channel = channel_of_port_label(_port_picker ? _port_picker->currentText().toStdString() : "");
     try {
-        _can_interface = _access_point_factory(CAN_INTERFACE, channel);
+        _session.open(_access_point_factory(CAN_INTERFACE, channel));
     } catch (const std::exception& error) {
         _running = false;
         HALVEX_LOG_ERROR(_logger, "Cannot open CAN interface: {}", error.what());
@@ -76,7 +72,7 @@ void ConfigWindow::_start_connection() {
 }
 
 void ConfigWindow::_stop_connection() {
-    _release_access_point(STOP_WAIT_BOUND);
+    _release_access_point(protocol::SessionEnd::CLOSED, STOP_WAIT_BOUND);
     _show_disconnected();
     HALVEX_LOG_INFO(_logger, "CAN interface closed");
 }
@@ -87,7 +83,7 @@ void ConfigWindow::_handle_can_error() {
     }
     HALVEX_LOG_ERROR(_logger, "CAN device disconnected");
     _running = false;
-    _release_access_point(std::nullopt);
+    _release_access_point(protocol::SessionEnd::LINK_LOST, std::nullopt);
     _show_disconnected();
     _set_action_buttons_state(false);
     _set_dirty(false);
@@ -96,8 +92,9 @@ void ConfigWindow::_handle_can_error() {
 
 // The reference goes first, so nothing can use an access point that stops.
 // The stop thread holds the last reference and releases it when done.
-void ConfigWindow::_release_access_point(std::optional<std::chrono::milliseconds> wait_bound) {
-    std::shared_ptr<protocol::TestPointCan> access_point = std::exchange(_can_interface, nullptr);
+void ConfigWindow::_release_access_point(protocol::SessionEnd end,
+                                         std::optional<std::chrono::milliseconds> wait_bound) {
+    std::shared_ptr<protocol::TestPointCan> access_point = _session.release(end);
     if (access_point) {
         stop_in_background([access_point = std::move(access_point)] { access_point->stop(); }, wait_bound);
     }

@@ -20,6 +20,7 @@
 #include "app/layout_padding.hpp"
 #include "app/log_widget.hpp"
 #include "app/window_styles.hpp"
+#include "app/window_texts.hpp"
 
 namespace halvex::app {
 
@@ -120,7 +121,7 @@ void ConfigWindow::_build_control_group() {
 
 void ConfigWindow::_build_control_buttons(QGridLayout& grid) {
     QWidget* group = grid.parentWidget();
-    _start_stop_button = make_action_button(group, "\xE2\x96\xB6  START");
+    _start_stop_button = make_action_button(group, START_TEXT);
     connect(_start_stop_button, &QPushButton::clicked, this, [this] { run_control(!_running); });
     grid.addWidget(padded(group, _start_stop_button, margins(15, 15)), 0, 2, Qt::AlignLeft);
 
@@ -128,7 +129,7 @@ void ConfigWindow::_build_control_buttons(QGridLayout& grid) {
     _status_label->setObjectName(QStringLiteral("statusLabel"));
     _status_label->setMinimumWidth(characters_width(_status_label->font(), STATUS_CHARS));
     _status_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    _set_status("\xE2\x97\x8F  Disconnected", STATUS_DISCONNECTED_LOOK);
+    _set_status(DISCONNECTED_TEXT, STATUS_DISCONNECTED_LOOK);
     grid.addWidget(padded(group, _status_label, QMargins(15, 15, 20, 15)), 0, 3, Qt::AlignLeft);
 
     _read_button = make_action_button(group, "\xE2\xAC\x87  READ");

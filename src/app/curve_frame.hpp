@@ -26,6 +26,8 @@ inline constexpr double DISABLED_OPACITY = 0.25;
 inline constexpr const char* PLOT_TITLE = "Grab and move points to configure Power(Uin) in 0-5V sensor mode";
 
 class CurveFrame final : public QFrame {
+    Q_OBJECT
+
 public:
     explicit CurveFrame(QWidget* master_frame);
 

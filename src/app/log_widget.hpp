@@ -23,12 +23,16 @@ inline constexpr int LOG_SCROLLBAR_WIDTH_PX = 10;
 
 // Asks for room for LOG_VIEW_LINES lines; the window's grid may give more.
 class LogTextView final : public QPlainTextEdit {
+    Q_OBJECT
+
 public:
     explicit LogTextView(QWidget* parent);
     [[nodiscard]] QSize sizeHint() const override;
 };
 
 class LoggingHandlerFrame final : public QFrame {
+    Q_OBJECT
+
 public:
     // The pane's sink. Holds only a guarded pointer to the view, so records
     // made after the pane is gone are dropped.

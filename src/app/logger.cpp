@@ -61,11 +61,7 @@ void ConsoleSink::flush_() {
 }
 
 Logger::Logger(const std::string& name, std::FILE* console) {
-    _logger = spdlog::get(name);
-    if (!_logger) {
-        _logger = std::make_shared<spdlog::logger>(name);
-        spdlog::register_logger(_logger);
-    }
+    _logger = named_logger(name);
     _logger->set_level(spdlog::level::debug);
     _logger->sinks().push_back(std::make_shared<ConsoleSink>(console));
 }
@@ -74,11 +70,7 @@ namespace {
 
 std::shared_ptr<spdlog::logger> configure_loggers() {
     auto window = Logger(WINDOW_LOGGER_NAME).get_logger();
-    auto access_point = spdlog::get(ACCESS_POINT_LOGGER_NAME);
-    if (!access_point) {
-        access_point = std::make_shared<spdlog::logger>(ACCESS_POINT_LOGGER_NAME);
-        spdlog::register_logger(access_point);
-    }
+    auto access_point = named_logger(ACCESS_POINT_LOGGER_NAME);
     access_point->set_level(spdlog::level::debug);
     for (const auto& sink : window->sinks()) {
         access_point->sinks().push_back(sink);

@@ -1,24 +1,10 @@
 #include "app/platform_setup.hpp"
 
-#include <QSysInfo>
-
 #ifdef _WIN32
 #include <windows.h>
 #endif
 
 namespace halvex::app {
-
-std::string platform_name() {
-#if defined(_WIN32)
-    return "Windows";
-#elif defined(__APPLE__)
-    return "Darwin";
-#elif defined(__linux__)
-    return "Linux";
-#else
-    return QSysInfo::kernelType().toStdString();
-#endif
-}
 
 #ifdef _WIN32
 namespace {

@@ -17,10 +17,14 @@ std::vector<PortInfo> list_system_ports() {
     return ports;
 }
 
+bool can_carry_adapter(const std::string& device) {
+    return device.find("ACM") != std::string::npos || device.find("COM") != std::string::npos;
+}
+
 std::vector<std::string> port_choices(const std::vector<PortInfo>& ports) {
     std::vector<std::string> choices;
     for (const PortInfo& port : ports) {
-        if (port.device.find("ACM") == std::string::npos && port.device.find("COM") == std::string::npos) {
+        if (!can_carry_adapter(port.device)) {
             continue;
         }
         choices.push_back(port.device + PORT_LABEL_SEPARATOR + port.description.substr(0, port.description.find('(')));

@@ -24,9 +24,13 @@ std::vector<PortInfo> list_system_ports();
 inline constexpr const char* PORT_LABEL_SEPARATOR = "  |  ";
 inline constexpr const char* NO_PORT_CHOICE = "N/A";
 
-// Labels of the ports that can carry an adapter (device name with "ACM" or
-// "COM"): the device name, the separator, and the description up to its first
-// "(". A single "N/A" when there are none.
+// Whether a port of this device name can carry an adapter: its name holds
+// "ACM" or "COM".
+[[nodiscard]] bool can_carry_adapter(const std::string& device);
+
+// Labels of the ports that can carry an adapter: the device name, the
+// separator, and the description up to its first "(". A single "N/A" when
+// there are none.
 std::vector<std::string> port_choices(const std::vector<PortInfo>& ports);
 
 // The last choice containing "CAN", else the first.

@@ -1,6 +1,9 @@
-// Fonts and styles of the main window. Every look that changes at run time is
-// a named style selected through the widget's "look" property, so the code
-// switches styles and never sets colours directly.
+// Fonts and styles of the main window. Every look of a picker, button or the
+// status label that changes at run time is a named style selected through the
+// widget's "look" property, so the window's code switches styles and sets no
+// colour of those widgets itself. The curve editor and the log pane colour
+// what they draw themselves (plot, annotations, log lines and the pane's
+// background), from the palette in app_config.hpp.
 #pragma once
 
 #include <QFont>

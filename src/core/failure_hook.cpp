@@ -5,6 +5,8 @@
 #include <string>
 #include <utility>
 
+#include "core/errors.hpp"
+
 namespace halvex {
 namespace {
 
@@ -61,6 +63,19 @@ std::string describe_failure(const std::exception_ptr& failure) {
         return e.what();
     } catch (...) {
         return "unknown failure";
+    }
+}
+
+bool is_link_failure(const std::exception_ptr& failure) noexcept {
+    if (!failure) {
+        return false;
+    }
+    try {
+        std::rethrow_exception(failure);
+    } catch (const LinkError&) {
+        return true;
+    } catch (...) {
+        return false;
     }
 }
 

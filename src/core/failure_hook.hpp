@@ -36,4 +36,8 @@ void run_reporting_failures(std::string_view thread_name, Body&& body) noexcept 
 // Text of a failure, for messages: what() of a std::exception, else a fixed text.
 std::string describe_failure(const std::exception_ptr& failure);
 
+// The CAN layer's, the serial port's and the operating system's own errors
+// (LinkError): the adapter is gone or unusable.
+[[nodiscard]] bool is_link_failure(const std::exception_ptr& failure) noexcept;
+
 }  // namespace halvex

@@ -3,6 +3,7 @@
 // and sends and receives messages through the Ecu.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -40,6 +41,9 @@ public:
     [[nodiscard]] const Name& name() const noexcept;
     [[nodiscard]] std::uint8_t preferred_address() const noexcept;
     [[nodiscard]] CaState state() const noexcept;
+    // Blocks until the state is no longer from, or until deadline; returns the
+    // state then. Wakes on the change itself, not at a poll.
+    [[nodiscard]] CaState wait_for_state_change(CaState from, std::chrono::steady_clock::time_point deadline) const;
     // The claimed address while NORMAL, else NULL_ADDRESS.
     [[nodiscard]] std::uint8_t address() const noexcept;
 

@@ -1,6 +1,7 @@
 // The inner state of a controller application. Its claim fields belong to the
-// hosting Ecu and change only under that Ecu's lock; state and address are
-// atomic so that callers may read them from any thread.
+// hosting Ecu and change only under that Ecu's lock. The state is atomic and
+// the preferred address never changes, so callers may read the state and the
+// claimed address (which follows from the state) from any thread.
 #pragma once
 
 #include <atomic>
@@ -11,6 +12,7 @@
 
 #include "j1939/clock.hpp"
 #include "j1939/controller_application.hpp"
+#include "j1939/observed_value.hpp"
 
 namespace halvex::j1939 {
 
@@ -21,7 +23,7 @@ struct ControllerApplication::Impl {
 
     const Name name;
     const std::uint8_t preferred_address;
-    std::atomic<CaState> state{CaState::NONE};
+    ObservedValue<CaState> state{CaState::NONE};
 
     // The address this application claims or holds; nothing before it starts
     // or once it cannot claim.

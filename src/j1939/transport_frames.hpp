@@ -27,11 +27,6 @@ inline constexpr milliseconds T1{750};   // receiver: gap between data packets
 inline constexpr milliseconds T2{1250};  // receiver: after its CTS, until the first packet
 inline constexpr milliseconds T3{1250};  // sender: after RTS or a block of packets, until CTS or EndOfMsgAck
 inline constexpr milliseconds T4{1050};  // sender: after a CTS asking to hold, until the next CTS
-// A node answers within Tr and a receiver holding a connection repeats its
-// CTS within Th. Our receiver answers at once and never holds, so both bound
-// only what peers may expect of us.
-inline constexpr milliseconds TR{200};
-inline constexpr milliseconds TH{500};
 inline constexpr milliseconds BAM_PACKET_INTERVAL{50};  // within the 50..200 ms the standard allows
 }  // namespace transport_timing
 

@@ -152,4 +152,11 @@ void CanSettingsMsg::serialize() {
 
 void CanSettingsMsg::parse() { config = decode(data); }
 
+std::optional<std::uint8_t> CanSettingsMsg::status_of(std::span<const std::uint8_t> payload) noexcept {
+    if (payload.size() <= STATUS_OFFSET) {
+        return std::nullopt;
+    }
+    return payload[STATUS_OFFSET];
+}
+
 }  // namespace halvex::protocol

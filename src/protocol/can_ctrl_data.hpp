@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "protocol/control_enums.hpp"
@@ -90,6 +91,11 @@ public:
     // of its enumeration. The definer tag, the settings group and the length
     // are not checked; missing point bytes read as 0, bytes after 31 are ignored.
     void parse();
+
+    // The status byte of a payload, as the controller answers a write: none
+    // when the payload is too short to hold one. The byte is not checked
+    // against MsgConfigStatus, since any number is an answer.
+    [[nodiscard]] static std::optional<std::uint8_t> status_of(std::span<const std::uint8_t> payload) noexcept;
 
     std::optional<MsgConfig> config;
     std::vector<std::uint8_t> data;

@@ -54,69 +54,97 @@ template <>
 struct EnumTraits<MsgConfigStatus> {
     using E = MsgConfigStatus;
     static constexpr std::string_view NAME = "MsgConfigStatus";
-    static constexpr std::array MEMBERS{E::STATUS_OK, E::STATUS_EINVAL, E::STATUS_BUSY};
-    static constexpr std::array<std::string_view, 3> NAMES{"STATUS_OK", "STATUS_EINVAL", "STATUS_BUSY"};
+    static constexpr auto TABLE = std::to_array<EnumMember<E>>({
+        {E::STATUS_OK, "STATUS_OK"},
+        {E::STATUS_EINVAL, "STATUS_EINVAL"},
+        {E::STATUS_BUSY, "STATUS_BUSY"},
+    });
 };
 
 template <>
 struct EnumTraits<ControlInput> {
     using E = ControlInput;
     static constexpr std::string_view NAME = "ControlInput";
-    static constexpr std::array MEMBERS{E::NTC, E::ANALOG_CHANNEL, E::PWM};
-    static constexpr std::array<std::string_view, 3> NAMES{"NTC", "ANALOG_CHANNEL", "PWM"};
+    static constexpr auto TABLE = std::to_array<EnumMember<E>>({
+        {E::NTC, "NTC"},
+        {E::ANALOG_CHANNEL, "ANALOG_CHANNEL"},
+        {E::PWM, "PWM"},
+    });
 };
 
 template <>
 struct EnumTraits<ControlMotorType> {
     using E = ControlMotorType;
     static constexpr std::string_view NAME = "ControlMotorType";
-    static constexpr std::array MEMBERS{E::DC, E::BLDC};
-    static constexpr std::array<std::string_view, 2> NAMES{"DC", "BLDC"};
+    static constexpr auto TABLE = std::to_array<EnumMember<E>>({
+        {E::DC, "DC"},
+        {E::BLDC, "BLDC"},
+    });
 };
 
 template <>
 struct EnumTraits<ControlTemperaturePreset> {
     using E = ControlTemperaturePreset;
     static constexpr std::string_view NAME = "ControlTemperaturePreset";
-    static constexpr std::array MEMBERS{E::TEMP_100_150, E::TEMP_110_160, E::TEMP_120_170, E::TEMP_130_180,
-                                        E::TEMP_140_190, E::TEMP_150_200, E::TEMP_160_210};
-    static constexpr std::array<std::string_view, 7> NAMES{
-        "TEMP_100_150", "TEMP_110_160", "TEMP_120_170", "TEMP_130_180", "TEMP_140_190", "TEMP_150_200", "TEMP_160_210"};
+    static constexpr auto TABLE = std::to_array<EnumMember<E>>({
+        {E::TEMP_100_150, "TEMP_100_150"},
+        {E::TEMP_110_160, "TEMP_110_160"},
+        {E::TEMP_120_170, "TEMP_120_170"},
+        {E::TEMP_130_180, "TEMP_130_180"},
+        {E::TEMP_140_190, "TEMP_140_190"},
+        {E::TEMP_150_200, "TEMP_150_200"},
+        {E::TEMP_160_210, "TEMP_160_210"},
+    });
 };
 
 template <>
 struct EnumTraits<ControlFuseSetting> {
     using E = ControlFuseSetting;
     static constexpr std::string_view NAME = "ControlFuseSetting";
-    static constexpr std::array MEMBERS{E::AMPS_6_0,  E::AMPS_10_4, E::AMPS_14_8, E::AMPS_20_4, E::AMPS_24_8,
-                                        E::AMPS_30_1, E::AMPS_34_3, E::AMPS_39_1, E::AMPS_44_5, E::AMPS_50_6};
-    static constexpr std::array<std::string_view, 10> NAMES{"AMPS_6_0",  "AMPS_10_4", "AMPS_14_8", "AMPS_20_4",
-                                                            "AMPS_24_8", "AMPS_30_1", "AMPS_34_3", "AMPS_39_1",
-                                                            "AMPS_44_5", "AMPS_50_6"};
+    static constexpr auto TABLE = std::to_array<EnumMember<E>>({
+        {E::AMPS_6_0, "AMPS_6_0"},
+        {E::AMPS_10_4, "AMPS_10_4"},
+        {E::AMPS_14_8, "AMPS_14_8"},
+        {E::AMPS_20_4, "AMPS_20_4"},
+        {E::AMPS_24_8, "AMPS_24_8"},
+        {E::AMPS_30_1, "AMPS_30_1"},
+        {E::AMPS_34_3, "AMPS_34_3"},
+        {E::AMPS_39_1, "AMPS_39_1"},
+        {E::AMPS_44_5, "AMPS_44_5"},
+        {E::AMPS_50_6, "AMPS_50_6"},
+    });
 };
 
 template <>
 struct EnumTraits<ControlBldcSetting> {
     using E = ControlBldcSetting;
     static constexpr std::string_view NAME = "ControlBldcSetting";
-    static constexpr std::array MEMBERS{E::OFF, E::ON_POLARITY_NORMAL, E::ON_POLARITY_INVERTED};
-    static constexpr std::array<std::string_view, 3> NAMES{"OFF", "ON_POLARITY_NORMAL", "ON_POLARITY_INVERTED"};
+    static constexpr auto TABLE = std::to_array<EnumMember<E>>({
+        {E::OFF, "OFF"},
+        {E::ON_POLARITY_NORMAL, "ON_POLARITY_NORMAL"},
+        {E::ON_POLARITY_INVERTED, "ON_POLARITY_INVERTED"},
+    });
 };
 
 template <>
 struct EnumTraits<ControlRelaySetting> {
     using E = ControlRelaySetting;
     static constexpr std::string_view NAME = "ControlRelaySetting";
-    static constexpr std::array MEMBERS{E::DISABLED, E::DRIVE_POSITIVE, E::DRIVE_NEGATIVE};
-    static constexpr std::array<std::string_view, 3> NAMES{"DISABLED", "DRIVE_POSITIVE", "DRIVE_NEGATIVE"};
+    static constexpr auto TABLE = std::to_array<EnumMember<E>>({
+        {E::DISABLED, "DISABLED"},
+        {E::DRIVE_POSITIVE, "DRIVE_POSITIVE"},
+        {E::DRIVE_NEGATIVE, "DRIVE_NEGATIVE"},
+    });
 };
 
 template <>
 struct EnumTraits<ControlPwmInPolarity> {
     using E = ControlPwmInPolarity;
     static constexpr std::string_view NAME = "ControlPwmInPolarity";
-    static constexpr std::array MEMBERS{E::NORMAL, E::INVERTED};
-    static constexpr std::array<std::string_view, 2> NAMES{"NORMAL", "INVERTED"};
+    static constexpr auto TABLE = std::to_array<EnumMember<E>>({
+        {E::NORMAL, "NORMAL"},
+        {E::INVERTED, "INVERTED"},
+    });
 };
 
 }  // namespace halvex::protocol

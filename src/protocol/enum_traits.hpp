@@ -1,7 +1,7 @@
 // Operations shared by every enumeration that travels as one byte on the wire.
 // Each such enumeration supplies a traits table (its name and its members in
 // rising value with their names); the operations below work from that table,
-// so adding a member means adding one line to the table and nothing else.
+// so adding a member means adding its enumerator and one line to the table.
 #pragma once
 
 #include <algorithm>
@@ -26,16 +26,14 @@ struct EnumMember {
 
 // Specialised per enumeration with:
 //   static constexpr std::string_view NAME;
-//   static constexpr std::array<E, N> MEMBERS;            // rising value
-//   static constexpr std::array<std::string_view, N> NAMES;  // parallel to MEMBERS
+//   static constexpr std::array<EnumMember<E>, N> TABLE;  // rising value
 template <typename E>
 struct EnumTraits;
 
 template <typename E>
 concept WireEnum = std::is_enum_v<E> && std::same_as<std::underlying_type_t<E>, std::uint8_t> && requires {
     { EnumTraits<E>::NAME } -> std::convertible_to<std::string_view>;
-    EnumTraits<E>::MEMBERS.size();
-    EnumTraits<E>::NAMES.size();
+    EnumTraits<E>::TABLE.size();
 };
 
 template <WireEnum E>
@@ -48,19 +46,23 @@ constexpr std::string_view enum_name() noexcept {
     return EnumTraits<E>::NAME;
 }
 
-template <WireEnum E>
-constexpr std::span<const E> members_of() noexcept {
-    return EnumTraits<E>::MEMBERS;
-}
-
 namespace detail {
+
+template <WireEnum E>
+inline constexpr auto MEMBERS = [] {
+    constexpr auto& table = EnumTraits<E>::TABLE;
+    std::array<E, table.size()> members{};
+    std::transform(table.begin(), table.end(), members.begin(), [](const EnumMember<E>& m) { return m.member; });
+    return members;
+}();
 
 // Index of value in the members table, or the table's size when not listed.
 template <WireEnum E>
 constexpr std::size_t index_of_value(unsigned value) noexcept {
-    const auto& members = EnumTraits<E>::MEMBERS;
-    const auto* found = std::find_if(members.begin(), members.end(), [value](E m) { return value_of(m) == value; });
-    return static_cast<std::size_t>(found - members.begin());
+    const auto& table = EnumTraits<E>::TABLE;
+    const auto* found = std::find_if(table.begin(), table.end(),
+                                     [value](const EnumMember<E>& m) { return value_of(m.member) == value; });
+    return static_cast<std::size_t>(found - table.begin());
 }
 
 template <WireEnum E>
@@ -68,15 +70,15 @@ template <WireEnum E>
     throw InvalidValueError(std::to_string(value) + " is not a valid " + std::string(enum_name<E>()));
 }
 
-// The table is checked at compile time: one name per member, values rising.
+// The table is checked at compile time: not empty, values rising.
 template <WireEnum E>
 constexpr bool table_is_sound() {
-    const auto& members = EnumTraits<E>::MEMBERS;
-    if (members.size() != EnumTraits<E>::NAMES.size() || members.empty()) {
+    const auto& table = EnumTraits<E>::TABLE;
+    if (table.empty()) {
         return false;
     }
-    for (std::size_t i = 1; i < members.size(); ++i) {
-        if (value_of(members[i - 1]) >= value_of(members[i])) {
+    for (std::size_t i = 1; i < table.size(); ++i) {
+        if (value_of(table[i - 1].member) >= value_of(table[i].member)) {
             return false;
         }
     }
@@ -85,15 +87,20 @@ constexpr bool table_is_sound() {
 
 }  // namespace detail
 
+template <WireEnum E>
+constexpr std::span<const E> members_of() noexcept {
+    return detail::MEMBERS<E>;
+}
+
 // Fails with an invalid-value error for a number that is not a member's value.
 template <WireEnum E>
 E from_value(unsigned value) {
     static_assert(detail::table_is_sound<E>());
     const std::size_t index = detail::index_of_value<E>(value);
-    if (index == EnumTraits<E>::MEMBERS.size()) {
+    if (index == EnumTraits<E>::TABLE.size()) {
         detail::throw_not_a_value<E>(value);
     }
-    return EnumTraits<E>::MEMBERS[index];
+    return EnumTraits<E>::TABLE[index].member;
 }
 
 // A value forced into E that is not a member has no name: invalid-value error.
@@ -101,22 +108,23 @@ template <WireEnum E>
 std::string_view name_of(E member) {
     static_assert(detail::table_is_sound<E>());
     const std::size_t index = detail::index_of_value<E>(value_of(member));
-    if (index == EnumTraits<E>::MEMBERS.size()) {
+    if (index == EnumTraits<E>::TABLE.size()) {
         detail::throw_not_a_value<E>(value_of(member));
     }
-    return EnumTraits<E>::NAMES[index];
+    return EnumTraits<E>::TABLE[index].name;
 }
 
 // Exact, case-sensitive match of a member's name; invalid-value error otherwise.
 template <WireEnum E>
 E from_name(std::string_view name) {
     static_assert(detail::table_is_sound<E>());
-    const auto& names = EnumTraits<E>::NAMES;
-    const auto* found = std::find(names.begin(), names.end(), name);
-    if (found == names.end()) {
+    const auto& table = EnumTraits<E>::TABLE;
+    const auto* found =
+        std::find_if(table.begin(), table.end(), [name](const EnumMember<E>& m) { return m.name == name; });
+    if (found == table.end()) {
         throw InvalidValueError("'" + std::string(name) + "' is not a member name of " + std::string(enum_name<E>()));
     }
-    return EnumTraits<E>::MEMBERS[static_cast<std::size_t>(found - names.begin())];
+    return found->member;
 }
 
 }  // namespace halvex::protocol

@@ -152,6 +152,7 @@ void RxMessageBuffer::append(RxCanMessage message) {
         _messages.pop_front();
     }
     _messages.push_back(std::move(message));
+    _arrived.notify_all();
 }
 
 void RxMessageBuffer::clear() {
@@ -231,8 +232,8 @@ std::optional<YAML::Node> CanConfigLoader::_load_yaml_file(const std::string& fi
 }
 
 TestPointCan::TestPointCan(std::optional<std::string> interface, std::optional<std::string> channel,
-                           std::optional<std::string> config_dir)
-    : _rx_msg(std::make_shared<RxMessageBuffer>()) {
+                           std::optional<std::string> config_dir, ClaimWait claim_wait)
+    : _claim_wait(claim_wait), _rx_msg(std::make_shared<RxMessageBuffer>()) {
     quiet_lower_layers();
     _take_settings(config_dir);
     if (interface) {
@@ -282,7 +283,7 @@ void TestPointCan::start() {
         ecu->add_ca(ca);
         ca->subscribe([buffer = _rx_msg](const j1939::Message& message) { _ca_receive(*buffer, message); });
         ca->start();
-        _wait_for_claim();
+        _claim_wait == ClaimWait::EVENT ? _await_claim() : _wait_for_claim();
     } catch (...) {
         // The caller never gets a node that failed to start: release it here.
         try {
@@ -302,8 +303,7 @@ void TestPointCan::_wait_for_claim() const {
         }
         std::this_thread::sleep_for(CLAIM_POLL_INTERVAL);
         if (std::chrono::steady_clock::now() - started > std::chrono::seconds(ADDRESS_CLAIMED_TIMEOUT_S)) {
-            throw TimeoutError(fmt::format("[{}] Host failed to claim address within {}s.", _channel.value_or(""),
-                                           ADDRESS_CLAIMED_TIMEOUT_S));
+            _claim_timed_out();
         }
     }
 }

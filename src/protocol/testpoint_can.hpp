@@ -3,6 +3,8 @@
 // requests. Construction blocks until the address is claimed or the claim failed.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -56,10 +58,14 @@ public:
     [[nodiscard]] std::vector<RxCanMessage> select(std::optional<std::uint32_t> pgn, double t_start,
                                                    double t_end) const;
     [[nodiscard]] std::vector<RxCanMessage> with_pgn(std::uint32_t pgn) const;
+    // Blocks until the buffer holds a message of that PGN (of any PGN when
+    // none), or until deadline; whether it does then.
+    [[nodiscard]] bool wait_for(std::optional<std::uint32_t> pgn, std::chrono::steady_clock::time_point deadline) const;
 
 private:
     const std::size_t _limit;
     mutable std::mutex _lock;
+    mutable std::condition_variable _arrived;
     std::deque<RxCanMessage> _messages;
 };
 
@@ -85,6 +91,10 @@ private:
     std::string _config_dir;
 };
 
+// How construction waits for the address claim: by looking every 0.1 s, as
+// the window does, or by waking on the application's change of state.
+enum class ClaimWait { POLL, EVENT };
+
 class TestPointCan {
 public:
     // Throws InvalidValueError "CAN interface or channel not defined.", the
@@ -93,7 +103,7 @@ public:
     // given (tests).
     explicit TestPointCan(std::optional<std::string> interface = std::nullopt,
                           std::optional<std::string> channel = std::nullopt,
-                          std::optional<std::string> config_dir = std::nullopt);
+                          std::optional<std::string> config_dir = std::nullopt, ClaimWait claim_wait = ClaimWait::POLL);
     // The operations the window uses are virtual so that a test can stand in
     // a node whose shutdown hangs or whose link fails at a chosen moment.
     virtual ~TestPointCan();
@@ -115,6 +125,11 @@ public:
                                                                                                  double t_start,
                                                                                                  double t_end) const;
     void clear_rx_messages();
+    // Blocks until the buffer holds a message of that PGN (of any PGN when
+    // none) or until deadline, waking as the message arrives; whether one is
+    // there. For callers that wait on events rather than poll the buffer.
+    [[nodiscard]] bool wait_for_rx_message(std::optional<std::uint32_t> pgn,
+                                           std::chrono::steady_clock::time_point deadline) const;
 
     virtual void send_message(std::uint32_t pgn, std::span<const std::uint8_t> data, std::uint8_t priority = 6);
     void send_p2p_message(std::uint32_t pgn, std::span<const std::uint8_t> data, std::uint8_t dest_address,
@@ -127,10 +142,13 @@ private:
     static void _ca_receive(RxMessageBuffer& buffer, const j1939::Message& message);
     void _take_settings(const std::optional<std::string>& config_dir);
     void _wait_for_claim() const;
+    void _await_claim() const;
+    [[noreturn]] void _claim_timed_out() const;
     [[nodiscard]] std::shared_ptr<j1939::ControllerApplication> _application() const;
 
     std::optional<std::string> _interface;
     std::optional<std::string> _channel;
+    ClaimWait _claim_wait = ClaimWait::POLL;
     std::shared_ptr<j1939::ControllerApplication> _ca;
     std::shared_ptr<j1939::Ecu> _ecu;
     std::shared_ptr<RxMessageBuffer> _rx_msg;

@@ -98,8 +98,8 @@ struct WriteCase {
 TEST_F(CommandsTest, WriteInterpretsTheStatusAndTheReadBack) {
     const WriteCase cases[] = {
         {Fault::RELAY_MISMATCH,
-         {"Configuration written and verified successfully",
-          "Read-back differs from what was written: relay setting (wrote 1, read 2)"},
+         {"Read-back differs from what was written: Relay: wrote Drive Positive, read Drive Negative",
+          "Configuration written and verified successfully"},
          true},
         {Fault::FUSE_MISMATCH, {"Write failed: verification mismatch"}, false},
         {Fault::WRITE_STATUS_7, {"Unknown error on data write: 7"}, false},

@@ -25,6 +25,17 @@ void drop_settings_messages(std::vector<RxCanMessage>& messages) {
     std::erase_if(messages, [](const RxCanMessage& m) { return m.pgn == CanSettingsMsg::PGN; });
 }
 
+// A click that arrives while a command blocks the window: queued, not yet
+// handled.
+void post_click(QPushButton* button) {
+    const QPoint centre = button->rect().center();
+    const QPointF global = button->mapToGlobal(centre);
+    QCoreApplication::postEvent(button, new QMouseEvent(QEvent::MouseButtonPress, centre, global, Qt::LeftButton,
+                                                        Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(button, new QMouseEvent(QEvent::MouseButtonRelease, centre, global, Qt::LeftButton,
+                                                        Qt::NoButton, Qt::NoModifier));
+}
+
 class InterruptionTest : public RigTest {
 protected:
     void TearDown() override {
@@ -123,18 +134,25 @@ TEST_F(InterruptionTest, ASettingsMessageTooShortForAStatusIsNotTheWritesAnswer)
 
 TEST_F(InterruptionTest, AStopClickedDuringAnExchangeTakesEffectWhenTheBusyStateEnds) {
     connect_intercepted();
-    // The click arrives while READ blocks the window: queued, not yet handled.
-    hooks->after_request = [this] {
-        QPushButton* button = window->start_stop_button();
-        const QPoint centre = button->rect().center();
-        const QPointF global = button->mapToGlobal(centre);
-        QCoreApplication::postEvent(button, new QMouseEvent(QEvent::MouseButtonPress, centre, global, Qt::LeftButton,
-                                                            Qt::LeftButton, Qt::NoModifier));
-        QCoreApplication::postEvent(button, new QMouseEvent(QEvent::MouseButtonRelease, centre, global, Qt::LeftButton,
-                                                            Qt::NoButton, Qt::NoModifier));
-    };
+    hooks->after_request = [this] { post_click(window->start_stop_button()); };
     click(window->read_button());
     EXPECT_EQ(log.shown_texts(), (std::vector<std::string>{"CAN interface closed", "Configuration read successfully"}));
+    expect_disconnected();
+}
+
+// The controller accepted the write; the user's STOP only kept it from being
+// read back, which is no failure.
+TEST_F(InterruptionTest, AStopClickedWhileAWriteWaitsLeavesItWrittenButNotVerified) {
+    connect_intercepted();
+    choose(FUSE_PICKER, "30 [A]");
+    hooks->after_send = [this] { post_click(window->start_stop_button()); };
+    click(window->write_button());
+    EXPECT_EQ(log.shown_texts(),
+              (std::vector<std::string>{"CAN interface closed",
+                                        "Configuration written, but not verified: the connection was closed"}));
+    EXPECT_EQ(log.starting_with("Configuration written, but not verified").front().level, spdlog::level::warn);
+    EXPECT_EQ(simulator->stored_settings()[7], 5);  // AMPS_30_1
+    EXPECT_TRUE(window->is_config_dirty());
     expect_disconnected();
 }
 

@@ -68,7 +68,7 @@ bool RigTest::busy_cursor() const {
 
 QString RigTest::picker_text(std::size_t index) const { return window->picker(index)->currentText(); }
 
-// The two rows of the state table.
+// The two rows of the state table in docs/CONNECTION.md.
 void RigTest::expect_state(bool connected) const {
     EXPECT_EQ(window->is_running(), connected);
     EXPECT_EQ(window->port_picker()->isEnabled(), !connected);

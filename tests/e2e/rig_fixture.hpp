@@ -42,7 +42,7 @@ protected:
     static bool wait_until(const std::function<bool()>& done,
                            std::chrono::milliseconds deadline = std::chrono::seconds(15));
 
-    // As the state table says, and not busy.
+    // As the state table in docs/CONNECTION.md says, and not busy.
     void expect_state(bool connected) const;
     void expect_disconnected() const { expect_state(false); }
     void expect_connected() const { expect_state(true); }

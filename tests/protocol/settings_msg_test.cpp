@@ -147,6 +147,16 @@ TEST(CanSettingsMsg, PointValueBeyondSixteenBitsFailsToEncode) {
 
 enum class Outcome { ACCEPTED, INVALID_VALUE, OUT_OF_RANGE };
 
+// The answer to a write is judged by its status byte alone, whatever the
+// rest holds; a payload that ends before it holds no status.
+TEST(CanSettingsMsg, StatusOfAPayloadIsItsFourthByte) {
+    EXPECT_EQ(CanSettingsMsg::status_of(EXAMPLE_PAYLOAD), std::optional<std::uint8_t>(0));
+    EXPECT_EQ(CanSettingsMsg::status_of(Payload{0x73, 0xA6, 0x00, 0x07}), std::optional<std::uint8_t>(7));
+    EXPECT_EQ(CanSettingsMsg::status_of(example_with(4, 0xEE)), std::optional<std::uint8_t>(0));
+    EXPECT_EQ(CanSettingsMsg::status_of(example_prefix(3)), std::nullopt);
+    EXPECT_EQ(CanSettingsMsg::status_of(Payload{}), std::nullopt);
+}
+
 struct ParseCase {
     const char* name;
     Payload payload;

@@ -31,9 +31,7 @@ AcceptedPortName::~AcceptedPortName() {
     std::filesystem::remove_all(_directory, error);
 }
 
-bool listed_by_port_picker(const std::string& device) {
-    return device.find("ACM") != std::string::npos || device.find("COM") != std::string::npos;
-}
+bool listed_by_port_picker(const std::string& device) { return app::can_carry_adapter(device); }
 
 app::PortLister demo_port_lister(std::string device, std::string description) {
     return [device = std::move(device), description = std::move(description)] {

@@ -1,0 +1,77 @@
+// The configuration file: one MsgConfig as a small YAML document that people
+// read, keep under version control and hand to production lines.
+//
+//   format: halvex-config 1
+//   control_motor_type: BLDC
+//   ...                               (the eight settings by member name)
+//   control_analog_in_characteristic:   # [v_in_mv, fan_power_percent]
+//     - [0, 0]
+//     ...                             (exactly five points, device units)
+//
+// Reading is strict: a file is taken whole or refused with the place of its
+// first fault, so that nothing half-read ever reaches a controller.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "core/errors.hpp"
+#include "protocol/can_ctrl_data.hpp"
+
+namespace halvex::protocol {
+
+inline constexpr std::string_view CONFIG_FILE_FORMAT = "halvex-config 1";
+inline constexpr std::size_t CONFIG_FILE_SETTINGS = 8;
+inline constexpr std::uint32_t CONFIG_FILE_MAX_V_IN_MV = 5000;
+inline constexpr std::uint32_t CONFIG_FILE_MAX_FAN_POWER_PERCENT = 100;
+// Far beyond any real file; keeps a wrong path (a log, a device) from being
+// read in whole.
+inline constexpr std::uintmax_t CONFIG_FILE_MAX_BYTES = std::uintmax_t{64} * 1024;
+
+// The keys of the eight settings, in record order.
+inline constexpr std::array<std::string_view, CONFIG_FILE_SETTINGS> CONFIG_FILE_SETTING_KEYS{
+    "control_motor_type",     "control_input",          "control_temp_preset",   "control_fuse_setting",
+    "control_bldc_1_setting", "control_bldc_2_setting", "control_relay_setting", "control_pwm_in_polarity",
+};
+
+// A refused file. what() reads "FILE:LINE:COLUMN: PROBLEM" (line and column
+// from 1), or "FILE: PROBLEM" when the fault has no place (unreadable file).
+class ConfigFileError : public InvalidValueError {
+public:
+    ConfigFileError(std::string file, std::size_t line, std::size_t column, std::string problem);
+
+    [[nodiscard]] const std::string& file() const noexcept { return _file; }
+    [[nodiscard]] std::size_t line() const noexcept { return _line; }  // 0: no place
+    [[nodiscard]] std::size_t column() const noexcept { return _column; }
+    [[nodiscard]] const std::string& problem() const noexcept { return _problem; }
+
+private:
+    std::string _file;
+    std::size_t _line;
+    std::size_t _column;
+    std::string _problem;
+};
+
+// The member names of config's eight settings, in the order of the keys.
+[[nodiscard]] std::array<std::string_view, CONFIG_FILE_SETTINGS> setting_member_names(const MsgConfig& config);
+
+// One comment per setting, in the order of CONFIG_FILE_SETTING_KEYS; an empty
+// one writes none.
+using SettingComments = std::array<std::string, CONFIG_FILE_SETTINGS>;
+
+// The file's text for config; its status is not written.
+[[nodiscard]] std::string write_config_file(const MsgConfig& config, const SettingComments& comments = {});
+
+// The record a file's text describes, with status STATUS_OK; file_name only
+// names the file in errors. ConfigFileError for the first fault found.
+[[nodiscard]] MsgConfig read_config_file(std::string_view text, const std::string& file_name);
+
+// read_config_file of the file at path. ConfigFileError also when it cannot be
+// read, is no regular file or is larger than CONFIG_FILE_MAX_BYTES.
+[[nodiscard]] MsgConfig load_config_file(const std::filesystem::path& path);
+
+}  // namespace halvex::protocol

@@ -1,0 +1,205 @@
+#include "protocol/device_session.hpp"
+
+#include <exception>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include "core/log.hpp"
+#include "protocol/readback_check.hpp"
+#include "protocol/testpoint_can.hpp"
+
+namespace halvex::protocol {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::uint8_t STATUS_OK_BYTE = value_of(MsgConfigStatus::STATUS_OK);
+constexpr std::uint8_t STATUS_BUSY_BYTE = value_of(MsgConfigStatus::STATUS_BUSY);
+constexpr std::uint8_t STATUS_EINVAL_BYTE = value_of(MsgConfigStatus::STATUS_EINVAL);
+
+}  // namespace
+
+void sleep_pause(std::chrono::milliseconds interval) { std::this_thread::sleep_for(interval); }
+
+DeviceSession::DeviceSession(std::shared_ptr<spdlog::logger> logger, std::function<void()> on_link_lost,
+                             PollPause pause)
+    : _logger(std::move(logger)), _on_link_lost(std::move(on_link_lost)), _pause(std::move(pause)) {}
+
+DeviceSession::~DeviceSession() = default;
+
+void DeviceSession::open(std::shared_ptr<TestPointCan> access_point) { _access_point = std::move(access_point); }
+
+std::shared_ptr<TestPointCan> DeviceSession::release(SessionEnd end) {
+    _end = end;
+    return std::exchange(_access_point, nullptr);
+}
+
+std::optional<MsgConfig> DeviceSession::read_config_data() {
+    if (!_access_point) {
+        return std::nullopt;
+    }
+    try {
+        _access_point->clear_rx_messages();
+        _access_point->send_pgn_request(CanSettingsMsg::PGN, FAN_CONTROLLER_ADDRESS);
+    } catch (...) {
+        _link_lost();
+        return std::nullopt;
+    }
+    std::optional<MsgConfig> record;
+    const bool fetched = _poll_for_answer([&](const std::vector<RxCanMessage>& messages) {
+        for (const RxCanMessage& message : messages) {
+            HALVEX_LOG_DEBUG(_logger, "CAN RX: {}", message.to_string());
+            if (message.pgn == CanSettingsMsg::PGN) {
+                record = _decode_answer(message.data);
+                return true;
+            }
+        }
+        return false;
+    });
+    return fetched ? record : std::nullopt;
+}
+
+std::optional<std::uint8_t> DeviceSession::write_config(const MsgConfig& record) {
+    if (!_access_point) {
+        return std::nullopt;
+    }
+    try {
+        _access_point->clear_rx_messages();
+        CanSettingsMsg message(record);
+        message.serialize();
+        _access_point->send_message(CanSettingsMsg::PGN, message.data);
+    } catch (...) {
+        _link_lost();
+        return std::nullopt;
+    }
+    std::optional<std::uint8_t> status;
+    const bool fetched = _poll_for_answer([&](const std::vector<RxCanMessage>& messages) {
+        for (const RxCanMessage& message : messages) {
+            // A message too short to hold a status is not the answer; the
+            // wait goes on for one that is.
+            if (message.pgn == CanSettingsMsg::PGN) {
+                status = CanSettingsMsg::status_of(message.data);
+                if (status) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    });
+    return fetched ? status : std::nullopt;
+}
+
+// Each pass looks at everything received since the clear again, and each
+// pass, the one that found the answer included, ends with a pause. False when
+// fetching the messages failed (which ends the session).
+bool DeviceSession::_poll_for_answer(const AnswerFinder& answered) {
+    const Clock::time_point started = Clock::now();
+    bool found = false;
+    while (!found && Clock::now() - started < _response_timeout) {
+        std::vector<RxCanMessage> messages;
+        try {
+            messages = _access_point->get_rx_messages();
+        } catch (...) {
+            HALVEX_LOG_ERROR(_logger, "CAN device disconnected");
+            _link_lost();
+            return false;
+        }
+        found = answered(messages);
+        _pause(POLL_INTERVAL);
+    }
+    return true;
+}
+
+std::optional<MsgConfig> DeviceSession::_decode_answer(const std::vector<std::uint8_t>& payload) {
+    try {
+        CanSettingsMsg message(payload);
+        message.parse();
+        return message.config;
+    } catch (const std::exception& error) {
+        HALVEX_LOG_ERROR(_logger, "Failed to parse response (FW version mismatch?): {}", error.what());
+        return std::nullopt;
+    }
+}
+
+void DeviceSession::_link_lost() {
+    if (_on_link_lost) {
+        _on_link_lost();
+    } else {
+        _access_point.reset();
+        _end = SessionEnd::LINK_LOST;
+    }
+}
+
+bool DeviceSession::report_read(const std::optional<MsgConfig>& record) {
+    if (!record) {
+        // Once the link is gone the disconnect has said all there is to say.
+        if (is_open()) {
+            HALVEX_LOG_ERROR(_logger, "No response received on configuration read");
+        }
+        return false;
+    }
+    switch (record->config_status) {
+        case MsgConfigStatus::STATUS_OK:
+            HALVEX_LOG_INFO(_logger, "Configuration read successfully");
+            break;
+        case MsgConfigStatus::STATUS_BUSY:
+            HALVEX_LOG_ERROR(_logger, "The device is busy, cannot read the configuration");
+            break;
+        default:
+            HALVEX_LOG_ERROR(_logger, "Unknown error on data read: {}", value_of(record->config_status));
+            break;
+    }
+    return true;
+}
+
+WriteOutcome DeviceSession::finish_write(const std::optional<std::uint8_t>& status, const MsgConfig& written) {
+    if (!status) {
+        HALVEX_LOG_ERROR(_logger, "No response received on configuration write");
+        return WriteOutcome::NO_STATUS;
+    }
+    switch (*status) {
+        case STATUS_OK_BYTE:
+            return _verify_write(written);
+        case STATUS_BUSY_BYTE:
+            HALVEX_LOG_ERROR(_logger, "The device is busy, cannot write the configuration");
+            return WriteOutcome::DEVICE_BUSY;
+        case STATUS_EINVAL_BYTE:
+            HALVEX_LOG_ERROR(_logger, "Invalid settings");
+            return WriteOutcome::INVALID_SETTINGS;
+        default:
+            HALVEX_LOG_ERROR(_logger, "Unknown error on data write: {}", *status);
+            return WriteOutcome::UNKNOWN_STATUS;
+    }
+}
+
+// A STOP that arrived while the write waited for its status has ended the
+// session before the read-back: the controller accepted the write, so that is
+// no failure. Besides the verdict, every other setting or curve point that
+// the controller reports otherwise is named, before the verdict, so that the
+// verdict is the last word and a setting which did not take does not go
+// unseen.
+WriteOutcome DeviceSession::_verify_write(const MsgConfig& written) {
+    if (!is_open() && _end == SessionEnd::CLOSED) {
+        HALVEX_LOG_WARNING(_logger, "Configuration written, but not verified: the connection was closed");
+        return WriteOutcome::CLOSED_BEFORE_READBACK;
+    }
+    const std::optional<MsgConfig> read_back = read_config_data();
+    if (!read_back) {
+        HALVEX_LOG_ERROR(_logger, "Write failed: no response during verification");
+        return WriteOutcome::NO_READBACK;
+    }
+    const std::string differences = readback_warning(readback_differences(written, *read_back));
+    if (!differences.empty()) {
+        HALVEX_LOG_WARNING(_logger, "{}", differences);
+    }
+    if (!readback_matches(written, *read_back)) {
+        HALVEX_LOG_ERROR(_logger, "Write failed: verification mismatch");
+        return WriteOutcome::MISMATCH;
+    }
+    HALVEX_LOG_INFO(_logger, "Configuration written and verified successfully");
+    return WriteOutcome::VERIFIED;
+}
+
+}  // namespace halvex::protocol

@@ -1,0 +1,110 @@
+// The exchanges with the fan controller over one access point: reading the
+// configuration, writing it, judging the controller's status and verifying a
+// write by reading it back. No widgets: it reports through a logger and a
+// callback for a lost link, so that every program that talks to the
+// controller uses the same exchanges and the same log lines.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <spdlog/logger.h>
+
+#include "protocol/can_ctrl_data.hpp"
+
+namespace halvex::protocol {
+
+class TestPointCan;
+struct RxCanMessage;
+
+// What happens between two looks at the receive buffer. Given the poll
+// interval; it may return early (when a message arrives, say), since each
+// look goes through the whole buffer again.
+using PollPause = std::function<void(std::chrono::milliseconds interval)>;
+
+// Sleeps for the interval, processing nothing: the exchanges block their
+// caller by design.
+void sleep_pause(std::chrono::milliseconds interval);
+
+// Why the session holds no access point (any longer).
+enum class SessionEnd {
+    NEVER_OPENED,
+    CLOSED,     // the user ended the connection
+    LINK_LOST,  // a send or a fetch failed, or the adapter went away
+};
+
+// How a write ended, once its status was judged and, on STATUS_OK, the
+// configuration read back.
+enum class WriteOutcome {
+    NO_STATUS,
+    DEVICE_BUSY,
+    INVALID_SETTINGS,
+    UNKNOWN_STATUS,
+    NO_READBACK,
+    CLOSED_BEFORE_READBACK,
+    MISMATCH,
+    VERIFIED,
+};
+
+class DeviceSession {
+public:
+    static constexpr std::uint8_t FAN_CONTROLLER_ADDRESS = 128;
+    static constexpr double RESPONSE_TIMEOUT_S = 2.0;
+    static constexpr std::chrono::milliseconds POLL_INTERVAL{50};
+
+    // Records go to logger. on_link_lost runs on the caller's thread when a
+    // send or a fetch fails, after the session has logged what it must; it is
+    // expected to end the session (release(SessionEnd::LINK_LOST)) and stop
+    // the access point. Without it the session lets go of the access point
+    // itself. The session must not be used from inside the callback.
+    DeviceSession(std::shared_ptr<spdlog::logger> logger, std::function<void()> on_link_lost,
+                  PollPause pause = sleep_pause);
+    ~DeviceSession();
+    DeviceSession(const DeviceSession&) = delete;
+    DeviceSession& operator=(const DeviceSession&) = delete;
+
+    // Takes the access point to use; it must have claimed its address.
+    void open(std::shared_ptr<TestPointCan> access_point);
+    // Hands the access point back (null when there is none) and remembers
+    // why. The caller stops it; nothing here uses it any more.
+    [[nodiscard]] std::shared_ptr<TestPointCan> release(SessionEnd end);
+    [[nodiscard]] bool is_open() const noexcept { return _access_point != nullptr; }
+    [[nodiscard]] SessionEnd end() const noexcept { return _end; }
+    // The longest wait for each answer instead of RESPONSE_TIMEOUT_S, for a
+    // program whose user chooses it; the window keeps the default.
+    void set_response_timeout(std::chrono::duration<double> timeout) noexcept { _response_timeout = timeout; }
+
+    // The controller's configuration: none without an access point, without
+    // an answer within RESPONSE_TIMEOUT_S, for an undecodable answer, or when
+    // the link failed.
+    std::optional<MsgConfig> read_config_data();
+    // Sends the record; the controller's status byte, or none as above.
+    std::optional<std::uint8_t> write_config(const MsgConfig& record);
+
+    // The log lines of READ for the answer (or its absence): whether the
+    // record is there to be shown, whatever its status.
+    bool report_read(const std::optional<MsgConfig>& record);
+    // The log lines of WRITE for the status (or its absence); on STATUS_OK
+    // the configuration is read back and compared with written.
+    WriteOutcome finish_write(const std::optional<std::uint8_t>& status, const MsgConfig& written);
+
+private:
+    using AnswerFinder = std::function<bool(const std::vector<RxCanMessage>&)>;
+    bool _poll_for_answer(const AnswerFinder& answered);
+    std::optional<MsgConfig> _decode_answer(const std::vector<std::uint8_t>& payload);
+    WriteOutcome _verify_write(const MsgConfig& written);
+    void _link_lost();
+
+    std::shared_ptr<spdlog::logger> _logger;
+    std::function<void()> _on_link_lost;
+    PollPause _pause;
+    std::shared_ptr<TestPointCan> _access_point;
+    SessionEnd _end = SessionEnd::NEVER_OPENED;
+    std::chrono::duration<double> _response_timeout{RESPONSE_TIMEOUT_S};
+};
+
+}  // namespace halvex::protocol

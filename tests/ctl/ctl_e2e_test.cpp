@@ -1,0 +1,255 @@
+// halvexctl as a separate process against the simulated fan controller on a
+// pseudo-terminal: the read -> file -> write -> verify round trip, an exit
+// status for each way an exchange can end, and bad files that are refused
+// before anything reaches the bus.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "ctl/ctl_runner.hpp"
+#include "protocol/config_file.hpp"
+#include "simulator.hpp"
+#include "support/example_config_file.hpp"
+
+namespace halvex::ctl::test {
+namespace {
+
+const std::string& DEFAULT_FILE = halvex::testing::EXAMPLE_CONFIG_FILE;
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    const auto at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+class CtlRig : public ::testing::Test {
+protected:
+    void start(sim::Options options = {}) {
+        simulator = std::make_unique<sim::Simulator>(options);
+        port = simulator->start().slave;
+    }
+    void TearDown() override {
+        if (simulator) {
+            simulator->stop();
+        }
+        std::filesystem::remove_all(dir);
+    }
+    CtlRun ctl(std::vector<std::string> arguments) const {
+        arguments.insert(arguments.end(), {"--port", port});
+        return run_halvexctl(arguments);
+    }
+    std::string file(const std::string& name, const std::string& text) const {
+        std::filesystem::create_directories(dir);
+        const auto path = dir / name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path.string();
+    }
+    static std::string slurp(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    std::unique_ptr<sim::Simulator> simulator;
+    std::string port;
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("halvexctl_e2e_" + std::to_string(getpid()));
+};
+
+TEST_F(CtlRig, ReadWriteVerifyRoundTrip) {
+    start();
+    const std::string saved = (dir / "saved.yaml").string();
+    std::filesystem::create_directories(dir);
+    const CtlRun read = ctl({"read", "-o", saved});
+    ASSERT_EQ(read.exit_status, 0) << read.err;
+    EXPECT_TRUE(read.out.empty()) << read.out;
+    const std::string text = slurp(saved);
+    EXPECT_TRUE(contains(text, "control_fuse_setting: AMPS_20_4  # 20 [A]\n")) << text;
+    EXPECT_EQ(protocol::read_config_file(text, saved), protocol::read_config_file(DEFAULT_FILE, "default"));
+    // Progress in the window's console format on standard error.
+    const std::regex console_line(
+        R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] \[[a-z_]+\.cpp:\d+\] \[INFO\] Configuration read successfully)");
+    EXPECT_TRUE(std::regex_search(read.err, console_line)) << read.err;
+
+    // The file read is written back as it stands.
+    const CtlRun same = ctl({"write", saved});
+    EXPECT_EQ(same.exit_status, 0) << same.err;
+
+    std::string edited = replaced(text, "AMPS_20_4  # 20 [A]", "AMPS_24_8");
+    edited = replaced(edited, "DRIVE_POSITIVE", "DRIVE_NEGATIVE");
+    edited = replaced(edited, "[2500, 50]", "[2600, 40]");
+    const std::string changed = file("changed.yaml", edited);
+    const CtlRun write = ctl({"-q", "write", changed});
+    ASSERT_EQ(write.exit_status, 0) << write.err;
+    EXPECT_TRUE(write.out.empty()) << write.out;
+    EXPECT_FALSE(contains(write.err, "[INFO]")) << write.err;  // quiet: nothing went wrong
+    const auto stored = simulator->stored_settings();
+    EXPECT_EQ(stored[7], 4);   // AMPS_24_8
+    EXPECT_EQ(stored[10], 2);  // DRIVE_NEGATIVE
+    EXPECT_EQ(stored[20] | (stored[21] << 8), 2600);
+    EXPECT_EQ(stored[22] | (stored[23] << 8), 40);
+
+    EXPECT_EQ(ctl({"verify", changed}).exit_status, 0);
+    const CtlRun differs = ctl({"verify", saved});
+    EXPECT_EQ(differs.exit_status, 7) << differs.err;
+    EXPECT_EQ(differs.out,
+              "control_fuse_setting: expected AMPS_20_4, read AMPS_24_8\n"
+              "control_relay_setting: expected DRIVE_POSITIVE, read DRIVE_NEGATIVE\n"
+              "control_analog_in_characteristic[2]: expected [2500, 50], read [2600, 40]\n");
+
+    const CtlRun to_stdout = ctl({"read"});
+    ASSERT_EQ(to_stdout.exit_status, 0) << to_stdout.err;
+    EXPECT_EQ(protocol::read_config_file(to_stdout.out, "stdout"), protocol::read_config_file(edited, "edited"));
+}
+
+struct OutcomeCase {
+    const char* name;
+    sim::Fault fault;
+    const char* command;  // read, write (the default file) or verify (the same)
+    int exit_status;
+    const char* err;  // part of standard error
+    const char* out;  // part of standard output, or empty
+};
+
+void PrintTo(const OutcomeCase& c, std::ostream* out) { *out << c.name; }
+
+class CtlOutcome : public CtlRig, public ::testing::WithParamInterface<OutcomeCase> {};
+
+TEST_P(CtlOutcome, EndsWithItsExitStatus) {
+    const OutcomeCase& c = GetParam();
+    sim::Options options;
+    options.fault = c.fault;
+    options.unplug_delay = std::chrono::milliseconds(1);
+    start(options);
+    std::vector<std::string> arguments{c.command};
+    if (std::string(c.command) != "read") {
+        arguments.push_back(file("default.yaml", DEFAULT_FILE));
+    }
+    const CtlRun run = ctl(arguments);
+    EXPECT_EQ(run.exit_status, c.exit_status) << run.err;
+    EXPECT_TRUE(contains(run.err, c.err)) << run.err;
+    EXPECT_TRUE(contains(run.out, c.out)) << run.out;
+    if (std::string(c.out).empty()) {
+        EXPECT_TRUE(run.out.empty()) << run.out;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, CtlOutcome,
+    ::testing::Values(
+        OutcomeCase{"silent_read", sim::Fault::SILENT, "read", 4, "No response received on configuration read", ""},
+        OutcomeCase{"silent_write", sim::Fault::SILENT, "write", 4, "No response received on configuration write", ""},
+        OutcomeCase{"undecodable_read", sim::Fault::BAD_MOTOR, "read", 4,
+                    "Failed to parse response (FW version mismatch?): ", ""},
+        OutcomeCase{"busy_read", sim::Fault::BUSY, "read", 5, "The device is busy, cannot read the configuration", ""},
+        OutcomeCase{"busy_verify", sim::Fault::BUSY, "verify", 5, "The device is busy, cannot read the configuration",
+                    ""},
+        OutcomeCase{"einval_read", sim::Fault::READ_EINVAL, "read", 6, "Unknown error on data read: 234", ""},
+        OutcomeCase{"einval_write", sim::Fault::WRITE_EINVAL, "write", 6, "Invalid settings", ""},
+        OutcomeCase{"status_7_write", sim::Fault::WRITE_STATUS_7, "write", 6, "Unknown error on data write: 7", ""},
+        OutcomeCase{"fuse_taken_otherwise", sim::Fault::FUSE_MISMATCH, "write", 7,
+                    "Write failed: verification mismatch",
+                    "control_fuse_setting: expected AMPS_20_4, read AMPS_24_8\n"},
+        // The window's verdict passes this one; halvexctl compares every field.
+        OutcomeCase{"relay_taken_otherwise", sim::Fault::RELAY_MISMATCH, "write", 7,
+                    "Write failed: verification mismatch",
+                    "control_relay_setting: expected DRIVE_POSITIVE, read DRIVE_NEGATIVE\n"},
+        OutcomeCase{"address_held", sim::Fault::COMPETITOR, "read", 3, "Host failed to claim address within 2s.", ""},
+        OutcomeCase{"unplugged_during_read", sim::Fault::UNPLUG_AFTER_REQUEST, "read", 8, "CAN device disconnected",
+                    ""},
+        OutcomeCase{"unplugged_during_read_back", sim::Fault::UNPLUG_AFTER_REQUEST, "write", 8,
+                    "CAN device disconnected", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CtlRig, TheTimeOutBoundsTheWaitForAnAnswer) {
+    sim::Options options;
+    options.fault = sim::Fault::SILENT;
+    start(options);
+    // A lower bound only: longer than the default 2.0 s wait, however loaded
+    // the machine is.
+    const auto started = std::chrono::steady_clock::now();
+    const CtlRun run = ctl({"read", "--timeout", "3.5"});
+    EXPECT_EQ(run.exit_status, 4) << run.err;
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(3500));
+}
+
+TEST_F(CtlRig, AnAdapterThatCannotBeOpenedEndsWithStatus3) {
+    port = "/dev/halvex-no-such-adapter";
+    const CtlRun run = ctl({"read"});
+    EXPECT_EQ(run.exit_status, 3);
+    EXPECT_TRUE(contains(run.err, "Cannot open CAN interface: ")) << run.err;
+}
+
+TEST_F(CtlRig, AnyRegisteredAdapterKindIsPassedThrough) {
+    // The in-process bus of a fresh process holds nobody to answer.
+    const CtlRun run = run_halvexctl({"read", "--interface", "virtual", "--channel", "nobody-here"});
+    EXPECT_EQ(run.exit_status, 4) << run.err;
+    EXPECT_TRUE(contains(run.err, "Opening virtual adapter nobody-here")) << run.err;
+}
+
+// Each is refused with its place before the adapter is opened: the simulator
+// sees no frame at all, and its settings stay as they were.
+struct BadFileCase {
+    const char* name;
+    const char* from;  // replaced in the default file
+    const char* to;
+    const char* problem;  // "FILE:LINE:COLUMN: " is checked too
+    int line;
+};
+
+void PrintTo(const BadFileCase& c, std::ostream* out) { *out << c.name; }
+
+class CtlBadFile : public CtlRig, public ::testing::WithParamInterface<BadFileCase> {};
+
+TEST_P(CtlBadFile, IsRefusedAndNothingIsSent) {
+    const BadFileCase& c = GetParam();
+    start();
+    const auto before = simulator->stored_settings();
+    const std::string bad = file(std::string(c.name) + ".yaml", replaced(DEFAULT_FILE, c.from, c.to));
+    for (const char* command : {"write", "verify"}) {
+        const CtlRun run = ctl({command, bad});
+        EXPECT_EQ(run.exit_status, 2) << command << ": " << run.err;
+        EXPECT_TRUE(contains(run.err, "Configuration file refused: " + bad + ":" + std::to_string(c.line) + ":"))
+            << run.err;
+        EXPECT_TRUE(contains(run.err, c.problem)) << run.err;
+    }
+    EXPECT_TRUE(simulator->frames_from_host().empty());
+    EXPECT_EQ(simulator->stored_settings(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, CtlBadFile,
+    ::testing::Values(
+        BadFileCase{"missing_key", "control_bldc_2_setting: OFF\n", "", "'control_bldc_2_setting' is missing", 1},
+        BadFileCase{"unknown_key", "control_input:", "control_inputs:", "unknown key 'control_inputs'", 3},
+        BadFileCase{"repeated_key", "control_bldc_2_setting: OFF", "control_bldc_1_setting: OFF",
+                    "key 'control_bldc_1_setting' is repeated", 7},
+        BadFileCase{"unknown_member", "TEMP_120_170", "TEMP_120_180", "'TEMP_120_180' is not a member", 4},
+        BadFileCase{"four_points", "  - [5000, 100]\n", "", "the curve has 4 points", 11},
+        BadFileCase{"voltage_outside", "[5000, 100]", "[5001, 100]", "voltage 5001 mV is outside 0-5000", 15},
+        BadFileCase{"voltage_falls", "[3750, 75]", "[2000, 75]", "lower than the point before", 14},
+        BadFileCase{"power_outside", "[1250, 25]", "[1250, 250]", "fan power 250 % is outside 0-100", 12},
+        BadFileCase{"other_format", "halvex-config 1", "halvex-config 0", "unknown format", 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CtlRig, AFileThatIsNotThereIsRefusedAndNothingIsSent) {
+    start();
+    const CtlRun run = ctl({"write", (dir / "absent.yaml").string()});
+    EXPECT_EQ(run.exit_status, 2);
+    EXPECT_TRUE(contains(run.err, "absent.yaml: cannot be read")) << run.err;
+    EXPECT_TRUE(simulator->frames_from_host().empty());
+}
+
+}  // namespace
+}  // namespace halvex::ctl::test

@@ -1,0 +1,81 @@
+#include "ctl/ctl_runner.hpp"
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace halvex::ctl::test {
+
+namespace {
+
+constexpr auto RUN_BOUND = std::chrono::seconds(60);
+
+std::string slurp(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+int wait_bounded(pid_t pid) {
+    const auto deadline = std::chrono::steady_clock::now() + RUN_BOUND;
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+CtlRun run_halvexctl(const std::vector<std::string>& arguments) {
+    static int serial = 0;
+    const auto stem = std::filesystem::temp_directory_path() /
+                      ("halvexctl_run_" + std::to_string(getpid()) + "_" + std::to_string(++serial));
+    const std::string out_path = stem.string() + ".out";
+    const std::string err_path = stem.string() + ".err";
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    // The simulator's pseudo-terminal master must stay this process's alone,
+    // or pulling the adapter would leave it open in the child.
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+    std::vector<char*> argv{const_cast<char*>(HALVEXCTL_PATH)};
+    for (const auto& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, HALVEXCTL_PATH, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    CtlRun run;
+    if (spawned == 0) {
+        run.exit_status = wait_bounded(pid);
+    }
+    run.out = slurp(out_path);
+    run.err = slurp(err_path);
+    std::filesystem::remove(out_path);
+    std::filesystem::remove(err_path);
+    return run;
+}
+
+}  // namespace halvex::ctl::test

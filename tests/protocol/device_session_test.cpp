@@ -1,0 +1,299 @@
+// The device session against the simulated adapter and fan controller, with
+// no window: the exchanges, their log lines, the link-lost callback and the
+// pause between polls.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/errors.hpp"
+#include "e2e/log_capture.hpp"
+#include "protocol/device_session.hpp"
+#include "protocol/testpoint_can.hpp"
+#include "simulator.hpp"
+
+namespace halvex::protocol {
+namespace {
+
+using namespace std::chrono_literals;
+using app::test::LogCaptureSink;
+using app::test::LogLine;
+using sim::Fault;
+
+constexpr std::size_t FUSE_BYTE = 7;
+
+// A real access point whose send or fetch can be made to fail, as when the
+// adapter goes away in the middle of an exchange, or whose fetches miss the
+// controller's answers.
+class FailingAccessPoint final : public TestPointCan {
+public:
+    using TestPointCan::TestPointCan;
+
+    [[nodiscard]] std::vector<RxCanMessage> get_rx_messages() const override {
+        if (fail_fetch) {
+            throw OsError("Input/output error");
+        }
+        std::vector<RxCanMessage> messages = TestPointCan::get_rx_messages();
+        if (hide_answers) {
+            std::erase_if(messages, [](const RxCanMessage& m) { return m.pgn == CanSettingsMsg::PGN; });
+        }
+        return messages;
+    }
+    void send_pgn_request(std::uint64_t pgn, std::uint8_t dest) override {
+        if (fail_send) {
+            throw OsError("Input/output error");
+        }
+        TestPointCan::send_pgn_request(pgn, dest);
+    }
+
+    std::atomic<bool> fail_fetch{false};
+    std::atomic<bool> fail_send{false};
+    // As a controller that stays silent.
+    std::atomic<bool> hide_answers{false};
+};
+
+MsgConfig wanted_config() {
+    return MsgConfig(MsgConfigStatus::STATUS_OK, ControlMotorType::DC, ControlInput::PWM,
+                     ControlTemperaturePreset::TEMP_140_190, ControlFuseSetting::AMPS_30_1, ControlBldcSetting::OFF,
+                     ControlBldcSetting::ON_POLARITY_INVERTED, ControlRelaySetting::DRIVE_NEGATIVE,
+                     ControlPwmInPolarity::INVERTED,
+                     ControlAnalogInCharacteristic({{0, 10}, {1000, 20}, {2000, 40}, {3500, 80}, {5000, 100}}));
+}
+
+class DeviceSessionTest : public ::testing::Test {
+protected:
+    ~DeviceSessionTest() override {
+        if (simulator) {
+            close_rig();
+        }
+    }
+
+    // The simulated rig with the fault, an access point on it, and a session
+    // that holds the access point; the log starts empty.
+    void open_with(Fault fault) {
+        sink = std::make_shared<LogCaptureSink>();
+        logger->sinks() = {sink};
+        sim::Options options;
+        options.fault = fault;
+        simulator = std::make_unique<sim::Simulator>(options);
+        access_point = std::make_shared<FailingAccessPoint>("slcan", simulator->start().slave);
+        session = std::make_unique<DeviceSession>(
+            logger, [this] { on_link_lost(); },
+            [this](auto interval) {
+                pauses.push_back(interval);
+                sleep_pause(interval);
+            });
+        session->open(access_point);
+    }
+
+    void close_rig() {
+        if (access_point) {
+            access_point->stop();
+        }
+        simulator->stop();
+    }
+
+    // What the window's disconnect procedure does with the session.
+    void on_link_lost() {
+        ++links_lost;
+        session->release(SessionEnd::LINK_LOST)->stop();
+    }
+
+    [[nodiscard]] std::vector<std::string> texts(spdlog::level::level_enum at_least = spdlog::level::info) const {
+        std::vector<std::string> found;
+        for (const LogLine& line : sink->lines()) {
+            if (line.level >= at_least) {
+                found.push_back(line.text);
+            }
+        }
+        return found;
+    }
+
+    std::shared_ptr<LogCaptureSink> sink = std::make_shared<LogCaptureSink>();
+    std::shared_ptr<spdlog::logger> logger = [this] {
+        auto made = std::make_shared<spdlog::logger>("device_session_test", sink);
+        made->set_level(spdlog::level::debug);
+        return made;
+    }();
+    std::unique_ptr<sim::Simulator> simulator;
+    std::shared_ptr<FailingAccessPoint> access_point;
+    std::unique_ptr<DeviceSession> session;
+    std::vector<std::chrono::milliseconds> pauses;
+    int links_lost = 0;
+};
+
+TEST_F(DeviceSessionTest, ReadsTheControllersConfigurationAndLogsWhatItLooksAt) {
+    open_with(Fault::NONE);
+    const std::optional<MsgConfig> record = session->read_config_data();
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(record->control_fuse_setting, ControlFuseSetting::AMPS_20_4);
+    EXPECT_EQ(record->control_analog_in_characteristic, ControlAnalogInCharacteristic());
+    const std::vector<std::string> debug = texts(spdlog::level::debug);
+    ASSERT_FALSE(debug.empty());
+    EXPECT_TRUE(debug.back().starts_with("CAN RX: CanMessage(timestamp=")) << debug.back();
+    EXPECT_TRUE(debug.back().find("pgn=0x1ff01, data=73a600") != std::string::npos) << debug.back();
+    // The pass that found the answer pauses too.
+    ASSERT_FALSE(pauses.empty());
+    EXPECT_EQ(pauses.back(), DeviceSession::POLL_INTERVAL);
+    EXPECT_TRUE(session->report_read(record));
+    EXPECT_EQ(texts(), (std::vector<std::string>{"Configuration read successfully"}));
+}
+
+struct ReadCase {
+    Fault fault;
+    bool shown;
+    std::vector<std::string> lines;
+};
+
+TEST_F(DeviceSessionTest, ReportsEachKindOfReadAnswer) {
+    const ReadCase cases[] = {
+        {Fault::BUSY, true, {"The device is busy, cannot read the configuration"}},
+        {Fault::READ_EINVAL, true, {"Unknown error on data read: 234"}},
+        {Fault::SILENT, false, {"No response received on configuration read"}},
+    };
+    for (const ReadCase& c : cases) {
+        SCOPED_TRACE(sim::fault_name(c.fault));
+        open_with(c.fault);
+        EXPECT_EQ(session->report_read(session->read_config_data()), c.shown);
+        EXPECT_EQ(texts(), c.lines);
+        EXPECT_EQ(links_lost, 0);
+        EXPECT_TRUE(session->is_open());
+        close_rig();
+    }
+}
+
+TEST_F(DeviceSessionTest, AnUndecodableAnswerIsLoggedAndGivesNoRecord) {
+    open_with(Fault::BAD_MOTOR);
+    EXPECT_FALSE(session->read_config_data().has_value());
+    const std::vector<std::string> lines = texts();
+    ASSERT_EQ(lines.size(), 1U);
+    EXPECT_TRUE(lines[0].starts_with("Failed to parse response (FW version mismatch?): ")) << lines[0];
+    EXPECT_TRUE(session->is_open());
+}
+
+struct WriteCase {
+    Fault fault;
+    WriteOutcome outcome;
+    std::vector<std::string> lines;
+};
+
+TEST_F(DeviceSessionTest, WritesJudgesTheStatusAndVerifiesByReadingBack) {
+    const WriteCase cases[] = {
+        {Fault::NONE, WriteOutcome::VERIFIED, {"Configuration written and verified successfully"}},
+        {Fault::FUSE_MISMATCH, WriteOutcome::MISMATCH, {"Write failed: verification mismatch"}},
+        // The warning comes first, so that the verdict is the last word.
+        {Fault::RELAY_MISMATCH,
+         WriteOutcome::VERIFIED,
+         {"Read-back differs from what was written: Relay: wrote Drive Negative, read Disabled",
+          "Configuration written and verified successfully"}},
+        {Fault::WRITE_STATUS_7, WriteOutcome::UNKNOWN_STATUS, {"Unknown error on data write: 7"}},
+        {Fault::WRITE_EINVAL, WriteOutcome::INVALID_SETTINGS, {"Invalid settings"}},
+    };
+    for (const WriteCase& c : cases) {
+        SCOPED_TRACE(sim::fault_name(c.fault));
+        open_with(c.fault);
+        const MsgConfig wanted = wanted_config();
+        EXPECT_EQ(session->finish_write(session->write_config(wanted), wanted), c.outcome);
+        EXPECT_EQ(texts(), c.lines);
+        if (c.outcome == WriteOutcome::VERIFIED) {
+            EXPECT_EQ(simulator->stored_settings()[FUSE_BYTE], value_of(ControlFuseSetting::AMPS_30_1));
+        }
+        close_rig();
+    }
+}
+
+TEST_F(DeviceSessionTest, AWriteWithoutAnswerLogsItsLine) {
+    open_with(Fault::SILENT);
+    const MsgConfig wanted = wanted_config();
+    EXPECT_EQ(session->finish_write(session->write_config(wanted), wanted), WriteOutcome::NO_STATUS);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"No response received on configuration write"}));
+}
+
+// The status came, then the session ended before the read-back could run:
+// by the user's STOP the write stands unverified, by a lost link it failed.
+TEST_F(DeviceSessionTest, AWriteCutOffBeforeItsReadBackSaysWhy) {
+    struct Case {
+        SessionEnd end;
+        WriteOutcome outcome;
+        spdlog::level::level_enum level;
+        std::string line;
+    };
+    const Case cases[] = {
+        {SessionEnd::CLOSED, WriteOutcome::CLOSED_BEFORE_READBACK, spdlog::level::warn,
+         "Configuration written, but not verified: the connection was closed"},
+        {SessionEnd::LINK_LOST, WriteOutcome::NO_READBACK, spdlog::level::err,
+         "Write failed: no response during verification"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        open_with(Fault::NONE);
+        const MsgConfig wanted = wanted_config();
+        const std::optional<std::uint8_t> status = session->write_config(wanted);
+        ASSERT_EQ(status, std::optional<std::uint8_t>(0));
+        session->release(c.end)->stop();
+        EXPECT_EQ(session->finish_write(status, wanted), c.outcome);
+        const std::vector<LogLine> lines = sink->lines();
+        ASSERT_EQ(lines.size(), 1U);
+        EXPECT_EQ(lines[0].level, c.level);
+        EXPECT_EQ(lines[0].text, c.line);
+        close_rig();
+    }
+}
+
+// A read-back that finds the controller silent is the verification's failure.
+TEST_F(DeviceSessionTest, AReadBackWithoutAnswerFailsTheWrite) {
+    open_with(Fault::NONE);
+    const MsgConfig wanted = wanted_config();
+    const std::optional<std::uint8_t> status = session->write_config(wanted);
+    ASSERT_EQ(status, std::optional<std::uint8_t>(0));
+    access_point->hide_answers = true;
+    EXPECT_EQ(session->finish_write(status, wanted), WriteOutcome::NO_READBACK);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"Write failed: no response during verification"}));
+    EXPECT_TRUE(session->is_open());
+}
+
+TEST_F(DeviceSessionTest, AFailedSendEndsTheSessionThroughTheCallback) {
+    open_with(Fault::NONE);
+    access_point->fail_send = true;
+    EXPECT_FALSE(session->read_config_data().has_value());
+    EXPECT_EQ(links_lost, 1);
+    EXPECT_FALSE(session->is_open());
+    EXPECT_EQ(session->end(), SessionEnd::LINK_LOST);
+    // Nothing more to say once the link is gone.
+    EXPECT_FALSE(session->report_read(std::nullopt));
+    EXPECT_EQ(texts(), std::vector<std::string>{});
+}
+
+TEST_F(DeviceSessionTest, AFailedFetchIsLoggedAndEndsTheSession) {
+    open_with(Fault::SILENT);
+    access_point->fail_fetch = true;
+    EXPECT_FALSE(session->write_config(wanted_config()).has_value());
+    EXPECT_EQ(links_lost, 1);
+    EXPECT_FALSE(session->is_open());
+    EXPECT_EQ(texts(), (std::vector<std::string>{"CAN device disconnected"}));
+}
+
+TEST_F(DeviceSessionTest, WithoutAnAccessPointNothingIsSentOrAwaited) {
+    open_with(Fault::NONE);
+    session->release(SessionEnd::CLOSED)->stop();
+    EXPECT_FALSE(session->read_config_data().has_value());
+    EXPECT_FALSE(session->write_config(wanted_config()).has_value());
+    EXPECT_TRUE(pauses.empty());
+    EXPECT_EQ(session->end(), SessionEnd::CLOSED);
+}
+
+TEST_F(DeviceSessionTest, WithoutACallbackALostLinkLetsGoOfTheAccessPoint) {
+    open_with(Fault::NONE);
+    DeviceSession bare(logger, {});
+    bare.open(access_point);
+    access_point->fail_send = true;
+    EXPECT_FALSE(bare.read_config_data().has_value());
+    EXPECT_FALSE(bare.is_open());
+    EXPECT_EQ(bare.end(), SessionEnd::LINK_LOST);
+}
+
+}  // namespace
+}  // namespace halvex::protocol

@@ -1,0 +1,49 @@
+// The command line of halvexctl: one command, its file, and the options that
+// choose the adapter, the time-out and how much is said.
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace halvex::ctl {
+
+inline constexpr const char* CTL_VERSION = "halvexctl 1.2";
+inline constexpr double DEFAULT_TIMEOUT_S = 2.0;
+inline constexpr const char* DEFAULT_INTERFACE = "slcan";
+
+// The exit statuses, as --help and the documentation list them.
+enum ExitStatus : int {
+    EXIT_DONE = 0,
+    EXIT_USAGE = 2,       // usage or file error; nothing was sent
+    EXIT_NOT_OPENED = 3,  // adapter cannot be opened or the address not claimed
+    EXIT_NO_ANSWER = 4,   // no (usable) answer within the time-out
+    EXIT_BUSY = 5,        // controller busy (240)
+    EXIT_REFUSED = 6,     // controller refused (234 or another status)
+    EXIT_DIFFERENT = 7,   // read back or compared differently
+    EXIT_LINK_LOST = 8,   // the link was lost
+};
+
+enum class Command { PORTS, READ, WRITE, VERIFY, HELP, VERSION };
+
+struct CtlOptions {
+    Command command = Command::HELP;
+    std::optional<std::string> file;       // write, verify: the file to send or compare; read: -o
+    std::optional<std::string> port;       // --port DEVICE
+    std::optional<std::string> interface;  // --interface KIND
+    std::optional<std::string> channel;    // --channel NAME
+    double timeout_s = DEFAULT_TIMEOUT_S;
+    bool quiet = false;
+};
+
+// Thrown for a command line that cannot be carried out; the text says why.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+[[nodiscard]] CtlOptions parse_ctl_options(const std::vector<std::string>& arguments);
+[[nodiscard]] std::string ctl_help();
+
+}  // namespace halvex::ctl

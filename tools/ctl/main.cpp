@@ -1,0 +1,87 @@
+// halvexctl: the command-line program beside the window. Results go to
+// standard output, progress and log lines to standard error in the window's
+// console format.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include <QCoreApplication>
+
+#include "app/logger.hpp"
+#include "can/adapter_drivers.hpp"
+#include "ctl_commands.hpp"
+#include "ctl_options.hpp"
+
+#ifndef _WIN32
+#include <cerrno>
+
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+constexpr const char* CTL_LOGGER_NAME = "halvexctl";
+
+// A program started with standard output closed would hand descriptor 1 to
+// the next file it opens, perhaps the adapter's port, and the configuration
+// text would go there. Closed standard descriptors are taken by /dev/null.
+void fill_closed_standard_descriptors() {
+#ifndef _WIN32
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+            const int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+            if (opened >= 0 && opened != fd) {
+                dup2(opened, fd);
+                close(opened);
+            }
+        }
+    }
+#endif
+}
+
+// UTF-8 on Windows, where the narrow argv is in the ANSI code page; the
+// system's own bytes elsewhere, so that any file name there passes unchanged.
+std::vector<std::string> program_arguments(int argc, char** argv) {
+#ifdef _WIN32
+    (void)argc;
+    (void)argv;
+    std::vector<std::string> arguments;
+    const QStringList all = QCoreApplication::arguments();
+    for (qsizetype i = 1; i < all.size(); ++i) {
+        arguments.push_back(all[i].toStdString());
+    }
+    return arguments;
+#else
+    return {argv + 1, argv + argc};
+#endif
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace halvex::ctl;
+    fill_closed_standard_descriptors();
+    // The SLCAN driver runs its port on a thread with a Qt event loop, which
+    // needs the application object; the program's own loop never runs.
+    QCoreApplication application(argc, argv);
+    CtlOptions options;
+    try {
+        options = parse_ctl_options(program_arguments(argc, argv));
+    } catch (const UsageError& error) {
+        std::cerr << "halvexctl: " << error.what() << "\nTry 'halvexctl --help'.\n";
+        return EXIT_USAGE;
+    }
+    if (options.command == Command::HELP) {
+        std::cout << ctl_help();
+        return EXIT_DONE;
+    }
+    if (options.command == Command::VERSION) {
+        std::cout << CTL_VERSION << '\n';
+        return EXIT_DONE;
+    }
+    halvex::can::register_adapter_drivers();
+    auto logger = halvex::app::Logger(CTL_LOGGER_NAME, stderr).get_logger();
+    logger->set_level(options.quiet ? spdlog::level::warn : spdlog::level::info);
+    return run_ctl_command(options, CtlEnvironment{logger, std::cout});
+}
