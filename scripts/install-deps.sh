@@ -6,6 +6,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   clang-14 libclang-rt-14-dev clang-format clang-tidy
   qt6-base-dev qt6-serialport-dev libqt6serialport6
+  qt6-serialbus-dev libqt6serialbus6
   libqcustomplot-dev libqcustomplot2.1-qt6
   libyaml-cpp-dev libspdlog-dev libfmt-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
