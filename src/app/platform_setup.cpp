@@ -2,11 +2,6 @@
 
 #ifdef _WIN32
 #include <windows.h>
-#else
-#include <cerrno>
-
-#include <fcntl.h>
-#include <unistd.h>
 #endif
 
 namespace halvex::app {
@@ -48,22 +43,6 @@ void set_system_awareness() {
 
 }  // namespace
 #endif
-
-void reopen_closed_standard_streams() {
-#ifndef _WIN32
-    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) {
-            continue;
-        }
-        // The lowest free number, which is fd itself while the lower ones are open.
-        const int null_fd = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
-        if (null_fd >= 0 && null_fd != fd) {
-            dup2(null_fd, fd);
-            close(null_fd);
-        }
-    }
-#endif
-}
 
 void declare_dpi_awareness() {
 #ifdef _WIN32

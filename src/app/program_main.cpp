@@ -10,6 +10,7 @@
 #include "app/logger.hpp"
 #include "app/platform_setup.hpp"
 #include "app/stop_runner.hpp"
+#include "core/standard_streams.hpp"
 
 namespace halvex::app {
 

@@ -22,6 +22,16 @@ TEST(CtlPorts, ListsTheWindowsLabelsAndMarksItsPreselection) {
     EXPECT_TRUE(port_lines({USB0}).empty());
 }
 
+TEST(CtlPorts, OtherAdapterKindsAreListedAsTheOptionsThatOpenThem) {
+    can::BusChannelListing listing;
+    listing.channels = {{"socketcan", "can0", "Virtual CAN"}, {"peakcan", "usb0", ""}};
+    listing.problems = {{"vectorcan", "driver library not found"}};
+    EXPECT_EQ(bus_channel_lines(listing),
+              (std::vector<std::string>{"  --interface socketcan --channel can0  |  Virtual CAN",
+                                        "  --interface peakcan --channel usb0"}));
+    EXPECT_TRUE(bus_channel_lines({}).empty());
+}
+
 struct ChoiceCase {
     const char* name;
     std::vector<PortInfo> ports;

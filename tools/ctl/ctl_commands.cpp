@@ -193,7 +193,16 @@ int write_command(const CtlOptions& options, const CtlEnvironment& environment, 
 }
 
 int ports_command(const CtlEnvironment& environment) {
-    const auto lines = port_lines(environment.list_ports());
+    auto lines = port_lines(environment.list_ports());
+    if (environment.list_bus_channels) {
+        const can::BusChannelListing listing = environment.list_bus_channels();
+        const auto channels = bus_channel_lines(listing);
+        lines.insert(lines.end(), channels.begin(), channels.end());
+        // A vendor plugin without its driver library is normal, not a fault.
+        for (const can::BusKindProblem& problem : listing.problems) {
+            HALVEX_LOG_INFO(environment.logger, "No {} channels listed: {}", problem.kind, problem.text);
+        }
+    }
     if (lines.empty()) {
         HALVEX_LOG_WARNING(environment.logger, "No adapter port found");
     }

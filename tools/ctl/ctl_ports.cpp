@@ -1,6 +1,7 @@
 #include "ctl_ports.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "ctl_options.hpp"
 
@@ -30,6 +31,19 @@ std::vector<std::string> port_lines(const std::vector<app::PortInfo>& ports) {
     const std::size_t preferred = app::preferred_port_index(choices);
     for (std::size_t i = 0; i < choices.size(); ++i) {
         lines.push_back((i == preferred ? "* " : "  ") + choices[i]);
+    }
+    return lines;
+}
+
+std::vector<std::string> bus_channel_lines(const can::BusChannelListing& listing) {
+    std::vector<std::string> lines;
+    lines.reserve(listing.channels.size());
+    for (const can::BusChannelInfo& info : listing.channels) {
+        std::string line = "  --interface " + info.kind + " --channel " + info.channel;
+        if (!info.description.empty()) {
+            line += "  |  " + info.description;
+        }
+        lines.push_back(std::move(line));
     }
     return lines;
 }

@@ -6,39 +6,17 @@
 #include <vector>
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 
 #include "app/logger.hpp"
 #include "can/adapter_drivers.hpp"
+#include "core/standard_streams.hpp"
 #include "ctl_commands.hpp"
 #include "ctl_options.hpp"
-
-#ifndef _WIN32
-#include <cerrno>
-
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
 constexpr const char* CTL_LOGGER_NAME = "halvexctl";
-
-// A program started with standard output closed would hand descriptor 1 to
-// the next file it opens, perhaps the adapter's port, and the configuration
-// text would go there. Closed standard descriptors are taken by /dev/null.
-void fill_closed_standard_descriptors() {
-#ifndef _WIN32
-    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
-            const int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
-            if (opened >= 0 && opened != fd) {
-                dup2(opened, fd);
-                close(opened);
-            }
-        }
-    }
-#endif
-}
 
 // UTF-8 on Windows, where the narrow argv is in the ANSI code page; the
 // system's own bytes elsewhere, so that any file name there passes unchanged.
@@ -61,10 +39,15 @@ std::vector<std::string> program_arguments(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     using namespace halvex::ctl;
-    fill_closed_standard_descriptors();
+    // Standard output closed would hand descriptor 1 to the adapter's port,
+    // and the configuration text would go there.
+    halvex::reopen_closed_standard_streams();
     // The SLCAN driver runs its port on a thread with a Qt event loop, which
     // needs the application object; the program's own loop never runs.
     QCoreApplication application(argc, argv);
+    // A plugin whose vendor library is missing says so in Qt's own words on
+    // every listing; `ports` reports it once in ours.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.canbus.plugins.*=false"));
     CtlOptions options;
     try {
         options = parse_ctl_options(program_arguments(argc, argv));

@@ -13,8 +13,8 @@
 
 #include "app/config_window.hpp"
 #include "app/logger.hpp"
-#include "app/platform_setup.hpp"
 #include "app/stop_runner.hpp"
+#include "core/standard_streams.hpp"
 #include "demo_options.hpp"
 #include "demo_ports.hpp"
 #include "simulator.hpp"
@@ -53,7 +53,7 @@ DemoAdapter open_demo_adapter(const halvex::demo::DemoOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    halvex::app::reopen_closed_standard_streams();
+    halvex::reopen_closed_standard_streams();
     std::signal(SIGPIPE, SIG_IGN);
     halvex::app::window_logger();
     halvex::demo::DemoOptions options;
