@@ -33,7 +33,7 @@ sigset_t block_stop_signals() {
 
 // A lost adapter ends the program: without it the controller is unreachable.
 void end_on_adapter_failure() {
-    halvex::set_failure_handler([](std::exception_ptr failure, std::string_view thread) {
+    halvex::set_failure_handler([](const std::exception_ptr& failure, std::string_view thread) {
         std::cerr << "halvex-sim: " << thread << ": " << halvex::describe_failure(failure) << std::endl;
         kill(getpid(), SIGTERM);
     });
