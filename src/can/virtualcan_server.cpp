@@ -89,10 +89,10 @@ void serve_request() {
         target = pending_request->target;
     }
     Opened opened = create_and_connect(channel, target);
-    {
-        std::scoped_lock lock(request_mutex);
-        pending_request->opened = opened;
-    }
+    // Notified under the lock: the waiter's wake-up then orders everything
+    // after it (the end of the program included) after this call.
+    std::scoped_lock lock(request_mutex);
+    pending_request->opened = opened;
     request_done.notify_all();
 }
 
