@@ -9,6 +9,7 @@
 
 #include "can/frame_check.hpp"
 #include "can/qt_canbus_session.hpp"
+#include "can/qt_thread_join.hpp"
 #include "can/worker_thread.hpp"
 #include "core/diagnostics.hpp"
 #include "core/errors.hpp"
@@ -16,28 +17,10 @@
 
 namespace halvex::can {
 
-// The device's thread. A QThread rather than a std::thread: only a QThread
-// gets the event dispatcher that the plugins' notifiers and sockets need.
 struct QtCanBus::DeviceThread {
     std::unique_ptr<QThread> thread;
 
-    // Joins with a bound. A thread that cannot be joined (stuck in a receiver,
-    // or the caller is that thread) deletes itself when it ends.
-    void join() {
-        if (!thread) {
-            return;
-        }
-        const bool own_thread = QThread::currentThread() == thread.get();
-        if (!own_thread && thread->wait(QDeadlineTimer(WorkerThread::DEFAULT_JOIN_TIMEOUT.count()))) {
-            thread.reset();
-            return;
-        }
-        if (!own_thread) {
-            diagnostics_logger(CAN_DIAGNOSTICS)->warn("The CAN device thread did not end in time; leaving it behind.");
-        }
-        QThread* leaving = thread.release();
-        QObject::connect(leaving, &QThread::finished, leaving, &QObject::deleteLater);
-    }
+    void join() { join_adapter_thread(thread, "The CAN device thread did not end in time; leaving it behind."); }
 };
 
 namespace {

@@ -7,6 +7,7 @@
 #include <QThread>
 
 #include "can/frame_check.hpp"
+#include "can/qt_thread_join.hpp"
 #include "can/slcan_codec.hpp"
 #include "can/slcan_link.hpp"
 #include "can/slcan_port_session.hpp"
@@ -17,28 +18,10 @@
 
 namespace halvex::can {
 
-// The port's thread. A QThread rather than a std::thread: only a QThread gets
-// the event dispatcher that the serial port's notifiers need.
 struct SlcanBus::PortThread {
     std::unique_ptr<QThread> thread;
 
-    // Joins with a bound. A thread that cannot be joined (stuck in a receiver,
-    // or the caller is that thread) deletes itself when it ends.
-    void join() {
-        if (!thread) {
-            return;
-        }
-        const bool own_thread = QThread::currentThread() == thread.get();
-        if (!own_thread && thread->wait(QDeadlineTimer(WorkerThread::DEFAULT_JOIN_TIMEOUT.count()))) {
-            thread.reset();
-            return;
-        }
-        if (!own_thread) {
-            diagnostics_logger(CAN_DIAGNOSTICS)->warn("The SLCAN port thread did not end in time; leaving it behind.");
-        }
-        QThread* leaving = thread.release();
-        QObject::connect(leaving, &QThread::finished, leaving, &QObject::deleteLater);
-    }
+    void join() { join_adapter_thread(thread, "The SLCAN port thread did not end in time; leaving it behind."); }
 };
 
 namespace {
