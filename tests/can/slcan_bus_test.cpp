@@ -17,11 +17,13 @@
 #include "core/diagnostics.hpp"
 #include "core/errors.hpp"
 #include "core/failure_hook.hpp"
+#include "support/failure_recorder.hpp"
 #include "support/wait_until.hpp"
 
 namespace halvex::can {
 namespace {
 
+using halvex::testing::FailureRecorder;
 using testing::extended_frame;
 using testing::FrameCollector;
 using testing::PtyPair;
@@ -32,36 +34,6 @@ const CanFrame REQUEST_FRAME = extended_frame(0x18EA80B0, {0x01, 0xFF, 0x01});
 bool eventually(const std::function<bool()>& condition) {
     return halvex::testing::wait_until(condition, testing::ARRIVAL_DEADLINE);
 }
-
-// Records what reaches the failure hook while a test runs.
-class FailureRecorder {
-public:
-    FailureRecorder() {
-        _previous = set_failure_handler([this](std::exception_ptr failure, std::string_view thread) {
-            std::scoped_lock lock(_mutex);
-            _failures.push_back(failure);
-            _threads.emplace_back(thread);
-        });
-    }
-    ~FailureRecorder() { set_failure_handler(_previous); }
-    FailureRecorder(const FailureRecorder&) = delete;
-    FailureRecorder& operator=(const FailureRecorder&) = delete;
-
-    std::size_t count() const {
-        std::scoped_lock lock(_mutex);
-        return _failures.size();
-    }
-    std::exception_ptr first() const {
-        std::scoped_lock lock(_mutex);
-        return _failures.empty() ? nullptr : _failures.front();
-    }
-
-private:
-    FailureHandler _previous;
-    mutable std::mutex _mutex;
-    std::vector<std::exception_ptr> _failures;
-    std::vector<std::string> _threads;
-};
 
 class SlcanBusTest : public ::testing::Test {
 protected:
