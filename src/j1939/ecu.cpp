@@ -47,4 +47,6 @@ std::exception_ptr Ecu::link_failure() const { return _impl->link_failure(); }
 
 can::LinkId Ecu::link_id() const { return _impl->link_id(); }
 
+std::uint64_t Ecu::refused_frames() const { return _impl->refused_frames(); }
+
 }  // namespace halvex::j1939

@@ -40,6 +40,8 @@ public:
     [[nodiscard]] std::exception_ptr link_failure() const;
     // The bus's link number (can/link_origin.hpp), 0 when not connected.
     [[nodiscard]] can::LinkId link_id() const;
+    // Frames the adapter refused to send on this connection (can::Bus::refused_frames).
+    [[nodiscard]] std::uint64_t refused_frames() const;
 
 private:
     friend class ControllerApplication;

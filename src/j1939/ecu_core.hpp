@@ -5,6 +5,7 @@
 #pragma once
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -24,6 +25,13 @@ public:
     virtual ~FrameOutput() = default;
     // Queues the frame on the bus; throws the bus's error.
     virtual void send(const can::CanFrame& frame) = 0;
+    // As send; true when written will run, under the caller's serialisation,
+    // once the frame has reached the adapter (can::Bus::send_reporting_written).
+    virtual bool send_reporting_written(const can::CanFrame& frame, std::function<void()> written) {
+        (void)written;
+        send(frame);
+        return false;
+    }
 };
 
 // A message for one application, to be handed over once the caller's lock is released.
@@ -59,6 +67,7 @@ private:
     void send_frame(const CanId& id, const FrameData& data) override;
     void deliver(Message message) override;
     void emit(const CanId& id, std::span<const std::uint8_t> data);
+    [[nodiscard]] static can::CanFrame frame_of(const CanId& id, std::span<const std::uint8_t> data);
 
     [[nodiscard]] bool is_own_echo(const CanId& id, std::span<const std::uint8_t> data) const;
     [[nodiscard]] bool is_for_us(std::uint8_t destination) const;
@@ -70,6 +79,8 @@ private:
     void refuse_unserved(const CanId& id, std::uint32_t pgn);
     [[nodiscard]] static std::chrono::steady_clock::duration cannot_claim_delay(ControllerApplication::Impl& ca);
     void send_claim(ControllerApplication::Impl& application);
+    void send_first_claim(ControllerApplication::Impl& application);
+    void claim_left(const ControllerApplication::Impl& application, std::uint64_t serial);
     void send_cannot_claim(ControllerApplication::Impl& application);
     void lose_address(ControllerApplication::Impl& application);
     void expire_claims(TimePoint now);

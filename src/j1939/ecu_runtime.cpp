@@ -160,11 +160,36 @@ can::LinkId EcuRuntime::link_id() const {
     return _bus ? _bus->link_id() : 0;
 }
 
+std::uint64_t EcuRuntime::refused_frames() const {
+    std::scoped_lock lock(_mutex);
+    return _bus ? _bus->refused_frames() : 0;
+}
+
 void EcuRuntime::send(const can::CanFrame& frame) {
     if (!_bus) {
         throw CanError("The CAN bus is not connected.");
     }
     _bus->send(frame);
+}
+
+// Called with our lock held; the notice comes later on the bus's thread and
+// takes the lock itself, and is dropped once this connection has ended.
+bool EcuRuntime::send_reporting_written(const can::CanFrame& frame, std::function<void()> written) {
+    if (!_bus) {
+        throw CanError("The CAN bus is not connected.");
+    }
+    return _bus->send_reporting_written(
+        frame, [weak = weak_from_this(), generation = _generation, written = std::move(written)] {
+            const auto self = weak.lock();
+            if (!self) {
+                return;
+            }
+            std::scoped_lock lock(self->_mutex);
+            if (self->_generation == generation && self->_connected) {
+                written();
+                self->_wake.notify_all();
+            }
+        });
 }
 
 void EcuRuntime::require_connected() const {

@@ -33,6 +33,7 @@ public:
     [[nodiscard]] bool connected() const noexcept { return _connected; }
     [[nodiscard]] std::exception_ptr link_failure() const;
     [[nodiscard]] can::LinkId link_id() const;
+    [[nodiscard]] std::uint64_t refused_frames() const;
 
     void add(const std::shared_ptr<ControllerApplication>& application);
     void remove(ControllerApplication& application);
@@ -46,6 +47,7 @@ public:
 
 private:
     void send(const can::CanFrame& frame) override;
+    bool send_reporting_written(const can::CanFrame& frame, std::function<void()> written) override;
     void on_frame(const can::CanFrame& frame);
     void run_timer(std::uint64_t generation);
     bool timer_step(std::uint64_t generation);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/log.hpp"
+#include "protocol/controller_answers.hpp"
 #include "protocol/readback_check.hpp"
 #include "protocol/testpoint_can.hpp"
 
@@ -29,7 +30,12 @@ DeviceSession::DeviceSession(std::shared_ptr<spdlog::logger> logger, std::functi
 
 DeviceSession::~DeviceSession() = default;
 
-void DeviceSession::open(std::shared_ptr<TestPointCan> access_point) { _access_point = std::move(access_point); }
+void DeviceSession::open(std::shared_ptr<TestPointCan> access_point) {
+    _access_point = std::move(access_point);
+    // Refusals during the claim count: they explain why the first read fails.
+    _refusals_told = 0;
+    _address_loss_told = false;
+}
 
 std::shared_ptr<TestPointCan> DeviceSession::release(SessionEnd end) {
     _end = end;
@@ -44,20 +50,34 @@ std::optional<MsgConfig> DeviceSession::read_config_data() {
         _access_point->clear_rx_messages();
         _access_point->send_pgn_request(CanSettingsMsg::PGN, FAN_CONTROLLER_ADDRESS);
     } catch (...) {
+        _explain_silence();
         _link_lost();
         return std::nullopt;
     }
     std::optional<MsgConfig> record;
+    bool answered = false;
+    bool refused = false;
     const bool fetched = _poll_for_answer([&](const std::vector<RxCanMessage>& messages) {
         for (const RxCanMessage& message : messages) {
             HALVEX_LOG_DEBUG(_logger, "CAN RX: {}", message.to_string());
-            if (message.pgn == CanSettingsMsg::PGN) {
+            if (is_settings_message_from(message, FAN_CONTROLLER_ADDRESS)) {
                 record = _decode_answer(message.data);
+                answered = true;
+                return true;
+            }
+            if (refuses_settings_request(message, FAN_CONTROLLER_ADDRESS, PREFERABLE_ADDRESS)) {
+                refused = true;
                 return true;
             }
         }
         return false;
     });
+    if (refused) {
+        HALVEX_LOG_WARNING(_logger, "The controller refused the request for the configuration (NACK)");
+    }
+    if (fetched && !answered && !refused) {
+        _explain_silence();
+    }
     return fetched ? record : std::nullopt;
 }
 
@@ -71,6 +91,7 @@ std::optional<std::uint8_t> DeviceSession::write_config(const MsgConfig& record)
         message.serialize();
         _access_point->send_message(CanSettingsMsg::PGN, message.data);
     } catch (...) {
+        _explain_silence();
         _link_lost();
         return std::nullopt;
     }
@@ -79,7 +100,7 @@ std::optional<std::uint8_t> DeviceSession::write_config(const MsgConfig& record)
         for (const RxCanMessage& message : messages) {
             // A message too short to hold a status is not the answer; the
             // wait goes on for one that is.
-            if (message.pgn == CanSettingsMsg::PGN) {
+            if (is_settings_message_from(message, FAN_CONTROLLER_ADDRESS)) {
                 status = CanSettingsMsg::status_of(message.data);
                 if (status) {
                     return true;
@@ -88,6 +109,9 @@ std::optional<std::uint8_t> DeviceSession::write_config(const MsgConfig& record)
         }
         return false;
     });
+    if (fetched && !status) {
+        _explain_silence();
+    }
     return fetched ? status : std::nullopt;
 }
 
@@ -120,6 +144,32 @@ std::optional<MsgConfig> DeviceSession::_decode_answer(const std::vector<std::ui
     } catch (const std::exception& error) {
         HALVEX_LOG_ERROR(_logger, "Failed to parse response (FW version mismatch?): {}", error.what());
         return std::nullopt;
+    }
+}
+
+// What the node knows of why no answer came, said before the caller's
+// failure line: an adapter that refuses to send (bus-off, no bus) or an
+// address lost to another node after the claim window would otherwise both
+// read as a controller that does not answer. Each is told once.
+void DeviceSession::_explain_silence() {
+    if (!_access_point) {
+        return;
+    }
+    try {
+        const std::uint64_t refused = _access_point->adapter_refusals();
+        if (refused > _refusals_told) {
+            HALVEX_LOG_WARNING(_logger,
+                               "The CAN adapter refused to send {} frame(s): the bus may be unpowered or "
+                               "unterminated, or the adapter in bus-off",
+                               refused - _refusals_told);
+            _refusals_told = refused;
+        }
+        if (!_address_loss_told && _access_point->address_lost()) {
+            HALVEX_LOG_WARNING(_logger, "The host lost address {} to another node that claimed it", PREFERABLE_ADDRESS);
+            _address_loss_told = true;
+        }
+    } catch (...) {
+        // A node that cannot even say this much has nothing to add.
     }
 }
 

@@ -97,6 +97,7 @@ private:
     bool _poll_for_answer(const AnswerFinder& answered);
     std::optional<MsgConfig> _decode_answer(const std::vector<std::uint8_t>& payload);
     WriteOutcome _verify_write(const MsgConfig& written);
+    void _explain_silence();
     void _link_lost();
 
     std::shared_ptr<spdlog::logger> _logger;
@@ -105,6 +106,8 @@ private:
     std::shared_ptr<TestPointCan> _access_point;
     SessionEnd _end = SessionEnd::NEVER_OPENED;
     std::chrono::duration<double> _response_timeout{RESPONSE_TIMEOUT_S};
+    std::uint64_t _refusals_told = 0;
+    bool _address_loss_told = false;
 };
 
 }  // namespace halvex::protocol

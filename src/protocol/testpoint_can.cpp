@@ -262,7 +262,7 @@ std::shared_ptr<j1939::ControllerApplication> TestPointCan::_application() const
 }
 
 void TestPointCan::_ca_receive(RxMessageBuffer& buffer, const j1939::Message& message) {
-    buffer.append(RxCanMessage{message.timestamp, message.pgn, message.data});
+    buffer.append(RxCanMessage{message.timestamp, message.pgn, message.data, message.source});
 }
 
 std::vector<RxCanMessage> TestPointCan::get_rx_messages() const { return _rx_msg->all(); }
@@ -282,6 +282,16 @@ std::vector<RxCanMessage> TestPointCan::get_rx_messages_with_broadcast_pgn_withi
 }
 
 void TestPointCan::clear_rx_messages() { _rx_msg->clear(); }
+
+std::uint64_t TestPointCan::adapter_refusals() const {
+    std::scoped_lock lock(_lifecycle_lock);
+    return _ecu ? _ecu->refused_frames() : 0;
+}
+
+bool TestPointCan::address_lost() const {
+    const auto ca = _application();
+    return ca && ca->state() == j1939::CaState::CANNOT_CLAIM;
+}
 
 void TestPointCan::send_message(std::uint32_t pgn, std::span<const std::uint8_t> data, std::uint8_t priority) {
     const auto ca = _application();

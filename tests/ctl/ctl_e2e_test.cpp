@@ -179,7 +179,15 @@ INSTANTIATE_TEST_SUITE_P(
         OutcomeCase{"unplugged_during_read", sim::Fault::UNPLUG_AFTER_REQUEST, "read", 8, "CAN device disconnected",
                     ""},
         OutcomeCase{"unplugged_during_read_back", sim::Fault::UNPLUG_AFTER_REQUEST, "write", 8,
-                    "CAN device disconnected", ""}),
+                    "CAN device disconnected", ""},
+        // A second controller broadcasts its own record and answers writes as busy.
+        OutcomeCase{"second_controller_read", sim::Fault::SECOND_CONTROLLER, "read", 0,
+                    "Configuration read successfully", "control_fuse_setting: AMPS_20_4"},
+        OutcomeCase{"second_controller_write", sim::Fault::SECOND_CONTROLLER, "write", 0,
+                    "Configuration written and verified successfully", ""},
+        OutcomeCase{"refused_request", sim::Fault::NACK, "read", 4,
+                    "The controller refused the request for the configuration (NACK)", ""},
+        OutcomeCase{"adapter_in_bus_off", sim::Fault::BUS_OFF, "read", 4, "The CAN adapter refused to send ", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CtlRig, TheTimeOutBoundsTheWaitForAnAnswer) {

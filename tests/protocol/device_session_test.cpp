@@ -153,6 +153,10 @@ TEST_F(DeviceSessionTest, ReportsEachKindOfReadAnswer) {
         {Fault::BUSY, true, {"The device is busy, cannot read the configuration"}},
         {Fault::READ_EINVAL, true, {"Unknown error on data read: 234"}},
         {Fault::SILENT, false, {"No response received on configuration read"}},
+        {Fault::NACK,
+         false,
+         {"The controller refused the request for the configuration (NACK)",
+          "No response received on configuration read"}},
     };
     for (const ReadCase& c : cases) {
         SCOPED_TRACE(sim::fault_name(c.fault));
@@ -163,6 +167,53 @@ TEST_F(DeviceSessionTest, ReportsEachKindOfReadAnswer) {
         EXPECT_TRUE(session->is_open());
         close_rig();
     }
+}
+
+// On a vehicle bus a second fan controller broadcasts its own record and
+// answers every write as busy: neither may pass for the controller's answer.
+TEST_F(DeviceSessionTest, OnlyTheControllersOwnMessagesAnswerAnExchange) {
+    open_with(Fault::SECOND_CONTROLLER);
+    for (int read = 0; read < 4; ++read) {
+        const std::optional<MsgConfig> record = session->read_config_data();
+        ASSERT_TRUE(record.has_value());
+        EXPECT_EQ(record->control_motor_type, ControlMotorType::BLDC);
+        EXPECT_EQ(record->control_fuse_setting, ControlFuseSetting::AMPS_20_4);
+    }
+    const MsgConfig wanted = wanted_config();
+    EXPECT_EQ(session->finish_write(session->write_config(wanted), wanted), WriteOutcome::VERIFIED);
+    EXPECT_EQ(simulator->stored_settings()[FUSE_BYTE], value_of(ControlFuseSetting::AMPS_30_1));
+    EXPECT_EQ(texts(), (std::vector<std::string>{"Configuration written and verified successfully"}));
+}
+
+// A NACK is a definite no: the wait ends at once, however long it may last.
+TEST_F(DeviceSessionTest, ARefusedRequestEndsTheWaitAtOnce) {
+    open_with(Fault::NACK);
+    session->set_response_timeout(std::chrono::seconds(120));
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(session->read_config_data().has_value());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
+    const std::vector<LogLine> lines = sink->lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().level, spdlog::level::warn);
+    EXPECT_EQ(lines.back().text, "The controller refused the request for the configuration (NACK)");
+}
+
+// In bus-off the adapter answers every frame with an error; the user hears of
+// it before the failure line, once for the whole burst.
+TEST_F(DeviceSessionTest, AnAdapterThatRefusesToSendIsNamedBeforeTheFailure) {
+    open_with(Fault::BUS_OFF);
+    EXPECT_FALSE(session->report_read(session->read_config_data()));
+    const MsgConfig wanted = wanted_config();
+    EXPECT_EQ(session->finish_write(session->write_config(wanted), wanted), WriteOutcome::NO_STATUS);
+    const std::vector<std::string> lines = texts();
+    ASSERT_EQ(lines.size(), 4U) << ::testing::PrintToString(lines);
+    for (const std::size_t warning : {0U, 2U}) {
+        EXPECT_TRUE(lines[warning].starts_with("The CAN adapter refused to send ")) << lines[warning];
+        EXPECT_NE(lines[warning].find("bus-off"), std::string::npos) << lines[warning];
+    }
+    EXPECT_EQ(lines[1], "No response received on configuration read");
+    EXPECT_EQ(lines[3], "No response received on configuration write");
+    EXPECT_TRUE(session->is_open());
 }
 
 TEST_F(DeviceSessionTest, AnUndecodableAnswerIsLoggedAndGivesNoRecord) {
@@ -183,6 +234,8 @@ struct WriteCase {
 TEST_F(DeviceSessionTest, WritesJudgesTheStatusAndVerifiesByReadingBack) {
     const WriteCase cases[] = {
         {Fault::NONE, WriteOutcome::VERIFIED, {"Configuration written and verified successfully"}},
+        // The host's own write, reported back by the adapter, is no status.
+        {Fault::ECHO, WriteOutcome::VERIFIED, {"Configuration written and verified successfully"}},
         {Fault::FUSE_MISMATCH, WriteOutcome::MISMATCH, {"Write failed: verification mismatch"}},
         // The warning comes first, so that the verdict is the last word.
         {Fault::RELAY_MISMATCH,

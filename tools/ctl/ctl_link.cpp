@@ -66,8 +66,11 @@ void CtlLink::_pause(std::chrono::milliseconds interval) {
         return;
     }
     if (_access_point) {
+        // Only the controller's answer ends the pause early: another node's
+        // settings group in the buffer would otherwise turn it into a spin.
         (void)_access_point->wait_for_rx_message(protocol::CanSettingsMsg::PGN,
-                                                 std::chrono::steady_clock::now() + interval);
+                                                 std::chrono::steady_clock::now() + interval,
+                                                 protocol::DeviceSession::FAN_CONTROLLER_ADDRESS);
     }
 }
 
