@@ -13,7 +13,9 @@
 #include "e2e/log_capture.hpp"
 #include "protocol/device_session.hpp"
 #include "protocol/testpoint_can.hpp"
+#include "bus_nodes.hpp"
 #include "simulator.hpp"
+#include "support/wait_until.hpp"
 
 namespace halvex::protocol {
 namespace {
@@ -183,6 +185,17 @@ TEST_F(DeviceSessionTest, OnlyTheControllersOwnMessagesAnswerAnExchange) {
     EXPECT_EQ(session->finish_write(session->write_config(wanted), wanted), WriteOutcome::VERIFIED);
     EXPECT_EQ(simulator->stored_settings()[FUSE_BYTE], value_of(ControlFuseSetting::AMPS_30_1));
     EXPECT_EQ(texts(), (std::vector<std::string>{"Configuration written and verified successfully"}));
+}
+
+// A node with a winning NAME that claims the host's address after the claim
+// window has passed: the exchange cannot go out, and the user learns why.
+TEST_F(DeviceSessionTest, AnAddressLostAfterTheClaimIsNamedBeforeTheDisconnect) {
+    open_with(Fault::NONE);
+    const auto competitor = sim::make_competitor(simulator->bus_channel());
+    ASSERT_TRUE(halvex::testing::wait_until([&] { return access_point->address_lost(); }, 20s));
+    EXPECT_FALSE(session->read_config_data().has_value());
+    EXPECT_EQ(links_lost, 1);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"The host lost address 176 to another node that claimed it"}));
 }
 
 // A NACK is a definite no: the wait ends at once, however long it may last.
