@@ -53,8 +53,9 @@ public:
     // and returns true; one that cannot returns false and never calls it, and
     // the frame counts as gone when queued. Timing that J1939 counts from a
     // frame on the bus (the 250 ms of an address claim) starts at written.
-    virtual bool send_reporting_written(const CanFrame& frame, std::function<void()> written) {
-        (void)written;
+    virtual bool send_reporting_written(
+        const CanFrame& frame,
+        std::function<void()> /*written*/) {  // NOLINT(performance-unnecessary-value-param): overrides keep it
         send(frame);
         return false;
     }

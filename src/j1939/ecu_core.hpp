@@ -27,8 +27,9 @@ public:
     virtual void send(const can::CanFrame& frame) = 0;
     // As send; true when written will run, under the caller's serialisation,
     // once the frame has reached the adapter (can::Bus::send_reporting_written).
-    virtual bool send_reporting_written(const can::CanFrame& frame, std::function<void()> written) {
-        (void)written;
+    virtual bool send_reporting_written(
+        const can::CanFrame& frame,
+        std::function<void()> /*written*/) {  // NOLINT(performance-unnecessary-value-param): overrides keep it
         send(frame);
         return false;
     }
