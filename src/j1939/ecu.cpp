@@ -39,6 +39,8 @@ void Ecu::remove_ca(const std::shared_ptr<ControllerApplication>& ca) {
     ca->_impl->set_host({});
 }
 
+void Ecu::observe_frames(FrameObserver observer) { _impl->observe_frames(std::move(observer)); }
+
 void Ecu::disconnect(std::chrono::milliseconds join_bound) { _impl->disconnect(join_bound); }
 
 bool Ecu::connected() const noexcept { return _impl->connected(); }

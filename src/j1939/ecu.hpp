@@ -10,6 +10,7 @@
 
 #include "can/bus.hpp"
 #include "j1939/controller_application.hpp"
+#include "j1939/frame_observer.hpp"
 
 namespace halvex::j1939 {
 
@@ -28,6 +29,10 @@ public:
     // pass through unchanged.
     void connect(const std::string& kind, const std::string& channel, std::uint32_t bitrate);
     void connect(std::unique_ptr<can::Bus> bus);
+
+    // Replaces the observer of received frames (frame_observer.hpp); none
+    // when empty. Set it before connecting to see the frames of the claim.
+    void observe_frames(FrameObserver observer);
 
     void add_ca(const std::shared_ptr<ControllerApplication>& ca);
     void remove_ca(const std::shared_ptr<ControllerApplication>& ca);

@@ -52,6 +52,9 @@ void EcuCore::on_frame(const can::CanFrame& frame) {
     if (is_own_echo(id, data)) {
         return;
     }
+    if (_observer) {
+        _observer(id, data, frame.timestamp);
+    }
     switch (id.pgn()) {
         case PGN_TP_CM:
             on_transport_control(id, data);

@@ -15,6 +15,7 @@
 #include "can/can_frame.hpp"
 #include "j1939/clock.hpp"
 #include "j1939/controller_application.hpp"
+#include "j1939/frame_observer.hpp"
 #include "j1939/transport_receiver.hpp"
 #include "j1939/transport_sender.hpp"
 
@@ -49,6 +50,7 @@ public:
     void remove(ControllerApplication& application);
 
     void on_frame(const can::CanFrame& frame);
+    void set_observer(FrameObserver observer) { _observer = std::move(observer); }
     [[nodiscard]] std::vector<Delivery> take_deliveries() { return std::exchange(_deliveries, {}); }
     // Claim timers, BAM pacing and transport time-outs that are due.
     void tick();
@@ -92,6 +94,7 @@ private:
     TransportReceiver _receiver;
     TransportSender _sender;
     std::vector<Delivery> _deliveries;
+    FrameObserver _observer;
 };
 
 }  // namespace halvex::j1939

@@ -198,6 +198,11 @@ void EcuRuntime::require_connected() const {
     }
 }
 
+void EcuRuntime::observe_frames(FrameObserver observer) {
+    std::scoped_lock lock(_mutex);
+    _core.set_observer(std::move(observer));
+}
+
 void EcuRuntime::add(const std::shared_ptr<ControllerApplication>& application) {
     std::scoped_lock lock(_mutex);
     _core.add(application);

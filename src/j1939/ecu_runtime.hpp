@@ -35,6 +35,7 @@ public:
     [[nodiscard]] can::LinkId link_id() const;
     [[nodiscard]] std::uint64_t refused_frames() const;
 
+    void observe_frames(FrameObserver observer);
     void add(const std::shared_ptr<ControllerApplication>& application);
     void remove(ControllerApplication& application);
 

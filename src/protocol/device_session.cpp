@@ -7,6 +7,7 @@
 
 #include "core/log.hpp"
 #include "protocol/controller_answers.hpp"
+#include "protocol/heard_nodes_report.hpp"
 #include "protocol/readback_check.hpp"
 #include "protocol/testpoint_can.hpp"
 
@@ -50,6 +51,7 @@ std::optional<MsgConfig> DeviceSession::read_config_data() {
         _access_point->clear_rx_messages();
         _access_point->send_pgn_request(CanSettingsMsg::PGN, FAN_CONTROLLER_ADDRESS);
     } catch (...) {
+        _controller_silent = false;
         _explain_silence();
         _link_lost();
         return std::nullopt;
@@ -75,7 +77,8 @@ std::optional<MsgConfig> DeviceSession::read_config_data() {
     if (refused) {
         HALVEX_LOG_WARNING(_logger, "The controller refused the request for the configuration (NACK)");
     }
-    if (fetched && !answered && !refused) {
+    _controller_silent = fetched && !answered && !refused;
+    if (_controller_silent) {
         _explain_silence();
     }
     return fetched ? record : std::nullopt;
@@ -91,6 +94,7 @@ std::optional<std::uint8_t> DeviceSession::write_config(const MsgConfig& record)
         message.serialize();
         _access_point->send_message(CanSettingsMsg::PGN, message.data);
     } catch (...) {
+        _controller_silent = false;
         _explain_silence();
         _link_lost();
         return std::nullopt;
@@ -109,7 +113,8 @@ std::optional<std::uint8_t> DeviceSession::write_config(const MsgConfig& record)
         }
         return false;
     });
-    if (fetched && !status) {
+    _controller_silent = fetched && !status;
+    if (_controller_silent) {
         _explain_silence();
     }
     return fetched ? status : std::nullopt;
@@ -173,6 +178,16 @@ void DeviceSession::_explain_silence() {
     }
 }
 
+void DeviceSession::report_heard_nodes() {
+    if (!_access_point || !_controller_silent) {
+        return;
+    }
+    _controller_silent = false;  // once per silence
+    HALVEX_LOG_INFO(_logger, "{}",
+                    describe_heard_nodes(_access_point->heard_nodes(), FAN_CONTROLLER_ADDRESS, PREFERABLE_ADDRESS,
+                                         TestPointCan::host_name()));
+}
+
 void DeviceSession::_link_lost() {
     if (_on_link_lost) {
         _on_link_lost();
@@ -187,6 +202,7 @@ bool DeviceSession::report_read(const std::optional<MsgConfig>& record) {
         // Once the link is gone the disconnect has said all there is to say.
         if (is_open()) {
             HALVEX_LOG_ERROR(_logger, "No response received on configuration read");
+            report_heard_nodes();
         }
         return false;
     }
@@ -207,6 +223,7 @@ bool DeviceSession::report_read(const std::optional<MsgConfig>& record) {
 WriteOutcome DeviceSession::finish_write(const std::optional<std::uint8_t>& status, const MsgConfig& written) {
     if (!status) {
         HALVEX_LOG_ERROR(_logger, "No response received on configuration write");
+        report_heard_nodes();
         return WriteOutcome::NO_STATUS;
     }
     switch (*status) {
@@ -238,6 +255,7 @@ WriteOutcome DeviceSession::_verify_write(const MsgConfig& written) {
     const std::optional<MsgConfig> read_back = read_config_data();
     if (!read_back) {
         HALVEX_LOG_ERROR(_logger, "Write failed: no response during verification");
+        report_heard_nodes();
         return WriteOutcome::NO_READBACK;
     }
     const std::string differences = readback_warning(readback_differences(written, *read_back));

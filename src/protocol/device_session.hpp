@@ -91,6 +91,11 @@ public:
     // The log lines of WRITE for the status (or its absence); on STATUS_OK
     // the configuration is read back and compared with written.
     WriteOutcome finish_write(const std::optional<std::uint8_t>& status, const MsgConfig& written);
+    // After the failure line of an exchange that the controller did not
+    // answer at all: one INFO line naming who was heard on the bus instead
+    // (heard_nodes_report.hpp). Says nothing after an answer, a refusal or a
+    // lost link. report_read and finish_write call it themselves.
+    void report_heard_nodes();
 
 private:
     using AnswerFinder = std::function<bool(const std::vector<RxCanMessage>&)>;
@@ -107,6 +112,7 @@ private:
     SessionEnd _end = SessionEnd::NEVER_OPENED;
     std::chrono::duration<double> _response_timeout{RESPONSE_TIMEOUT_S};
     std::uint64_t _refusals_told = 0;
+    bool _controller_silent = false;  // the last exchange heard nothing from the controller
     bool _address_loss_told = false;
 };
 

@@ -188,6 +188,11 @@ void TestPointCan::start() {
         _ca = ca;
         _ecu = ecu;
     }
+    _heard->clear();
+    // Set before connecting, so that the frames of the claim are seen too.
+    ecu->observe_frames([heard = _heard](const j1939::CanId& id, std::span<const std::uint8_t> data, double timestamp) {
+        heard->on_frame(id, data, timestamp);
+    });
     try {
         ecu->connect(*_interface, *_channel, CAN_BITRATE);
         ecu->add_ca(ca);
@@ -222,6 +227,7 @@ void TestPointCan::_wait_for_claim() const {
         if (ca && ca->state() == j1939::CaState::NORMAL) {
             // From now on a failure of any older link is not this node's.
             can::adopt_link(ecu ? ecu->link_id() : 0);
+            _ask_who_is_there(*ca);
             return;
         }
         std::this_thread::sleep_for(CLAIM_POLL_INTERVAL);
@@ -256,6 +262,18 @@ void TestPointCan::stop() {
     }
 }
 
+// Every node answers a Request for Address Claimed with its claim (one that
+// lost its contest with Cannot Claim), so the table of heard nodes knows the
+// silent ones too: a controller at another address, or one that does not
+// answer, is named when an exchange fails. A failure here is the link's, and
+// the exchanges will meet it.
+void TestPointCan::_ask_who_is_there(j1939::ControllerApplication& ca) {
+    try {
+        ca.send_request(j1939::PGN_ADDRESS_CLAIMED, j1939::GLOBAL_ADDRESS);
+    } catch (const std::exception&) {
+    }
+}
+
 std::shared_ptr<j1939::ControllerApplication> TestPointCan::_application() const {
     std::scoped_lock lock(_lifecycle_lock);
     return _ca;
@@ -282,6 +300,8 @@ std::vector<RxCanMessage> TestPointCan::get_rx_messages_with_broadcast_pgn_withi
 }
 
 void TestPointCan::clear_rx_messages() { _rx_msg->clear(); }
+
+const j1939::Name& TestPointCan::host_name() { return HOST_NAME; }
 
 std::uint64_t TestPointCan::adapter_refusals() const {
     std::scoped_lock lock(_lifecycle_lock);

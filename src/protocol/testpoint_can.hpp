@@ -18,6 +18,8 @@
 
 #include <yaml-cpp/yaml.h>
 
+#include "protocol/heard_nodes.hpp"
+
 namespace halvex::j1939 {
 class ControllerApplication;
 class Ecu;
@@ -147,6 +149,10 @@ public:
     // up to another node that claimed it: what can explain a silence.
     [[nodiscard]] std::uint64_t adapter_refusals() const;
     [[nodiscard]] bool address_lost() const;
+    // The nodes heard since the link opened (heard_nodes.hpp), by address.
+    [[nodiscard]] std::vector<HeardNode> heard_nodes() const { return _heard->nodes(); }
+    // The NAME the host claims its address with.
+    [[nodiscard]] static const j1939::Name& host_name();
 
     virtual void send_message(std::uint32_t pgn, std::span<const std::uint8_t> data, std::uint8_t priority = 6);
     void send_p2p_message(std::uint32_t pgn, std::span<const std::uint8_t> data, std::uint8_t dest_address,
@@ -159,6 +165,7 @@ private:
     static void _ca_receive(RxMessageBuffer& buffer, const j1939::Message& message);
     void _take_settings(const std::optional<std::string>& config_dir);
     void _wait_for_claim() const;
+    static void _ask_who_is_there(j1939::ControllerApplication& ca);
     void _await_claim() const;
     [[noreturn]] void _claim_timed_out() const;
     [[nodiscard]] std::shared_ptr<j1939::ControllerApplication> _application() const;
@@ -169,6 +176,7 @@ private:
     std::shared_ptr<j1939::ControllerApplication> _ca;
     std::shared_ptr<j1939::Ecu> _ecu;
     std::shared_ptr<RxMessageBuffer> _rx_msg;
+    std::shared_ptr<HeardNodes> _heard = std::make_shared<HeardNodes>();
     mutable std::mutex _lifecycle_lock;  // guards _ca and _ecu
     std::mutex _stop_lock;               // one shutdown at a time
 };

@@ -49,6 +49,7 @@ void TestPointCan::_await_claim() const {
         if (state == j1939::CaState::NORMAL) {
             // From now on a failure of any older link is not this node's.
             can::adopt_link(ecu ? ecu->link_id() : 0);
+            _ask_who_is_there(*ca);
             return;
         }
         const auto now = std::chrono::steady_clock::now();

@@ -150,6 +150,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         OutcomeCase{"silent_read", sim::Fault::SILENT, "read", 4, "No response received on configuration read", ""},
         OutcomeCase{"silent_write", sim::Fault::SILENT, "write", 4, "No response received on configuration write", ""},
+        // The controller answers the host's Request for Address Claimed, but not the exchange.
+        OutcomeCase{"silent_read_names_who_was_heard", sim::Fault::SILENT, "read", 4,
+                    "[INFO] Heard on the bus: 128 (1 frame); 128 was heard but did not answer", ""},
+        OutcomeCase{"bus_off_read_hears_nothing", sim::Fault::BUS_OFF, "read", 4,
+                    "[INFO] Nothing heard on the bus: is the adapter on the right bus and the bus powered?", ""},
         OutcomeCase{"undecodable_read", sim::Fault::BAD_MOTOR, "read", 4,
                     "Failed to parse response (FW version mismatch?): ", ""},
         OutcomeCase{"busy_read", sim::Fault::BUSY, "read", 5, "The device is busy, cannot read the configuration", ""},

@@ -9,12 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "bus_nodes.hpp"
 #include "core/errors.hpp"
 #include "e2e/log_capture.hpp"
 #include "protocol/device_session.hpp"
 #include "protocol/testpoint_can.hpp"
-#include "bus_nodes.hpp"
 #include "simulator.hpp"
+#include "support/heard_nodes_line.hpp"
 #include "support/wait_until.hpp"
 
 namespace halvex::protocol {
@@ -23,6 +24,8 @@ namespace {
 using namespace std::chrono_literals;
 using app::test::LogCaptureSink;
 using app::test::LogLine;
+using halvex::testing::CONTROLLER_HEARD_ONLY;
+using halvex::testing::with_frame_counts_hidden;
 using sim::Fault;
 
 constexpr std::size_t FUSE_BYTE = 7;
@@ -154,7 +157,7 @@ TEST_F(DeviceSessionTest, ReportsEachKindOfReadAnswer) {
     const ReadCase cases[] = {
         {Fault::BUSY, true, {"The device is busy, cannot read the configuration"}},
         {Fault::READ_EINVAL, true, {"Unknown error on data read: 234"}},
-        {Fault::SILENT, false, {"No response received on configuration read"}},
+        {Fault::SILENT, false, {"No response received on configuration read", CONTROLLER_HEARD_ONLY}},
         {Fault::NACK,
          false,
          {"The controller refused the request for the configuration (NACK)",
@@ -164,7 +167,7 @@ TEST_F(DeviceSessionTest, ReportsEachKindOfReadAnswer) {
         SCOPED_TRACE(sim::fault_name(c.fault));
         open_with(c.fault);
         EXPECT_EQ(session->report_read(session->read_config_data()), c.shown);
-        EXPECT_EQ(texts(), c.lines);
+        EXPECT_EQ(with_frame_counts_hidden(texts()), c.lines);
         EXPECT_EQ(links_lost, 0);
         EXPECT_TRUE(session->is_open());
         close_rig();
@@ -218,14 +221,18 @@ TEST_F(DeviceSessionTest, AnAdapterThatRefusesToSendIsNamedBeforeTheFailure) {
     EXPECT_FALSE(session->report_read(session->read_config_data()));
     const MsgConfig wanted = wanted_config();
     EXPECT_EQ(session->finish_write(session->write_config(wanted), wanted), WriteOutcome::NO_STATUS);
-    const std::vector<std::string> lines = texts();
-    ASSERT_EQ(lines.size(), 4U) << ::testing::PrintToString(lines);
-    for (const std::size_t warning : {0U, 2U}) {
+    const std::vector<std::string> lines = with_frame_counts_hidden(texts());
+    ASSERT_EQ(lines.size(), 6U) << ::testing::PrintToString(lines);
+    for (const std::size_t warning : {0U, 3U}) {
         EXPECT_TRUE(lines[warning].starts_with("The CAN adapter refused to send ")) << lines[warning];
         EXPECT_NE(lines[warning].find("bus-off"), std::string::npos) << lines[warning];
     }
+    // Nothing of the host's reaches the bus, so nothing answers it either.
+    const std::string nothing = "Nothing heard on the bus: is the adapter on the right bus and the bus powered?";
     EXPECT_EQ(lines[1], "No response received on configuration read");
-    EXPECT_EQ(lines[3], "No response received on configuration write");
+    EXPECT_EQ(lines[2], nothing);
+    EXPECT_EQ(lines[4], "No response received on configuration write");
+    EXPECT_EQ(lines[5], nothing);
     EXPECT_TRUE(session->is_open());
 }
 
@@ -275,7 +282,8 @@ TEST_F(DeviceSessionTest, AWriteWithoutAnswerLogsItsLine) {
     open_with(Fault::SILENT);
     const MsgConfig wanted = wanted_config();
     EXPECT_EQ(session->finish_write(session->write_config(wanted), wanted), WriteOutcome::NO_STATUS);
-    EXPECT_EQ(texts(), (std::vector<std::string>{"No response received on configuration write"}));
+    EXPECT_EQ(with_frame_counts_hidden(texts()),
+              (std::vector<std::string>{"No response received on configuration write", CONTROLLER_HEARD_ONLY}));
 }
 
 // The status came, then the session ended before the read-back could run:
@@ -317,7 +325,8 @@ TEST_F(DeviceSessionTest, AReadBackWithoutAnswerFailsTheWrite) {
     ASSERT_EQ(status, std::optional<std::uint8_t>(0));
     access_point->hide_answers = true;
     EXPECT_EQ(session->finish_write(status, wanted), WriteOutcome::NO_READBACK);
-    EXPECT_EQ(texts(), (std::vector<std::string>{"Write failed: no response during verification"}));
+    EXPECT_EQ(with_frame_counts_hidden(texts()),
+              (std::vector<std::string>{"Write failed: no response during verification", CONTROLLER_HEARD_ONLY}));
     EXPECT_TRUE(session->is_open());
 }
 
