@@ -305,7 +305,9 @@ TEST_F(StopRequestTest, HalvexctlStoppedMidExchangeClosesTheAdapterAndSaysWhatWa
     };
     for (const CtlCase& c : cases) {
         SCOPED_TRACE(c.what);
-        start_rig(sim::Options{.fault = c.fault});
+        sim::Options options;
+        options.fault = c.fault;
+        start_rig(options);
         const std::string output = (scratch / "read.yaml").string();
         const std::vector<std::string> arguments =
             c.writes ? std::vector<std::string>{HALVEXCTL_PATH, "write", file("fuse.yaml", changed_fuse_file()),
@@ -347,9 +349,13 @@ TEST_F(StopRequestTest, HalvexctlStoppedMidExchangeClosesTheAdapterAndSaysWhatWa
 // The probe is the real program (run_program) that connects at once.
 TEST_F(StopRequestTest, TheWindowAtSigtermQuitsLikeAClosedWindowAndEndsWithStatusZero) {
     start_rig();
-    Program window({HALVEX_SIGNAL_PROBE_PATH, tap->host_path()}, scratch);
+    // Under a name that the port picker accepts.
+    std::filesystem::create_directories(scratch);
+    const auto port = scratch / "ttyACM0";
+    std::filesystem::create_symlink(tap->host_path(), port);
+    Program window({HALVEX_SIGNAL_PROBE_PATH, port.string()}, scratch);
     ASSERT_TRUE(window.started());
-    ASSERT_TRUE(window.wait_for_output("[INFO] Configuration read successfully"));
+    ASSERT_TRUE(window.wait_for_output("[INFO] Configuration read successfully")) << describe(window.wait_for_end());
     window.send(SIGTERM);
     const Ended ended = window.wait_for_end();
 
