@@ -32,36 +32,39 @@ private:
     std::shared_ptr<bool> _asked = std::make_shared<bool>(false);
 };
 
-#ifndef _WIN32
-void watch_stop_requests(QWidget& window, const CloseOnce& close) {
+// POSIX: the handler's pipe, watched by the event loop. A request made
+// before this is still in the pipe and fires at once.
+void watch_stop_descriptor(QWidget& window, const CloseOnce& close) {
     const int descriptor = stop_request_descriptor();
     if (descriptor < 0) {
         return;
     }
-    // A request made before this is still in the pipe and fires at once.
     auto* notifier = new QSocketNotifier(static_cast<qintptr>(descriptor), QSocketNotifier::Read, &window);
     QObject::connect(notifier, &QSocketNotifier::activated, &window, [close] {
         drain_stop_requests();
         close();
     });
 }
-#else
-void watch_stop_requests(QWidget& window, const CloseOnce& close) {
-    // The console's handler thread may not touch the window: it queues the close.
+
+// Windows: the console's handler thread may not touch the window, so it
+// queues the close; it is told no more once the window is gone.
+void listen_for_stop_requests(QWidget& window, const CloseOnce& close) {
     set_stop_listener([&window, close] { QMetaObject::invokeMethod(&window, close, Qt::QueuedConnection); });
     QObject::connect(&window, &QObject::destroyed, [] { set_stop_listener(nullptr); });
+#ifdef _WIN32
     if (stop_signal() != 0) {
         QMetaObject::invokeMethod(&window, close, Qt::QueuedConnection);
     }
-}
 #endif
+}
 
 }  // namespace
 
 void close_on_stop_requests(QWidget& window) {
     (void)install_stop_handlers();
     const CloseOnce close(window);
-    watch_stop_requests(window, close);
+    watch_stop_descriptor(window, close);
+    listen_for_stop_requests(window, close);
     // The end of the user's session asks every program to save its data; this
     // one has none, and ends its connection rather than be cut off with it open.
     QObject::connect(qGuiApp, &QGuiApplication::commitDataRequest, &window, [close](QSessionManager&) { close(); });

@@ -39,6 +39,14 @@ SlcanTap::SlcanTap(const std::string& adapter_path) {
     }
     ::cfmakeraw(&raw);
     ::tcsetattr(_adapter, TCSANOW, &raw);
+    // The host's side raw as well, before the host sees it: the serial port
+    // puts back what it found when it closes, and a cooked terminal would
+    // echo the adapter's last replies as if the host had written them.
+    termios host_side{};
+    if (::tcgetattr(_host_side.master_fd(), &host_side) == 0) {
+        ::cfmakeraw(&host_side);
+        ::tcsetattr(_host_side.master_fd(), TCSANOW, &host_side);
+    }
     _thread = std::thread([this] { run(); });
 }
 
