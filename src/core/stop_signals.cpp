@@ -27,15 +27,16 @@ void note_stop_signal(int signal_number) noexcept {
     first_stop_signal.compare_exchange_strong(none, signal_number);
 }
 
+// Kept on every platform; only the Windows console handler calls it.
+std::mutex listener_lock;
+std::function<void()> stop_listener;
+
 #ifdef _WIN32
 
 // Windows ends a console program soon after the handler returns from a close,
 // logoff or shutdown event (5 s at the least); until then the program closes
 // its adapter and exits by itself, which ends this thread too.
 constexpr DWORD CONSOLE_CLOSE_GRACE_MS = 4500;
-
-std::mutex listener_lock;
-std::function<void()> stop_listener;
 
 void tell_listener() {
     std::scoped_lock lock(listener_lock);
@@ -141,11 +142,6 @@ int stop_request_descriptor() noexcept { return -1; }
 
 void drain_stop_requests() noexcept {}
 
-void set_stop_listener(std::function<void()> listener) {
-    std::scoped_lock lock(listener_lock);
-    stop_listener = std::move(listener);
-}
-
 #else
 
 int stop_request_descriptor() noexcept { return stop_pipe[0]; }
@@ -156,8 +152,11 @@ void drain_stop_requests() noexcept {
     }
 }
 
-void set_stop_listener(std::function<void()> /*listener*/) {}
-
 #endif
+
+void set_stop_listener(std::function<void()> listener) {
+    std::scoped_lock lock(listener_lock);
+    stop_listener = std::move(listener);
+}
 
 }  // namespace halvex

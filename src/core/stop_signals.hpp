@@ -30,10 +30,10 @@ bool install_stop_handlers();
 [[nodiscard]] int stop_request_descriptor() noexcept;
 void drain_stop_requests() noexcept;
 
-// Windows: called on the console's handler thread at every request, so that
-// a program with an event loop can hand the request to it; nothing on POSIX,
-// where the descriptor serves. Setting another listener (or none) waits for a
-// call in progress to end.
+// Called on the Windows console's handler thread at every request, so that
+// a program with an event loop can hand the request to it; never called on
+// POSIX, where the descriptor serves. Setting another listener (or none)
+// waits for a call in progress to end.
 void set_stop_listener(std::function<void()> listener);
 
 }  // namespace halvex

@@ -222,10 +222,12 @@ TEST(LogFile, RotationThatCannotMoveTheFileKeepsItWithinTheLimit) {
         bool (*prepare)(const std::filesystem::path& dir);  // false: not possible here
     };
     const Case cases[] = {
-        {"a directory in the way of halvex.1.log",
+        {"directories of someone else's in the way of every old file",
          [](const std::filesystem::path& dir) {
-             std::filesystem::create_directories(log_file_path(dir, 1));
-             std::ofstream(log_file_path(dir, 1) / "someone else's") << "x";
+             for (std::size_t age = 1; age <= 3; ++age) {
+                 std::filesystem::create_directories(log_file_path(dir, age));
+                 std::ofstream(log_file_path(dir, age) / "theirs") << "x";
+             }
              return true;
          }},
 #ifndef _WIN32
@@ -260,7 +262,9 @@ TEST(LogFile, RotationThatCannotMoveTheFileKeepsItWithinTheLimit) {
         const std::string said = warnings.text();
         EXPECT_NE(said.find("could not be rotated"), std::string::npos) << said;
         EXPECT_EQ(said.find('\n'), said.size() - 1) << "more than one warning: " << said;
-        EXPECT_FALSE(std::filesystem::is_regular_file(log_file_path(dir, 1))) << "someone else's entry was replaced";
+        for (std::size_t age = 1; age <= 3; ++age) {
+            EXPECT_FALSE(std::filesystem::is_regular_file(log_file_path(dir, age))) << "an entry not ours was replaced";
+        }
     }
 }
 
