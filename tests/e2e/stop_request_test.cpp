@@ -17,7 +17,9 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <poll.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -111,20 +113,7 @@ public:
         if (pipe(ends) != 0) {
             return;
         }
-        _pid = fork();
-        if (_pid == 0) {
-            // Only async-signal-safe calls between fork and exec.
-            sigset_t none;
-            sigemptyset(&none);
-            sigprocmask(SIG_SETMASK, &none, nullptr);
-            signal(SIGINT, interrupt_ignored ? SIG_IGN : SIG_DFL);
-            signal(SIGTERM, SIG_DFL);
-            dup2(ends[1], STDOUT_FILENO);
-            dup2(ends[1], STDERR_FILENO);
-            close(ends[0]);
-            execve(argv[0], argv.data(), envp.data());
-            _exit(127);
-        }
+        spawn(argv, envp, ends, interrupt_ignored);
         close(ends[1]);
         _output = ends[0];
     }
@@ -180,6 +169,45 @@ public:
     }
 
 private:
+    // posix_spawn rather than fork: this process runs the simulator's
+    // threads. A disposition of SIG_IGN passes on to the program, so the
+    // parent ignores SIGINT for the moment of the start when asked to.
+    void spawn(std::vector<char*>& argv, std::vector<char*>& envp, const int ends[2], bool interrupt_ignored) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, ends[1], STDERR_FILENO);
+        posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t none;
+        sigemptyset(&none);
+        posix_spawnattr_setsigmask(&attributes, &none);
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        sigaddset(&defaults, SIGTERM);
+        if (!interrupt_ignored) {
+            sigaddset(&defaults, SIGINT);
+        }
+        posix_spawnattr_setsigdefault(&attributes, &defaults);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        struct sigaction before {};
+        if (interrupt_ignored) {
+            sigaction(SIGINT, &ignore, &before);
+        }
+        if (posix_spawn(&_pid, argv[0], &actions, &attributes, argv.data(), envp.data()) != 0) {
+            _pid = -1;
+        }
+        if (interrupt_ignored) {
+            sigaction(SIGINT, &before, nullptr);
+        }
+        posix_spawnattr_destroy(&attributes);
+        posix_spawn_file_actions_destroy(&actions);
+    }
+
     static std::vector<char*> pointers(const std::vector<std::string>& texts) {
         std::vector<char*> result;
         for (const std::string& text : texts) {
