@@ -65,6 +65,11 @@ public:
     void send_request(ControllerApplication& application, std::uint64_t pgn, std::uint8_t destination);
     // The bus is gone: every application back to NONE, every session ended.
     void reset();
+    // Before application stops: its connections get their Aborts, its
+    // transfers not yet announced are dropped, its BAM under way goes on. A
+    // bus failure meanwhile is passed over, as the link is being ended.
+    void wind_down_transfers(ControllerApplication& application);
+    [[nodiscard]] bool broadcasting(const ControllerApplication& application) const;
 
 private:
     void send_frame(const CanId& id, const FrameData& data) override;

@@ -53,6 +53,7 @@ void EcuRuntime::disconnect(std::chrono::milliseconds join_bound) {
         timer = std::move(_timer);
         generation = _generation++;
         _wake.notify_all();
+        _transfers_moved.notify_all();
     }
     join_timer(std::move(timer), generation, join_bound);
     if (bus) {
@@ -108,6 +109,7 @@ bool EcuRuntime::timer_step(std::uint64_t generation) {
             failure = std::current_exception();
         }
         failure = failure ? failure : _core.take_failure();
+        _transfers_moved.notify_all();
     }
     report(failure, TIMER_THREAD);
     return true;
@@ -224,6 +226,19 @@ void EcuRuntime::stop(ControllerApplication& application) {
     std::scoped_lock lock(_mutex);
     _core.stop(application);
     _wake.notify_all();
+}
+
+// The timer thread sends the packets waited for here, so it never waits itself.
+void EcuRuntime::finish_transfers(ControllerApplication& application, std::chrono::milliseconds bound) {
+    std::unique_lock lock(_mutex);
+    if (!_bus) {
+        return;
+    }
+    _core.wind_down_transfers(application);
+    if (_timer.get_id() == std::this_thread::get_id()) {
+        return;
+    }
+    _transfers_moved.wait_for(lock, bound, [&] { return !_bus || !_core.broadcasting(application); });
 }
 
 void EcuRuntime::send_message(ControllerApplication& application, std::uint8_t destination, std::uint32_t pgn,

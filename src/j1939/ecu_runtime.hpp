@@ -42,6 +42,7 @@ public:
     // For the hosted applications; errors reach the calling thread.
     void start(ControllerApplication& application);
     void stop(ControllerApplication& application);
+    void finish_transfers(ControllerApplication& application, std::chrono::milliseconds bound);
     void send_message(ControllerApplication& application, std::uint8_t destination, std::uint32_t pgn,
                       std::uint8_t priority, std::span<const std::uint8_t> data);
     void send_request(ControllerApplication& application, std::uint64_t pgn, std::uint8_t destination);
@@ -61,6 +62,7 @@ private:
     mutable std::mutex _mutex;
     std::condition_variable _wake;
     std::condition_variable _timer_exited;
+    std::condition_variable _transfers_moved;  // after each timer step, and at disconnect
     EcuCore _core;
     std::unique_ptr<can::Bus> _bus;
     std::thread _timer;

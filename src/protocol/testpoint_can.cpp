@@ -44,6 +44,9 @@ void quiet_lower_layers() {
 [[maybe_unused]] const bool lower_layers_quietened = (quiet_lower_layers(), true);
 
 constexpr auto CLAIM_POLL_INTERVAL = std::chrono::milliseconds(100);
+// A settings message's BAM takes 250 ms; a stop lets one under way finish,
+// with room for a loaded machine.
+constexpr auto TRANSFERS_FINISH_BOUND = std::chrono::milliseconds(1000);
 
 // Industry group 5 is Industrial.
 constexpr j1939::Name HOST_NAME{.arbitrary_address_capable = false,
@@ -249,6 +252,7 @@ void TestPointCan::stop() {
     std::exception_ptr failure;
     if (ca) {
         try {
+            ca->finish_transfers(TRANSFERS_FINISH_BOUND);
             ca->stop();
         } catch (...) {
             failure = std::current_exception();

@@ -7,6 +7,7 @@
 
 #include "config_compare.hpp"
 #include "core/log.hpp"
+#include "ctl_interruption.hpp"
 #include "ctl_link.hpp"
 #include "ctl_ports.hpp"
 #include "protocol/config_file.hpp"
@@ -175,11 +176,13 @@ int write_command(const CtlOptions& options, const CtlEnvironment& environment, 
     if (!link.open(target.interface, target.channel)) {
         return EXIT_NOT_OPENED;
     }
+    note_write_progress(WriteProgress::SENT_UNANSWERED);
     const std::optional<std::uint8_t> status = link.session().write_config(wanted);
     if (link.lost()) {
         return link_lost(environment);
     }
     if (status == protocol::value_of(MsgConfigStatus::STATUS_OK)) {
+        note_write_progress(WriteProgress::ACCEPTED_UNVERIFIED);
         return verify_write(link, environment, wanted);
     }
     switch (link.session().finish_write(status, wanted)) {
