@@ -1,5 +1,7 @@
 #include "app/log_file.hpp"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <string>
 #include <system_error>
@@ -136,11 +138,30 @@ std::filesystem::path default_log_directory() {
     return base.isEmpty() ? std::filesystem::path() : native_path(base) / "logs";
 }
 
-void attach_log_file(const std::filesystem::path& dir) {
+spdlog::level::level_enum log_file_level(const char* value) {
+    if (value == nullptr) {
+        return spdlog::level::info;
+    }
+    std::string name(value);
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+    const std::pair<const char*, spdlog::level::level_enum> levels[] = {
+        {"trace", spdlog::level::trace},  {"debug", spdlog::level::debug}, {"info", spdlog::level::info},
+        {"warning", spdlog::level::warn}, {"error", spdlog::level::err},
+    };
+    for (const auto& [spelling, level] : levels) {
+        if (name == spelling) {
+            return level;
+        }
+    }
+    return spdlog::level::info;
+}
+
+void attach_log_file(const std::filesystem::path& dir, spdlog::level::level_enum level) {
     if (dir.empty()) {
         return;
     }
     const auto file = std::make_shared<RotatingFileSink>(dir);
+    file->set_level(level);
     window_logger()->sinks().push_back(file);
     if (auto access_point = spdlog::get(ACCESS_POINT_LOGGER_NAME)) {
         access_point->sinks().push_back(file);

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -62,9 +63,20 @@ private:
 // Needs the application's name, so call it once QApplication exists.
 std::filesystem::path default_log_directory();
 
+// The environment variable that lets a support session put DEBUG into the file.
+inline constexpr const char* LOG_LEVEL_VARIABLE = "HALVEX_LOG_LEVEL";
+
+// The file's threshold for the variable's value: INFO when it is unset or
+// names no level; "debug" (any case), "trace", "warning" or "error" otherwise.
+// At DEBUG every frame looked at during an exchange is a line, and on a busy
+// bus the files would hold less than a minute.
+[[nodiscard]] spdlog::level::level_enum log_file_level(const char* value);
+
 // Gives the window's and the access point's loggers one rotating log file in
-// dir, fed the same lines as the console. Nothing happens for an empty dir; a
-// dir that cannot be used costs the file only. Call before other threads log.
-void attach_log_file(const std::filesystem::path& dir);
+// dir, fed the console's lines at level and above (by default from
+// HALVEX_LOG_LEVEL). Nothing happens for an empty dir; a dir that cannot be
+// used costs the file only. Call before other threads log.
+void attach_log_file(const std::filesystem::path& dir,
+                     spdlog::level::level_enum level = log_file_level(std::getenv(LOG_LEVEL_VARIABLE)));
 
 }  // namespace halvex::app

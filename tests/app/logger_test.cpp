@@ -300,6 +300,35 @@ TEST(LogFile, UnusableDirectoryCostsOnlyTheFile) {
     }
 }
 
+TEST(LogFile, TakesInfoAndAboveUnlessASupportSessionAsksForMore) {
+    const std::pair<const char*, spdlog::level::level_enum> cases[] = {
+        {nullptr, spdlog::level::info},  {"", spdlog::level::info},        {"debug", spdlog::level::debug},
+        {"DEBUG", spdlog::level::debug}, {"Trace", spdlog::level::trace},  {"warning", spdlog::level::warn},
+        {"error", spdlog::level::err},   {"verbose", spdlog::level::info}, {"debug ", spdlog::level::info},
+    };
+    for (const auto& [value, level] : cases) {
+        EXPECT_EQ(log_file_level(value), level) << (value ? value : "(unset)");
+    }
+}
+
+// At the default level the frames an exchange looks at stay on the console:
+// on a busy bus they would push the failed session out of the file in a minute.
+TEST(ProgramLoggers, TheLogFileLeavesOutDebugUnlessAsked) {
+    for (const auto level : {spdlog::level::info, spdlog::level::debug}) {
+        ScratchDir dir;
+        auto window = window_logger();
+        attach_log_file(dir.path() / "logs", level);
+        HALVEX_LOG_DEBUG(window, "CAN RX: CanMessage(timestamp=1.000000, pgn=0xf004, data=00)");
+        HALVEX_LOG_INFO(window, "Configuration read successfully");
+        window->sinks().back()->flush();
+        const std::string written = file_text(dir.path() / "logs" / LOG_FILE_NAME);
+        EXPECT_NE(written.find("[INFO] Configuration read successfully"), std::string::npos) << written;
+        EXPECT_EQ(written.find("CAN RX:") != std::string::npos, level == spdlog::level::debug) << written;
+        window->sinks().pop_back();
+        spdlog::get(ACCESS_POINT_LOGGER_NAME)->sinks().pop_back();
+    }
+}
+
 TEST(ProgramLoggers, LogFileJoinsBothLoggers) {
     ScratchDir dir;
     auto window = window_logger();
