@@ -43,3 +43,17 @@ if(TARGET halvexctl)
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/linux/halvexctl.bash-completion
     DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME halvexctl)
 endif()
+
+# A stripped install (CPack's) also drops the compiler's .comment section, as
+# Debian's own packages do.
+if(CMAKE_OBJCOPY)
+  foreach(program IN LISTS HALVEX_INSTALLED_PROGRAMS)
+    if(TARGET ${program})
+      install(CODE "
+        if(CMAKE_INSTALL_DO_STRIP)
+          execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+            \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${program}\" COMMAND_ERROR_IS_FATAL ANY)
+        endif()")
+    endif()
+  endforeach()
+endif()

@@ -82,7 +82,7 @@ bash packaging/linux/check-completion.sh "$root/usr/share/bash-completion/comple
 # hardening tag (fortified functions and bind-now are only "info" tags).
 lintian_log="$scratch/lintian.log"
 lintian_status=0
-lintian --display-info --no-tag-display-limit "$deb" >"$lintian_log" 2>&1 || lintian_status=$?
+lintian --display-info --tag-display-limit 0 "$deb" >"$lintian_log" 2>&1 || lintian_status=$?
 cat "$lintian_log"
 # 2 means it found an error; anything else but 0 means it did not finish.
 [ "$lintian_status" -eq 0 ] || [ "$lintian_status" -eq 2 ] || fail "lintian ended with status $lintian_status"

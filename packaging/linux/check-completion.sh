@@ -58,6 +58,8 @@ expect "/tmp/halvex-sim-1/ttyACM-sim" halvexctl read --port /tmp/halvex-sim-1/tt
 expect "~/dev/ttyS0" halvexctl read -p ""
 expect "~/tmp/halvex-sim-1/ttyACM-sim" halvexctl read --port = ""
 expect "--port=/tmp/halvex-sim-1/ttyACM-sim" halvexctl read --port=/tmp/halvex-sim-1/tty
+expect "-p/tmp/halvex-sim-1/ttyACM-sim" halvexctl read -p/tmp/halvex-sim-1/tty
+expect "-isocketcan" halvexctl read -isock
 expect "~socketcan" halvexctl read -i ""
 expect "~slcan" halvexctl read --interface ""
 expect "virtual virtualcan" halvexctl read --interface = virt
