@@ -27,8 +27,9 @@ test_packages=(
 ci_packages=(
   git
   clang-14 libclang-rt-14-dev clang-format clang-tidy
-  # The Windows cross build, its tests under Wine, and its installer.
-  g++-mingw-w64-x86-64-posix wine64 fonts-wine nsis
+  # The Windows cross build, its tests under Wine, its installer and ZIP, and
+  # unpacking the Windows Qt archive (tar.zst).
+  g++-mingw-w64-x86-64-posix wine64 fonts-wine nsis zip unzip zstd
   # The checks of the .deb.
   file desktop-file-utils appstream lintian
 )
