@@ -72,7 +72,8 @@ for page in packaging/man/*.1 "$root"/usr/share/man/man1/*.1.gz; do
 done
 
 version="$(dpkg-deb -f "$deb" Version)"
-zcat "$root/usr/share/doc/halvex/changelog.gz" | head -n1 | grep -q "^halvex ($version) " ||
+latest_entry="$(gzip -dc "$root/usr/share/doc/halvex/changelog.gz" | sed -n 1p)"
+grep -q "^halvex ($version) " <<<"$latest_entry" ||
   fail "the Debian changelog's latest entry is not version $version"
 grep -q "^## $version " CHANGELOG.md || fail "CHANGELOG.md has no section for version $version"
 
