@@ -8,6 +8,8 @@ include(GNUInstallDirs)
 set(HALVEX_INSTALLED_PROGRAMS
   halvex
   halvexctl
+  halvex-sim
+  halvex-demo
 )
 
 set(HALVEX_INSTALLED_ASSETS brelm_logo_yellow.png brelm_icon_b_w_outline.png)
@@ -31,14 +33,5 @@ if(WIN32)
     install(SCRIPT ${halvex_deploy_script})
   endif()
 else()
-  install(FILES ${HALVEX_INSTALLED_ASSETS} DESTINATION ${CMAKE_INSTALL_DATADIR}/halvex/assets)
-  install(FILES ${PROJECT_SOURCE_DIR}/packaging/linux/com.brelm.Halvex.desktop
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-  install(FILES ${PROJECT_SOURCE_DIR}/packaging/linux/com.brelm.Halvex.metainfo.xml
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-  foreach(size IN LISTS HALVEX_ICON_SIZES)
-    install(FILES ${PROJECT_SOURCE_DIR}/assets/icons/halvex_${size}.png
-      DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME halvex.png)
-  endforeach()
-  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
+  include(HalvexLinuxInstall)
 endif()

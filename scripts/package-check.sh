@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the .deb from the default preset's build and checks it: its name and
-# contents, its dependencies, the desktop entry and AppStream metainfo, that
-# the program holds no path of the build machine, and that the program
+# contents, its dependencies, lintian without any error or warning (nor a
+# hardening tag), the manual pages (man --warnings), the changelogs' version,
+# halvexctl's bash completion, the desktop entry and AppStream metainfo, that
+# no program holds a path of the build machine, and that the program
 # unpacked into a scratch root starts on a virtual X screen and shows its logo
 # (screenshot kept as screenshots/installed.png). Run after the default build.
 # Usage: scripts/package-check.sh [build dir, default build/default]
@@ -28,26 +30,71 @@ trap cleanup EXIT
 root="$scratch/root"
 dpkg-deb -x "$deb" "$root"
 
-for path in usr/bin/halvex usr/share/halvex/assets/brelm_logo_yellow.png \
+programs=(halvex halvexctl halvex-sim halvex-demo)
+for path in usr/share/halvex/assets/brelm_logo_yellow.png \
   usr/share/halvex/assets/brelm_icon_b_w_outline.png usr/share/applications/com.brelm.Halvex.desktop \
-  usr/share/metainfo/com.brelm.Halvex.metainfo.xml usr/share/doc/halvex/copyright; do
+  usr/share/metainfo/com.brelm.Halvex.metainfo.xml usr/share/doc/halvex/copyright \
+  usr/share/doc/halvex/changelog.gz usr/share/bash-completion/completions/halvexctl; do
   [ -e "$root/$path" ] || fail "missing /$path"
+done
+for program in "${programs[@]}"; do
+  [ -x "$root/usr/bin/$program" ] || fail "missing /usr/bin/$program"
+  [ -e "$root/usr/share/man/man1/$program.1.gz" ] || fail "no manual page for $program"
+done
+"$root/usr/bin/halvexctl" --version | grep -qx "halvexctl $(dpkg-deb -f "$deb" Version)" ||
+  fail "halvexctl --version does not give the package's version"
+for program in halvex-sim halvex-demo; do
+  "$root/usr/bin/$program" --help >/dev/null || fail "$program --help failed"
 done
 for size in 16 22 24 32 48 64 128 256; do
   icon="$root/usr/share/icons/hicolor/${size}x${size}/apps/halvex.png"
   [ "$(identify -format '%wx%h' "$icon")" = "${size}x${size}" ] || fail "icon $size px missing or of the wrong size"
 done
-if [ -x "$root/usr/bin/halvexctl" ] || [ -e "$build_dir/tools/ctl/halvexctl" ]; then
-  [ -x "$root/usr/bin/halvexctl" ] || fail "halvexctl is built but not packaged"
-fi
 depends="$(dpkg-deb -f "$deb" Depends)"
 for dep in fonts-symbola libqt6widgets6 libqt6serialport6; do
   grep -q "$dep" <<<"$depends" || fail "Depends lacks $dep: $depends"
 done
 desktop-file-validate "$root/usr/share/applications/com.brelm.Halvex.desktop"
 appstreamcli validate --no-net "$root/usr/share/metainfo/com.brelm.Halvex.metainfo.xml"
-if strings "$root/usr/bin/halvex" | grep -F -e "$build_dir" -e "$source_dir"; then
-  fail "the packaged program holds a path of the build machine"
+for program in "${programs[@]}"; do
+  if strings "$root/usr/bin/$program" | grep -F -e "$build_dir" -e "$source_dir"; then
+    fail "the packaged $program holds a path of the build machine"
+  fi
+done
+
+check_manual_page() {
+  local warnings
+  warnings="$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$1" 2>&1 >/dev/null)"
+  [ -z "$warnings" ] || fail "man --warnings -l $1: $warnings"
+}
+for page in packaging/man/*.1 "$root"/usr/share/man/man1/*.1.gz; do
+  check_manual_page "$page"
+done
+
+version="$(dpkg-deb -f "$deb" Version)"
+latest_entry="$(gzip -dc "$root/usr/share/doc/halvex/changelog.gz" | sed -n 1p)"
+grep -q "^halvex ($version) " <<<"$latest_entry" ||
+  fail "the Debian changelog's latest entry is not version $version"
+grep -q "^## $version " CHANGELOG.md || fail "CHANGELOG.md has no section for version $version"
+
+bash packaging/linux/check-completion.sh "$root/usr/share/bash-completion/completions/halvexctl"
+
+# Debian's package checker: every error and warning fails, and so does any
+# hardening tag (fortified functions and bind-now are only "info" tags).
+lintian_log="$scratch/lintian.log"
+lintian_status=0
+lintian --display-info --tag-display-limit 0 "$deb" >"$lintian_log" 2>&1 || lintian_status=$?
+cat "$lintian_log"
+# 2 means it found an error; anything else but 0 means it did not finish.
+[ "$lintian_status" -eq 0 ] || [ "$lintian_status" -eq 2 ] || fail "lintian ended with status $lintian_status"
+if grep -E "^(E|W): |^[A-Z]: .*hardening-" "$lintian_log" >/dev/null; then
+  fail "lintian found the errors or warnings above"
+fi
+grep -qE "^[A-Z]: " "$lintian_log" || echo "package-check: lintian found nothing"
+if command -v hardening-check >/dev/null; then
+  for program in "${programs[@]}"; do
+    hardening-check --quiet "$root/usr/bin/$program" || fail "hardening-check: $program"
+  done
 fi
 
 # The unpacked program, away from the build tree, with a home of its own.
