@@ -11,6 +11,7 @@
 #include "app/platform_setup.hpp"
 #include "app/stop_request_watch.hpp"
 #include "app/stop_runner.hpp"
+#include "app/trace_setting.hpp"
 #include "core/standard_streams.hpp"
 #include "core/stop_signals.hpp"
 
@@ -36,6 +37,7 @@ int run_program(int argc, char** argv, const ProgramHooks& hooks) {
     QApplication application(argc, argv);
     // The directory comes from the application's name, so only now.
     attach_log_file(default_log_directory());
+    trace_as_the_environment_asks(*window_logger());
     {
         ConfigWindow window(hooks.port_lister);
         close_on_stop_requests(*window.window());

@@ -15,7 +15,10 @@
 #include <sys/utsname.h>
 #endif
 
+#include "can/bus.hpp"
+#include "can/frame_trace.hpp"
 #include "can/link_origin.hpp"
+#include "can/tracing_bus.hpp"
 #include "core/diagnostics.hpp"
 #include "core/errors.hpp"
 #include "core/program_dir.hpp"
@@ -58,6 +61,14 @@ constexpr j1939::Name HOST_NAME{.arbitrary_address_capable = false,
                                 .ecu_instance = 0,
                                 .manufacturer_code = 1491,
                                 .identity_number = 0};
+
+// The host's own bus, written to the trace when one was asked for.
+std::unique_ptr<can::Bus> traced(std::unique_ptr<can::Bus> bus) {
+    if (auto trace = can::frame_trace()) {
+        return std::make_unique<can::TracingBus>(std::move(bus), std::move(trace));
+    }
+    return bus;
+}
 
 // Empty when the directory cannot be told; then no settings file is read.
 std::filesystem::path executable_directory() { return program_directory(); }
@@ -197,7 +208,7 @@ void TestPointCan::start() {
         heard->on_frame(id, data, timestamp);
     });
     try {
-        ecu->connect(*_interface, *_channel, CAN_BITRATE);
+        ecu->connect(traced(can::open_bus(*_interface, *_channel, CAN_BITRATE)));
         ecu->add_ca(ca);
         ca->subscribe([buffer = _rx_msg](const j1939::Message& message) { _ca_receive(*buffer, message); });
         ca->start();

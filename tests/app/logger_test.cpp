@@ -14,10 +14,15 @@
 #include <unistd.h>
 #endif
 
+#include <QByteArray>
+#include <QtGlobal>
+
 #include <spdlog/sinks/ringbuffer_sink.h>
 
 #include "app/log_file.hpp"
 #include "app/logger.hpp"
+#include "app/trace_setting.hpp"
+#include "can/frame_trace.hpp"
 
 namespace halvex::app {
 namespace {
@@ -326,6 +331,32 @@ TEST(ProgramLoggers, TheLogFileLeavesOutDebugUnlessAsked) {
         EXPECT_EQ(written.find("CAN RX:") != std::string::npos, level == spdlog::level::debug) << written;
         window->sinks().pop_back();
         spdlog::get(ACCESS_POINT_LOGGER_NAME)->sinks().pop_back();
+    }
+}
+
+// HALVEX_TRACE starts a trace of the host's bus and says where; a file that
+// cannot be made costs the trace only.
+TEST(ProgramTrace, TheEnvironmentNamesTheTraceFile) {
+    ScratchDir dir;
+    struct Case {
+        std::filesystem::path file;
+        bool traced;
+        std::string said;
+    };
+    const Case cases[] = {
+        {dir.path() / "trace.log", true, "[INFO] Tracing every CAN frame to '"},
+        {dir.path() / "missing" / "trace.log", false, "[WARNING] No CAN trace: Cannot write the trace file '"},
+    };
+    for (const Case& c : cases) {
+        CapturedStream console;
+        auto logger = console_logger(console.file());
+        qputenv(TRACE_VARIABLE, QByteArray::fromStdString(c.file.string()));
+        trace_as_the_environment_asks(*logger);
+        qunsetenv(TRACE_VARIABLE);
+        EXPECT_EQ(can::frame_trace() != nullptr, c.traced) << c.file;
+        EXPECT_EQ(std::filesystem::exists(c.file), c.traced) << c.file;
+        EXPECT_NE(console.text().find(c.said + c.file.string() + "'"), std::string::npos) << console.text();
+        can::set_frame_trace(nullptr);
     }
 }
 

@@ -41,8 +41,8 @@ constexpr std::array<std::pair<Fault, const char*>, 25> FAULT_NAMES{{
     {Fault::ECHO, "echo"},
 }};
 
-constexpr std::array<std::string_view, 5> VALUED_OPTIONS{"--ack", "--transport", "--mode", "--unplug-delay",
-                                                         "--flood-rate"};
+constexpr std::array<std::string_view, 7> VALUED_OPTIONS{
+    "--ack", "--transport", "--mode", "--unplug-delay", "--flood-rate", "--replay", "--replay-source"};
 
 Fault parse_fault(const std::string& name) {
     for (const auto& [fault, spelling] : FAULT_NAMES) {
@@ -85,6 +85,17 @@ double parse_positive(const std::string& option, const std::string& text) {
     return value;
 }
 
+// A node's address on the bus: 0..253 (254 is the null address, 255 all nodes).
+std::uint8_t parse_address(const std::string& option, const std::string& text) {
+    constexpr int LAST_NODE_ADDRESS = 253;
+    int value = -1;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < 0 || value > LAST_NODE_ADDRESS) {
+        throw InvalidValueError(option + " needs an address from 0 to 253, not \"" + text + "\".");
+    }
+    return static_cast<std::uint8_t>(value);
+}
+
 void apply_option(Options& options, const std::string& option, const std::string& value) {
     if (option == "--ack") {
         options.adapter.ack = parse_ack(value);
@@ -96,6 +107,10 @@ void apply_option(Options& options, const std::string& option, const std::string
         options.unplug_delay = std::chrono::milliseconds(std::llround(parse_positive(option, value)));
     } else if (option == "--flood-rate") {
         options.flood_rate_hz = parse_positive(option, value);
+    } else if (option == "--replay") {
+        options.replay_file = value;
+    } else if (option == "--replay-source") {
+        options.replay_source = parse_address(option, value);
     }
 }
 
@@ -138,7 +153,7 @@ std::string usage() {
            "                  [--mode " +
            modes +
            "]\n"
-           "                  [--unplug-delay MS] [--flood-rate HZ]\n"
+           "                  [--unplug-delay MS] [--flood-rate HZ] [--replay FILE [--replay-source ADDR]]\n"
            "Prints the pseudo-terminal to open on standard output; runs until SIGINT or SIGTERM.\n";
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,10 @@ struct Options {
     Fault fault = Fault::NONE;
     std::chrono::milliseconds unplug_delay{1000};
     double flood_rate_hz = 200.0;
+    // A candump trace whose frames from replay_source stand in for the fan
+    // controller (trace_replay.hpp); empty for the simulated controller.
+    std::string replay_file;
+    std::uint8_t replay_source = 128;
 };
 
 // The command-line spelling of each fault ("silent", "busy", ...).

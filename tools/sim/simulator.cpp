@@ -9,6 +9,7 @@
 #include "j1939/wire.hpp"
 #include "pty_port.hpp"
 #include "second_controller.hpp"
+#include "trace_replay.hpp"
 
 namespace halvex::sim {
 
@@ -85,8 +86,15 @@ void Simulator::start_nodes() {
     if (_options.fault == Fault::UNPLUG_AFTER_REQUEST) {
         on_first_request = [this] { schedule_unplug(); };
     }
-    _controller = std::make_unique<FanController>(_options.answer_transport, _options.fault, on_first_request);
-    _controller->join(_bus_channel);
+    if (!_options.replay_file.empty()) {
+        // The trace stands in for the controller.
+        _replay = std::make_unique<TraceReplay>(
+            replay_stretches(read_trace(_options.replay_file), _options.replay_source, _options.replay_file),
+            _bus_channel);
+    } else {
+        _controller = std::make_unique<FanController>(_options.answer_transport, _options.fault, on_first_request);
+        _controller->join(_bus_channel);
+    }
     if (_options.fault == Fault::COMPETITOR) {
         _competitor = make_competitor(_bus_channel);
     }
@@ -101,7 +109,7 @@ void Simulator::start_nodes() {
 void Simulator::wait_for_addresses() {
     const auto deadline = std::chrono::steady_clock::now() + ADDRESS_WAIT;
     const auto all_claimed = [this] {
-        return _controller->holds_address() && (!_competitor || _competitor->holds_address()) &&
+        return (!_controller || _controller->holds_address()) && (!_competitor || _competitor->holds_address()) &&
                (!_flooder || _flooder->holds_address()) && (!_second_controller || _second_controller->holds_address());
     };
     while (!all_claimed()) {
@@ -135,6 +143,7 @@ void Simulator::stop() {
     }
     _flooder.reset();
     _second_controller.reset();
+    _replay.reset();
     _competitor.reset();
     if (_controller) {
         _controller->leave();
@@ -180,6 +189,9 @@ void Simulator::handle_host_bytes(const std::string& bytes) {
             _host_frames.push_back(frame);
         }
         _bridge->send(frame);
+        if (_replay) {
+            _replay->on_host_frame(frame);
+        }
     }
     if (!answers.empty()) {
         _port->write(answers);

@@ -24,6 +24,7 @@ class PtyPort;
 class BusNode;
 class Flooder;
 class SecondController;
+class TraceReplay;
 
 struct SimulatorPaths {
     std::string slave;  // the pseudo-terminal to open, e.g. /dev/pts/5
@@ -76,6 +77,7 @@ private:
     std::unique_ptr<BusNode> _competitor;
     std::unique_ptr<Flooder> _flooder;
     std::unique_ptr<SecondController> _second_controller;
+    std::unique_ptr<TraceReplay> _replay;
 
     std::atomic<bool> _serving{false};
     std::thread _port_thread;
