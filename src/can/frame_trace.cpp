@@ -13,6 +13,8 @@
 namespace halvex::can {
 namespace {
 
+constexpr std::uint64_t BYTES_PER_MIB = std::uint64_t{1024} * 1024;
+
 std::mutex& current_lock() {
     static std::mutex lock;
     return lock;
@@ -60,7 +62,7 @@ void FrameTrace::write(const CanFrame& frame, double timestamp) {
         _full = true;
         diagnostics_logger(CAN_DIAGNOSTICS)
             ->warn("The trace file '{}' reached {} MiB; no more frames are written to it.", _path.string(),
-                   _max_bytes / (1024 * 1024));
+                   _max_bytes / BYTES_PER_MIB);
         return;
     }
     if (std::fwrite(line.data(), 1, line.size(), _file) == line.size() && std::fflush(_file) == 0) {

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <utility>
+
 #include "bus_nodes.hpp"
 #include "core/errors.hpp"
 #include "core/failure_hook.hpp"
@@ -52,7 +54,7 @@ std::string unique_bus_channel() {
 }  // namespace
 
 Simulator::Simulator(Options options)
-    : _options(options), _bus_channel(unique_bus_channel()), _adapter(adapter_settings(options)) {}
+    : _options(std::move(options)), _bus_channel(unique_bus_channel()), _adapter(adapter_settings(_options)) {}
 
 Simulator::~Simulator() { stop(); }
 
