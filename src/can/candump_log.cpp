@@ -65,6 +65,14 @@ std::optional<double> parse_timestamp(std::string_view field) {
     return static_cast<double>(seconds) + static_cast<double>(fraction) / std::pow(10.0, part.size());
 }
 
+// Linux names interfaces in at most 15 printable characters.
+bool is_interface_name(std::string_view name) {
+    constexpr std::size_t MAX_INTERFACE_NAME = 15;
+    return !name.empty() && name.size() <= MAX_INTERFACE_NAME && std::all_of(name.begin(), name.end(), [](char c) {
+        return c > ' ' && c < '\x7F' && c != '#' && c != '(' && c != ')';
+    });
+}
+
 bool parse_data(std::string_view text, CanFrame& frame) {
     if (!text.empty() && (text.front() == 'R' || text.front() == 'r')) {
         frame.remote = true;
@@ -149,7 +157,7 @@ std::optional<CandumpRecord> parse_candump_line(std::string_view line) {
     auto frame_text = line.substr(second_blank + 1);
     frame_text = frame_text.substr(0, frame_text.find(' '));
     const auto frame = parse_frame(frame_text);
-    if (!timestamp || interface.empty() || !frame) {
+    if (!timestamp || !is_interface_name(interface) || !frame) {
         return std::nullopt;
     }
     CandumpRecord record{*timestamp, std::string(interface), *frame};

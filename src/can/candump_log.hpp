@@ -32,8 +32,9 @@ struct CandumpRecord {
                                               std::string_view interface = TRACE_INTERFACE);
 
 // None for anything that is not a classic CAN frame's line: CAN FD ("##"),
-// error frames, comments, a malformed or oversized line. A line end (LF or
-// CR LF) is allowed.
+// error frames, comments, an interface name that is none (more than 15
+// characters, or not printable), a malformed or oversized line. A line end
+// (LF or CR LF) is allowed.
 [[nodiscard]] std::optional<CandumpRecord> parse_candump_line(std::string_view line);
 
 }  // namespace halvex::can

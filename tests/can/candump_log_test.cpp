@@ -75,6 +75,8 @@ TEST(CandumpLog, ReadsWhatOtherToolsWriteAndRefusesTheRest) {
              "(1.000000) can0 123#R9",
              "(1.000000) can0 123#GG",
              "(-1.000000) can0 123#00",
+             "(1.000000) a-very-long-name0 123#00",
+             "(1.000000) can\x01 123#00",
          }) {
         EXPECT_FALSE(parse_candump_line(bad).has_value()) << bad;
     }
