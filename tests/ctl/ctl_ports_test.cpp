@@ -77,29 +77,33 @@ TEST(CtlPorts, ListsOnlyChannelsThatAreThere) {
     listing.channels = {{"socketcan", "can0", ""},
                         {"virtualcan", "can0", "Qt Virtual CAN"},
                         {"peakcan", "usb0", ""},
-                        {"virtualcan", "can1", ""}};
-    listing.problems = {{"peakcan", "PCAN library not found"}};
-    const auto kinds_of = [](const can::BusChannelListing& present) {
-        std::vector<std::string> kinds;
+                        {"virtualcan", "can1", ""},
+                        {"tinycan", "can0.0", ""}};
+    listing.problems = {{"peakcan", "PCAN library not found"}, {"peakcan", "PCAN library not found"}};
+    const auto names_of = [](const can::BusChannelListing& present) {
+        std::vector<std::string> names;
         for (const auto& info : present.channels) {
-            kinds.push_back(info.kind + " " + info.channel);
+            names.push_back(info.kind + " " + info.channel);
         }
-        return kinds;
+        return names;
     };
     int asked = 0;
-    const auto server = [&](bool answers) {
-        return [&asked, answers] {
-            ++asked;
-            return answers;
-        };
+    const auto probes = [&asked](bool server_answers) {
+        return ChannelProbes{[&asked, server_answers] {
+                                 ++asked;
+                                 return server_answers;
+                             },
+                             [](const std::string& kind, const std::string&) { return kind != "tinycan"; }};
     };
-    EXPECT_EQ(kinds_of(present_channels(listing, server(false))), (std::vector<std::string>{"socketcan can0"}));
-    EXPECT_EQ(kinds_of(present_channels(listing, server(true))),
+    const auto without_server = present_channels(listing, probes(false));
+    EXPECT_EQ(names_of(without_server), (std::vector<std::string>{"socketcan can0"}));
+    EXPECT_EQ(without_server.problems.size(), 1u);
+    EXPECT_EQ(names_of(present_channels(listing, probes(true))),
               (std::vector<std::string>{"socketcan can0", "virtualcan can0", "virtualcan can1"}));
     EXPECT_EQ(asked, 2);  // once a listing, not once a channel
     can::BusChannelListing no_virtual;
     no_virtual.channels = {{"socketcan", "can0", ""}};
-    (void)present_channels(no_virtual, server(false));
+    (void)present_channels(no_virtual, probes(false));
     EXPECT_EQ(asked, 2);  // no server to ask about without its channels
 }
 

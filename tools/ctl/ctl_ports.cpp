@@ -1,12 +1,13 @@
 #include "ctl_ports.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <system_error>
 #include <utility>
 
+#include "ctl_channel_probe.hpp"
 #include "ctl_json.hpp"
 #include "ctl_options.hpp"
-#include "ctl_virtualcan_probe.hpp"
 
 namespace halvex::ctl {
 
@@ -77,26 +78,49 @@ std::vector<app::PortInfo> list_ctl_ports() {
     return ports;
 }
 
-can::BusChannelListing present_channels(can::BusChannelListing listing,
-                                        const std::function<bool()>& virtualcan_server_answers) {
-    auto& channels = listing.channels;
-    const auto failed = [&](const can::BusChannelInfo& info) {
-        return std::any_of(listing.problems.begin(), listing.problems.end(),
-                           [&](const can::BusKindProblem& problem) { return problem.kind == info.kind; });
-    };
-    channels.erase(std::remove_if(channels.begin(), channels.end(), failed), channels.end());
-    const bool has_virtual = std::any_of(channels.begin(), channels.end(),
-                                         [](const can::BusChannelInfo& info) { return info.kind == VIRTUALCAN_KIND; });
-    if (has_virtual && !virtualcan_server_answers()) {
-        channels.erase(std::remove_if(channels.begin(), channels.end(),
-                                      [](const can::BusChannelInfo& info) { return info.kind == VIRTUALCAN_KIND; }),
-                       channels.end());
+namespace {
+
+bool has_problem(const can::BusChannelListing& listing, const std::string& kind) {
+    return std::any_of(listing.problems.begin(), listing.problems.end(),
+                       [&](const can::BusKindProblem& problem) { return problem.kind == kind; });
+}
+
+std::vector<can::BusKindProblem> each_kind_once(const std::vector<can::BusKindProblem>& problems) {
+    std::vector<can::BusKindProblem> once;
+    for (const can::BusKindProblem& problem : problems) {
+        if (std::none_of(once.begin(), once.end(), [&](const auto& kept) { return kept.kind == problem.kind; })) {
+            once.push_back(problem);
+        }
     }
+    return once;
+}
+
+}  // namespace
+
+can::BusChannelListing present_channels(can::BusChannelListing listing, const ChannelProbes& probes) {
+    listing.problems = each_kind_once(listing.problems);
+    std::optional<bool> server;  // asked once, and only for a virtual channel
+    std::vector<can::BusChannelInfo> present;
+    for (can::BusChannelInfo& info : listing.channels) {
+        if (has_problem(listing, info.kind)) {
+            continue;
+        }
+        if (info.kind == VIRTUALCAN_KIND) {
+            server = server ? server : probes.virtualcan_server_answers();
+            if (!*server) {
+                continue;
+            }
+        } else if (!probes.creates_device(info.kind, info.channel)) {
+            continue;
+        }
+        present.push_back(std::move(info));
+    }
+    listing.channels = std::move(present);
     return listing;
 }
 
 can::BusChannelListing list_present_bus_channels() {
-    return present_channels(can::list_bus_channels(), virtualcan_server_answers);
+    return present_channels(can::list_bus_channels(), {virtualcan_server_answers, plugin_creates_device});
 }
 
 std::string ports_json(const std::vector<app::PortInfo>& ports) {

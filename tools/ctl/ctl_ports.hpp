@@ -36,11 +36,16 @@ inline constexpr const char* SIMULATOR_DESCRIPTION = "Simulated CAN adapter (hal
 // The ports of running simulators among the entries of a temporary directory.
 [[nodiscard]] std::vector<app::PortInfo> simulator_ports(const std::filesystem::path& temporary_directory);
 
+struct ChannelProbes {
+    std::function<bool()> virtualcan_server_answers;
+    std::function<bool(const std::string& kind, const std::string& channel)> creates_device;
+};
+
 // The channels that are really there: none of a kind whose plugin could not
-// list (its vendor library is missing), and none of Qt's virtual CAN bus
-// unless its server answers.
-[[nodiscard]] can::BusChannelListing present_channels(can::BusChannelListing listing,
-                                                      const std::function<bool()>& virtualcan_server_answers);
+// list or cannot create a device for it (its vendor library is missing), and
+// none of Qt's virtual CAN bus unless its server answers. Each kind's
+// problem is kept once.
+[[nodiscard]] can::BusChannelListing present_channels(can::BusChannelListing listing, const ChannelProbes& probes);
 
 // present_channels of what the plugins report, asking the virtual CAN
 // server on this machine's default port.

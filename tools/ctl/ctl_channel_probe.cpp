@@ -1,5 +1,9 @@
-#include "ctl_virtualcan_probe.hpp"
+#include "ctl_channel_probe.hpp"
 
+#include <memory>
+
+#include <QCanBus>
+#include <QCanBusDevice>
 #include <QHostAddress>
 #include <QTcpSocket>
 
@@ -21,6 +25,13 @@ bool virtualcan_server_answers() {
     const bool answered = socket.waitForConnected(CONNECT_BOUND_MS);
     socket.abort();
     return answered;
+}
+
+bool plugin_creates_device(const std::string& kind, const std::string& channel) {
+    QString error;
+    const std::unique_ptr<QCanBusDevice> device(
+        QCanBus::instance()->createDevice(QString::fromStdString(kind), QString::fromStdString(channel), &error));
+    return device != nullptr && error.isEmpty();
 }
 
 }  // namespace halvex::ctl
