@@ -10,6 +10,7 @@ packages=(
   libqcustomplot-dev libqcustomplot2.1-qt6
   libyaml-cpp-dev libspdlog-dev libfmt-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  python3-yaml  # a YAML 1.1 reader: a test saves halvexctl's file again with it and writes that back
   xvfb xauth x11-apps x11-utils imagemagick procps xdotool
   # The STOP button's symbol (U+23F9) is in no font Debian installs by default.
   fonts-symbola
