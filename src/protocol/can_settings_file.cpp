@@ -219,7 +219,7 @@ std::optional<FoundCanSettings> find_can_settings(const std::vector<std::filesys
             const std::filesystem::path file = directory / name;
             const auto text = read_settings_file(file);
             if (auto settings = text ? parse_can_settings(*text) : std::nullopt) {
-                return FoundCanSettings{std::move(*settings), file};
+                return FoundCanSettings{*settings, file};
             }
         }
     }

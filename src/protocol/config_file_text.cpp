@@ -218,7 +218,7 @@ std::optional<std::size_t> too_deep_at(std::string_view text) {
         } else if (comment) {
             continue;
         } else if (quote != 0) {
-            quote = c == quote ? 0 : quote;
+            quote = c == quote ? '\0' : quote;
         } else if (c == '"' || c == '\'') {
             quote = c;
         } else if (c == '#' && (at == 0 || text[at - 1] == ' ' || text[at - 1] == '\t')) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -327,6 +328,29 @@ TEST(CtlKinds, AnUnknownInterfaceKindIsAUsageErrorThatListsTheKinds) {
         EXPECT_TRUE(contains(run.err, kind)) << run.err;
     }
     EXPECT_FALSE(contains(run.err, "Opening")) << run.err;
+}
+
+// The user's settings file names the adapter when the command line does not,
+// and the file read is named on standard error.
+TEST(CtlSettingsFile, TheUsersSettingsFileNamesTheAdapterAndIsLogged) {
+    const auto home = std::filesystem::temp_directory_path() / ("halvexctl_xdg_" + std::to_string(getpid()));
+    std::filesystem::create_directories(home / "halvex");
+    const auto settings = home / "halvex" / "can_config.yaml";
+    std::ofstream(settings) << "Linux:\n  interface: virtual\n  channel: nobody-from-settings\n";
+    const char* previous = std::getenv("XDG_CONFIG_HOME");
+    const std::optional<std::string> kept = previous ? std::optional<std::string>(previous) : std::nullopt;
+    setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+    const CtlRun run = run_halvexctl({"read", "--timeout", "0.2"});
+    const CtlRun overridden = run_halvexctl({"read", "--port", "/dev/halvex-no-such-adapter"});
+    kept ? setenv("XDG_CONFIG_HOME", kept->c_str(), 1) : unsetenv("XDG_CONFIG_HOME");
+    std::filesystem::remove_all(home);
+    EXPECT_EQ(run.exit_status, 4) << run.err;
+    EXPECT_TRUE(contains(run.err, "[INFO] CAN settings file: " + settings.string())) << run.err;
+    EXPECT_TRUE(contains(run.err, "Opening virtual adapter nobody-from-settings")) << run.err;
+    // The command line wins; the file is still the one the access point reads.
+    EXPECT_EQ(overridden.exit_status, 3) << overridden.err;
+    EXPECT_TRUE(contains(overridden.err, "CAN settings file: " + settings.string())) << overridden.err;
+    EXPECT_TRUE(contains(overridden.err, "Opening slcan adapter /dev/halvex-no-such-adapter")) << overridden.err;
 }
 
 // A line's scripts load and save the file with a YAML 1.1 reader: what
