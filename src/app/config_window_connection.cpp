@@ -61,6 +61,7 @@ void ConfigWindow::_start_connection() {
         // Without a connection the disconnect has already run inside the read.
         if (_running) {
             HALVEX_LOG_ERROR(_logger, "No response from CAN target, disconnecting");
+            _session.report_heard_nodes();
             _handle_can_error();
         }
         return;

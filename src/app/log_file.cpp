@@ -1,5 +1,6 @@
 #include "app/log_file.hpp"
 
+#include <cstdio>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -18,8 +19,9 @@ std::filesystem::path log_file_path(const std::filesystem::path& dir, std::size_
     return dir / ("halvex." + std::to_string(age) + ".log");
 }
 
-RotatingFileSink::RotatingFileSink(std::filesystem::path dir, std::size_t max_bytes, std::size_t kept)
-    : _dir(std::move(dir)), _max_bytes(max_bytes), _kept(kept) {
+RotatingFileSink::RotatingFileSink(std::filesystem::path dir, std::size_t max_bytes, std::size_t kept,
+                                   std::FILE* warnings)
+    : _dir(std::move(dir)), _max_bytes(max_bytes), _kept(kept), _warnings(warnings) {
     set_formatter(make_console_formatter());
 }
 
@@ -45,20 +47,60 @@ bool RotatingFileSink::_ensure_open() {
     return true;
 }
 
-// Oldest first, so that no rename lands on a file still to be moved. A rename
-// that fails leaves that file where it is; the current file is then reopened
-// (appending if it could not be moved).
-void RotatingFileSink::_rotate() {
-    _file.close();
+// Oldest first, so that no rename lands on a file still to be moved. Only
+// regular files are moved: anything else of that name is not ours. A rename
+// that fails leaves that file where it is.
+void RotatingFileSink::_move_old_files() {
     std::error_code error;
-    std::filesystem::remove(log_file_path(_dir, _kept), error);
+    if (std::filesystem::is_regular_file(log_file_path(_dir, _kept), error)) {
+        std::filesystem::remove(log_file_path(_dir, _kept), error);
+    }
     for (std::size_t age = _kept; age > 0; --age) {
         const auto older = log_file_path(_dir, age - 1);
-        if (std::filesystem::exists(older, error)) {
+        if (std::filesystem::is_regular_file(older, error)) {
             std::filesystem::rename(older, log_file_path(_dir, age), error);
         }
     }
+}
+
+// A current file that could not be moved (a read-only directory, something
+// in the way of halvex.1.log, a viewer holding it open on Windows) starts
+// again from empty, so that the file never passes its limit; if even that
+// fails, the file is given up.
+void RotatingFileSink::_rotate() {
+    _file.close();
+    _move_old_files();
+    std::error_code error;
+    const auto current = log_file_path(_dir, 0);
+    if (std::filesystem::exists(current, error)) {
+        _file.open(current, std::ios::binary | std::ios::trunc);
+        if (!_file) {
+            _failed = true;
+            _warn("could not be rotated or emptied; no more lines are written to it");
+            return;
+        }
+        _size = 0;
+        if (!_warned_restart) {
+            _warned_restart = true;
+            _warn("could not be rotated; it starts again from empty at its limit");
+        }
+        return;
+    }
     _ensure_open();
+}
+
+void RotatingFileSink::_warn(const char* what) const {
+    if (_warnings == nullptr) {
+        return;
+    }
+    std::string path = LOG_FILE_NAME;
+    try {
+        path = log_file_path(_dir, 0).string();
+    } catch (...) {
+        // A name the console's code page cannot show: the file's own name must do.
+    }
+    std::fprintf(_warnings, "halvex: the log file %s %s.\n", path.c_str(), what);
+    std::fflush(_warnings);
 }
 
 void RotatingFileSink::sink_it_(const spdlog::details::log_msg& msg) {

@@ -1,12 +1,14 @@
 // The log file beside the console: the console's lines, written to
 // <dir>/halvex.log, which rotates at a size limit into halvex.1.log ..
-// halvex.N.log (the highest the oldest). Nothing reads it back.
+// halvex.N.log (the highest the oldest), so that the files never hold more
+// than (N + 1) times the limit. Nothing reads them back.
 //
 // On Windows the program has no console, so this file is where its records
 // survive the log pane.
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -24,11 +26,13 @@ std::filesystem::path log_file_path(const std::filesystem::path& dir, std::size_
 
 // Opens lazily, at the first record. A directory that cannot be made or a file
 // that cannot be opened switches the sink off for good; a write that fails
-// loses that line only. Neither raises, so the other sinks carry on.
+// loses that line only. A rotation that cannot move the current file empties
+// it instead (one warning on warnings), and one that cannot even do that
+// switches the sink off (another). Nothing raises, so the other sinks carry on.
 class RotatingFileSink final : public spdlog::sinks::base_sink<std::mutex> {
 public:
     explicit RotatingFileSink(std::filesystem::path dir, std::size_t max_bytes = LOG_FILE_MAX_BYTES,
-                              std::size_t kept = LOG_FILES_KEPT);
+                              std::size_t kept = LOG_FILES_KEPT, std::FILE* warnings = stderr);
 
     // False once opening has failed.
     [[nodiscard]] bool usable();
@@ -39,14 +43,18 @@ protected:
 
 private:
     bool _ensure_open();
+    void _move_old_files();
     void _rotate();
+    void _warn(const char* what) const;
 
     const std::filesystem::path _dir;
     const std::size_t _max_bytes;
     const std::size_t _kept;
+    std::FILE* const _warnings;
     std::ofstream _file;
     std::size_t _size = 0;
     bool _failed = false;
+    bool _warned_restart = false;
 };
 
 // <per-user application data>/logs: ~/.local/share/halvex/logs on Linux,

@@ -9,9 +9,11 @@
 #include "app/log_file.hpp"
 #include "app/logger.hpp"
 #include "app/platform_setup.hpp"
+#include "app/stop_request_watch.hpp"
 #include "app/stop_runner.hpp"
 #include "core/log.hpp"
 #include "core/standard_streams.hpp"
+#include "core/stop_signals.hpp"
 #include "protocol/can_settings_file.hpp"
 #include "protocol/testpoint_can.hpp"
 
@@ -34,7 +36,7 @@ void log_can_settings_file() {
 
 }  // namespace
 
-int run_program(int argc, char** argv, const ProgramHooks& hooks) {
+void prepare_process() {
     // First of all: any file opened before this could take a closed
     // standard descriptor's number.
     reopen_closed_standard_streams();
@@ -43,13 +45,21 @@ int run_program(int argc, char** argv, const ProgramHooks& hooks) {
     // not end the program.
     std::signal(SIGPIPE, SIG_IGN);
 #endif
+    // From the start, so that a stop request during start-up is kept for the
+    // window instead of ending the program on the spot.
+    (void)install_stop_handlers();
     window_logger();
+}
+
+int run_program(int argc, char** argv, const ProgramHooks& hooks) {
+    prepare_process();
     QApplication application(argc, argv);
     // The directory comes from the application's name, so only now.
     attach_log_file(default_log_directory());
     log_can_settings_file();
     {
         ConfigWindow window(hooks.port_lister);
+        close_on_stop_requests(*window.window());
         if (hooks.on_started) {
             QTimer::singleShot(0, window.window(), [&window, &hooks] { hooks.on_started(window); });
         }

@@ -16,8 +16,13 @@ struct ProgramHooks {
     std::function<void(ConfigWindow&)> on_started;
 };
 
-// Repairs the standard descriptors, configures the loggers, builds the
-// window and runs it until it is closed; returns the exit status.
+// What every program with the window does before anything else: repairs
+// the standard descriptors, keeps a closed console from ending the program,
+// installs the stop handlers and configures the loggers.
+void prepare_process();
+
+// prepare_process(), the application object, the log file, then the window,
+// which a stop request closes, until it is closed; returns the exit status.
 int run_program(int argc, char** argv, const ProgramHooks& hooks = {});
 
 }  // namespace halvex::app

@@ -43,6 +43,23 @@ public:
     // The number the link's threads carry (link_origin.hpp); 0 when they carry none.
     [[nodiscard]] virtual LinkId link_id() const { return 0; }
 
+    // Frames the adapter refused to put on the bus since the link opened (an
+    // adapter in bus-off, or on no bus, answers each one with an error); 0
+    // for adapters that cannot tell.
+    [[nodiscard]] virtual std::uint64_t refused_frames() const { return 0; }
+
+    // Queues the frame as send() does. A bus that can tell when the frame has
+    // been handed to the adapter calls written then, once, on its own thread,
+    // and returns true; one that cannot returns false and never calls it, and
+    // the frame counts as gone when queued. Timing that J1939 counts from a
+    // frame on the bus (the 250 ms of an address claim) starts at written.
+    virtual bool send_reporting_written(
+        const CanFrame& frame,
+        std::function<void()> /*written*/) {  // NOLINT(performance-unnecessary-value-param): overrides keep it
+        send(frame);
+        return false;
+    }
+
 protected:
     Bus() = default;
 };

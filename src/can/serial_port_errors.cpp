@@ -71,6 +71,13 @@ std::string open_failure_text(const std::string& channel, const QSerialPort& por
                        port.errorString().toStdString(), why.advice);
 }
 
+std::string busy_port_text(const std::string& channel) {
+    return fmt::format(
+        "Could not open serial port '{}': the port is busy (another program holds it). Close any "
+        "other program that uses it.",
+        channel);
+}
+
 std::string refused_open_text(const std::string& channel, std::uint32_t bitrate) {
     return fmt::format("SLCAN adapter on '{}' refused to open the CAN channel at {} kbit/s.", channel,
                        bitrate / BITS_PER_KILOBIT);

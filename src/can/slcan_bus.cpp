@@ -72,6 +72,11 @@ SlcanBus::~SlcanBus() { shutdown(); }
 
 void SlcanBus::send(const CanFrame& frame) { _link->enqueue(slcan::encode_frame(frame)); }
 
+bool SlcanBus::send_reporting_written(const CanFrame& frame, std::function<void()> written) {
+    _link->enqueue(slcan::encode_frame(frame), std::move(written));
+    return true;
+}
+
 void SlcanBus::set_receiver(Receiver receiver) { _link->receiver().set(std::move(receiver)); }
 
 void SlcanBus::shutdown() {
@@ -85,5 +90,7 @@ slcan::ReaderCounts SlcanBus::counts() const { return _link->counts(); }
 std::exception_ptr SlcanBus::failure() const { return _link->failure(); }
 
 LinkId SlcanBus::link_id() const { return _link->id(); }
+
+std::uint64_t SlcanBus::refused_frames() const { return _link->refused_frames(); }
 
 }  // namespace halvex::can

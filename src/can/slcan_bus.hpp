@@ -43,11 +43,14 @@ public:
     ~SlcanBus() override;
 
     void send(const CanFrame& frame) override;
+    // Written once the frame's bytes have gone to the serial port's driver.
+    bool send_reporting_written(const CanFrame& frame, std::function<void()> written) override;
     void set_receiver(Receiver receiver) override;
     // Sends close, closes the port and joins the port's thread (bounded).
     void shutdown() override;
     [[nodiscard]] std::exception_ptr failure() const override;
     [[nodiscard]] LinkId link_id() const override;
+    [[nodiscard]] std::uint64_t refused_frames() const override;
 
     // What the adapter sent so far; errors counts its BEL replies.
     [[nodiscard]] slcan::ReaderCounts counts() const;

@@ -6,7 +6,7 @@
 
 namespace halvex::can {
 
-void SlcanLink::enqueue(const std::string& bytes) {
+void SlcanLink::enqueue(const std::string& bytes, std::function<void()> written) {
     std::scoped_lock lock(_mutex);
     if (_failure) {
         std::rethrow_exception(_failure);
@@ -14,7 +14,10 @@ void SlcanLink::enqueue(const std::string& bytes) {
     if (_closing || _context == nullptr) {
         throw CanError("The SLCAN bus on '" + _channel + "' is shut down.");
     }
-    _outgoing += bytes;
+    _outgoing.bytes += bytes;
+    if (written) {
+        _outgoing.written.emplace_back(_outgoing.bytes.size(), std::move(written));
+    }
     if (!_drain_posted) {
         _drain_posted = true;
         post(_drain);
@@ -52,7 +55,7 @@ void SlcanLink::detach() {
     _close = nullptr;
 }
 
-std::string SlcanLink::take_outgoing() {
+SlcanLink::Outgoing SlcanLink::take_outgoing() {
     std::scoped_lock lock(_mutex);
     _drain_posted = false;
     return std::exchange(_outgoing, {});

@@ -4,12 +4,16 @@
 // it says it belongs to the port thread.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <QObject>
 
@@ -31,9 +35,18 @@ public:
     [[nodiscard]] LinkId id() const { return _id; }
     [[nodiscard]] ReceiverSlot& receiver() { return _receiver; }
 
-    // Appends encoded bytes to the queue and wakes the port thread. Throws the
-    // link's failure once it failed, CanError once it is closed.
-    void enqueue(const std::string& bytes);
+    // Appends encoded bytes to the queue and wakes the port thread; written,
+    // when given, runs on the port thread once the bytes have been handed to
+    // the serial port's driver. Throws the link's failure once it failed,
+    // CanError once it is closed.
+    void enqueue(const std::string& bytes, std::function<void()> written = {});
+
+    // What drain takes from the queue: the bytes, and where each written
+    // notice falls due (the end of its bytes, counted from the first).
+    struct Outgoing {
+        std::string bytes;
+        std::vector<std::pair<std::size_t, std::function<void()>>> written;
+    };
 
     // Asks the port thread to send what is queued, then close. Returns false
     // if closing was already asked for.
@@ -45,11 +58,14 @@ public:
     // ends the session.
     void attach(QObject* context, std::function<void()> drain, std::function<void()> close);
     void detach();
-    std::string take_outgoing();
+    Outgoing take_outgoing();
     // Keeps the first failure; a failure while closing is part of closing.
     void record_failure(std::exception_ptr failure);
     [[nodiscard]] std::exception_ptr failure() const;
     void update_counts(const slcan::ReaderCounts& counts);
+    // A frame the adapter answered with an error instead of sending it.
+    void count_refused_frame() { _refused_frames.fetch_add(1, std::memory_order_relaxed); }
+    [[nodiscard]] std::uint64_t refused_frames() const { return _refused_frames.load(std::memory_order_relaxed); }
 
 private:
     void post(const std::function<void()>& job);
@@ -59,7 +75,7 @@ private:
     const LinkId _id;
     ReceiverSlot _receiver;
     mutable std::mutex _mutex;
-    std::string _outgoing;
+    Outgoing _outgoing;
     bool _drain_posted = false;
     bool _closing = false;
     std::exception_ptr _failure;
@@ -67,6 +83,7 @@ private:
     std::function<void()> _drain;
     std::function<void()> _close;
     slcan::ReaderCounts _counts;
+    std::atomic<std::uint64_t> _refused_frames{0};
 };
 
 }  // namespace halvex::can

@@ -4,6 +4,7 @@
 #include <thread>
 #include <utility>
 
+#include "can/port_lock.hpp"
 #include "can/serial_port_errors.hpp"
 #include "can/slcan_bus.hpp"
 #include "can/slcan_codec.hpp"
@@ -27,6 +28,10 @@ std::optional<std::string> SlcanPortSession::open(const std::string& startup) {
     if (!_port.open(QIODevice::ReadWrite)) {
         return open_failure_text(_link->channel(), _port);
     }
+    if (!lock_port_exclusively(_port)) {
+        _port.close();
+        return busy_port_text(_link->channel());
+    }
     if (!configure()) {
         std::string text = open_failure_text(_link->channel(), _port);
         _port.close();
@@ -41,6 +46,7 @@ std::optional<std::string> SlcanPortSession::open(const std::string& startup) {
     QObject::connect(&_port, &QSerialPort::readyRead, &_port, [this] { on_ready_read(); });
     QObject::connect(&_port, &QSerialPort::errorOccurred, &_port,
                      [this](QSerialPort::SerialPortError error) { on_error(error); });
+    QObject::connect(&_port, &QSerialPort::bytesWritten, &_port, [this](qint64 count) { on_bytes_written(count); });
     _link->attach(
         &_port, [this] { drain(); }, [this] { close_link(); });
     write(startup);
@@ -111,6 +117,9 @@ void SlcanPortSession::deliver(slcan::Reply& reply, double timestamp) {
 void SlcanPortSession::on_reply(slcan::ReplyKind kind) {
     const auto command = _sent.answered();
     if (kind != slcan::ReplyKind::error) {
+        if (command == slcan::Command::FRAME) {
+            _refusing = false;
+        }
         return;
     }
     ++_error_replies;
@@ -123,6 +132,13 @@ void SlcanPortSession::on_reply(slcan::ReplyKind kind) {
         // only learn of it as a target that does not answer.
         _link->record_failure(std::make_exception_ptr(CanError(refused_open_text(_link->channel(), _link->bitrate()))));
         _loop.quit();
+    } else if (command == slcan::Command::FRAME) {
+        // In bus-off every frame is refused; the caller learns the count.
+        _link->count_refused_frame();
+        if (!std::exchange(_refusing, true)) {
+            logger->warn("SLCAN adapter on '{}' refused to send a frame (error reply {}).", _link->channel(),
+                         _error_replies);
+        }
     } else {
         logger->warn("SLCAN adapter on '{}' refused a command (error reply {}).", _link->channel(), _error_replies);
     }
@@ -138,7 +154,18 @@ void SlcanPortSession::on_error(QSerialPort::SerialPortError error) {
     _loop.quit();
 }
 
-void SlcanPortSession::drain() { write(_link->take_outgoing()); }
+void SlcanPortSession::drain() {
+    SlcanLink::Outgoing outgoing = _link->take_outgoing();
+    const std::uint64_t first = _bytes_queued;
+    write(outgoing.bytes);
+    if (!_port.isOpen()) {
+        return;  // a notice for bytes that never leave is never given
+    }
+    for (auto& [end, written] : outgoing.written) {
+        _written_due.emplace_back(first + end, std::move(written));
+    }
+    on_bytes_written(0);
+}
 
 void SlcanPortSession::write(const std::string& bytes) {
     if (bytes.empty() || !_port.isOpen()) {
@@ -148,6 +175,17 @@ void SlcanPortSession::write(const std::string& bytes) {
     const auto size = static_cast<qint64>(bytes.size());
     if (_port.write(bytes.data(), size) != size && _port.error() == QSerialPort::NoError) {
         on_error(QSerialPort::WriteError);
+        return;
+    }
+    _bytes_queued += bytes.size();
+}
+
+void SlcanPortSession::on_bytes_written(qint64 count) {
+    _bytes_written += static_cast<std::uint64_t>(count);
+    while (!_written_due.empty() && _written_due.front().first <= _bytes_written) {
+        const auto written = std::move(_written_due.front().second);
+        _written_due.pop_front();
+        written();
     }
 }
 

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,6 +44,7 @@ private:
     void raise_dtr();
     void drain();
     void write(const std::string& bytes);
+    void on_bytes_written(qint64 count);
     void close_link();
 
     std::shared_ptr<SlcanLink> _link;
@@ -49,6 +53,13 @@ private:
     slcan::LineReader _reader;
     std::vector<slcan::Reply> _replies;
     std::uint64_t _error_replies = 0;
+    // Refused frames in a row: one warning per run of them, not per frame.
+    bool _refusing = false;
+    // Bytes handed to the port, bytes the port has passed to its driver, and
+    // the written notices waiting for their byte count.
+    std::uint64_t _bytes_queued = 0;
+    std::uint64_t _bytes_written = 0;
+    std::deque<std::pair<std::uint64_t, std::function<void()>>> _written_due;
     slcan::ReplyTracker _sent;
     std::chrono::steady_clock::time_point _last_read{};
 };

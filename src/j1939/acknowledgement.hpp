@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <span>
 
 namespace halvex::j1939 {
 
@@ -18,6 +20,16 @@ enum class AcknowledgementControl : std::uint8_t {
 // asked, the PGN it asked for (least significant byte first).
 [[nodiscard]] std::array<std::uint8_t, 8> acknowledgement(AcknowledgementControl control, std::uint32_t pgn,
                                                           std::uint8_t requester);
+
+struct Acknowledgement {
+    std::uint8_t control = 0;  // an AcknowledgementControl, or a value J1939-21 reserves
+    std::uint8_t requester = 0;
+    std::uint32_t pgn = 0;
+};
+
+// The fields of a received Acknowledgement; none when it is shorter than
+// eight bytes.
+[[nodiscard]] std::optional<Acknowledgement> read_acknowledgement(std::span<const std::uint8_t> data);
 
 [[nodiscard]] inline std::array<std::uint8_t, 8> negative_acknowledgement(std::uint32_t pgn, std::uint8_t requester) {
     return acknowledgement(AcknowledgementControl::NEGATIVE, pgn, requester);

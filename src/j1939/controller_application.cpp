@@ -96,6 +96,12 @@ void ControllerApplication::stop() {
     }
 }
 
+void ControllerApplication::finish_transfers(std::chrono::milliseconds bound) {
+    if (const auto host = _impl->host()) {
+        host->finish_transfers(*this, bound);
+    }
+}
+
 void ControllerApplication::send_pgn(std::uint8_t data_page, std::uint8_t pdu_format, std::uint8_t pdu_specific,
                                      std::uint8_t priority, std::span<const std::uint8_t> data) {
     const PgnFields group = fields_of(data_page, pdu_format, pdu_specific);

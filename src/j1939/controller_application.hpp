@@ -57,6 +57,12 @@ public:
     void start();
     // Ends any transport sessions of this application; state becomes NONE.
     void stop();
+    // Before stop(), for an application that leaves the bus: its RTS/CTS
+    // sessions (sending and receiving) get an Abort, its transfers not yet
+    // announced are dropped, and its BAM under way is sent to the end,
+    // waiting at most bound for it. Nothing happens while not hosted or
+    // without an address.
+    void finish_transfers(std::chrono::milliseconds bound);
 
     // Sends the group data page / PDU format / PDU specific. PDU format < 240:
     // PDU specific is the destination. Up to 8 bytes go in one frame; longer

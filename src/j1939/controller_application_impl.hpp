@@ -33,6 +33,7 @@ struct ControllerApplication::Impl {
 
     // Guarded by the host's lock.
     std::optional<TimePoint> claim_deadline;
+    std::uint64_t claim_serial = 0;             // one per start, so a late notice finds no newer claim
     std::optional<TimePoint> cannot_claim_due;  // a Cannot Claim answer waits for its delay
     std::uint64_t delay_state = 0;              // pseudo-random source of that delay
 

@@ -39,6 +39,8 @@ void Ecu::remove_ca(const std::shared_ptr<ControllerApplication>& ca) {
     ca->_impl->set_host({});
 }
 
+void Ecu::observe_frames(FrameObserver observer) { _impl->observe_frames(std::move(observer)); }
+
 void Ecu::disconnect(std::chrono::milliseconds join_bound) { _impl->disconnect(join_bound); }
 
 bool Ecu::connected() const noexcept { return _impl->connected(); }
@@ -46,5 +48,7 @@ bool Ecu::connected() const noexcept { return _impl->connected(); }
 std::exception_ptr Ecu::link_failure() const { return _impl->link_failure(); }
 
 can::LinkId Ecu::link_id() const { return _impl->link_id(); }
+
+std::uint64_t Ecu::refused_frames() const { return _impl->refused_frames(); }
 
 }  // namespace halvex::j1939

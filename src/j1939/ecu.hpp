@@ -10,6 +10,7 @@
 
 #include "can/bus.hpp"
 #include "j1939/controller_application.hpp"
+#include "j1939/frame_observer.hpp"
 
 namespace halvex::j1939 {
 
@@ -29,6 +30,10 @@ public:
     void connect(const std::string& kind, const std::string& channel, std::uint32_t bitrate);
     void connect(std::unique_ptr<can::Bus> bus);
 
+    // Replaces the observer of received frames (frame_observer.hpp); none
+    // when empty. Set it before connecting to see the frames of the claim.
+    void observe_frames(FrameObserver observer);
+
     void add_ca(const std::shared_ptr<ControllerApplication>& ca);
     void remove_ca(const std::shared_ptr<ControllerApplication>& ca);
 
@@ -40,6 +45,8 @@ public:
     [[nodiscard]] std::exception_ptr link_failure() const;
     // The bus's link number (can/link_origin.hpp), 0 when not connected.
     [[nodiscard]] can::LinkId link_id() const;
+    // Frames the adapter refused to send on this connection (can::Bus::refused_frames).
+    [[nodiscard]] std::uint64_t refused_frames() const;
 
 private:
     friend class ControllerApplication;

@@ -30,14 +30,16 @@ void EcuCore::remove(ControllerApplication& application) {
     std::erase_if(_applications, [&](const auto& a) { return a.get() == &application; });
 }
 
-void EcuCore::emit(const CanId& id, std::span<const std::uint8_t> data) {
+can::CanFrame EcuCore::frame_of(const CanId& id, std::span<const std::uint8_t> data) {
     can::CanFrame frame;
     frame.id = id.encode();
     frame.extended = true;
     frame.dlc = static_cast<std::uint8_t>(std::min(data.size(), frame.data.size()));
     std::copy_n(data.begin(), frame.dlc, frame.data.begin());
-    _output.send(frame);
+    return frame;
 }
+
+void EcuCore::emit(const CanId& id, std::span<const std::uint8_t> data) { _output.send(frame_of(id, data)); }
 
 void EcuCore::send_frame(const CanId& id, const FrameData& data) { emit(id, data); }
 
@@ -49,6 +51,9 @@ void EcuCore::on_frame(const can::CanFrame& frame) {
     const auto data = payload_of(frame);
     if (is_own_echo(id, data)) {
         return;
+    }
+    if (_observer) {
+        _observer(id, data, frame.timestamp);
     }
     switch (id.pgn()) {
         case PGN_TP_CM:

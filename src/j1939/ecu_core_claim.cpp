@@ -14,6 +14,9 @@ namespace halvex::j1939 {
 namespace {
 
 constexpr std::chrono::milliseconds CLAIM_WAIT{250};
+// Until the adapter says the claim has gone out, the window is held open this
+// much longer than usual, so that a bus which never tells still gets a claim.
+constexpr std::chrono::milliseconds WRITTEN_NOTICE_GRACE{1000};
 // J1939-81 spreads the Cannot Claim answers of several nodes over 0..153 ms
 // in steps of 0.6 ms, so that they do not all collide on the bus.
 constexpr std::chrono::microseconds CANNOT_CLAIM_STEP{600};
@@ -42,9 +45,8 @@ void EcuCore::start(ControllerApplication& application) {
             fmt::format("Another controller application of this ECU uses address {}.", ca.preferred_address));
     }
     ca.state = CaState::CLAIMING;
-    ca.claim_deadline = _clock.now() + CLAIM_WAIT;
     try {
-        send_claim(ca);
+        send_first_claim(ca);
     } catch (...) {
         ca.state = CaState::NONE;
         ca.claim_deadline.reset();
@@ -66,6 +68,30 @@ void EcuCore::stop(ControllerApplication& application) {
 void EcuCore::send_claim(ControllerApplication::Impl& ca) {
     emit(CanId::for_pgn(PGN_ADDRESS_CLAIMED, DEFAULT_PRIORITY, ca.preferred_address, GLOBAL_ADDRESS),
          ca.name.to_bytes());
+}
+
+// The 250 ms in which a contender may object count from when the claim was on
+// the bus, not from when it was queued: a port thread that is slow to write
+// would otherwise let the first Request follow the claim too soon, and a node
+// on the bus could take it for a request from a node without an address.
+void EcuCore::send_first_claim(ControllerApplication::Impl& ca) {
+    const std::uint64_t serial = ++ca.claim_serial;
+    const bool reported = _output.send_reporting_written(
+        frame_of(CanId::for_pgn(PGN_ADDRESS_CLAIMED, DEFAULT_PRIORITY, ca.preferred_address, GLOBAL_ADDRESS),
+                 ca.name.to_bytes()),
+        [this, &ca, serial] { claim_left(ca, serial); });
+    ca.claim_deadline = _clock.now() + CLAIM_WAIT + (reported ? WRITTEN_NOTICE_GRACE : std::chrono::milliseconds(0));
+}
+
+// The application may have been removed since its claim was queued; only
+// one that is still here, and still waits on that same claim, is touched.
+void EcuCore::claim_left(const ControllerApplication::Impl& claimed, std::uint64_t serial) {
+    for (const auto& application : _applications) {
+        auto& ca = *application->_impl;
+        if (&ca == &claimed && ca.claim_serial == serial && ca.state == CaState::CLAIMING && ca.claim_deadline) {
+            ca.claim_deadline = _clock.now() + CLAIM_WAIT;
+        }
+    }
 }
 
 void EcuCore::send_cannot_claim(ControllerApplication::Impl& ca) {

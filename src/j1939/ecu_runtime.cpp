@@ -53,6 +53,7 @@ void EcuRuntime::disconnect(std::chrono::milliseconds join_bound) {
         timer = std::move(_timer);
         generation = _generation++;
         _wake.notify_all();
+        _transfers_moved.notify_all();
     }
     join_timer(std::move(timer), generation, join_bound);
     if (bus) {
@@ -108,6 +109,7 @@ bool EcuRuntime::timer_step(std::uint64_t generation) {
             failure = std::current_exception();
         }
         failure = failure ? failure : _core.take_failure();
+        _transfers_moved.notify_all();
     }
     report(failure, TIMER_THREAD);
     return true;
@@ -160,6 +162,11 @@ can::LinkId EcuRuntime::link_id() const {
     return _bus ? _bus->link_id() : 0;
 }
 
+std::uint64_t EcuRuntime::refused_frames() const {
+    std::scoped_lock lock(_mutex);
+    return _bus ? _bus->refused_frames() : 0;
+}
+
 void EcuRuntime::send(const can::CanFrame& frame) {
     if (!_bus) {
         throw CanError("The CAN bus is not connected.");
@@ -167,10 +174,35 @@ void EcuRuntime::send(const can::CanFrame& frame) {
     _bus->send(frame);
 }
 
+// Called with our lock held; the notice comes later on the bus's thread and
+// takes the lock itself, and is dropped once this connection has ended.
+bool EcuRuntime::send_reporting_written(const can::CanFrame& frame, std::function<void()> written) {
+    if (!_bus) {
+        throw CanError("The CAN bus is not connected.");
+    }
+    return _bus->send_reporting_written(
+        frame, [weak = weak_from_this(), generation = _generation, written = std::move(written)] {
+            const auto self = weak.lock();
+            if (!self) {
+                return;
+            }
+            std::scoped_lock lock(self->_mutex);
+            if (self->_generation == generation && self->_connected) {
+                written();
+                self->_wake.notify_all();
+            }
+        });
+}
+
 void EcuRuntime::require_connected() const {
     if (!_bus) {
         throw NotInitialisedError("The ECU is not connected to a CAN bus.");
     }
+}
+
+void EcuRuntime::observe_frames(FrameObserver observer) {
+    std::scoped_lock lock(_mutex);
+    _core.set_observer(std::move(observer));
 }
 
 void EcuRuntime::add(const std::shared_ptr<ControllerApplication>& application) {
@@ -194,6 +226,19 @@ void EcuRuntime::stop(ControllerApplication& application) {
     std::scoped_lock lock(_mutex);
     _core.stop(application);
     _wake.notify_all();
+}
+
+// The timer thread sends the packets waited for here, so it never waits itself.
+void EcuRuntime::finish_transfers(ControllerApplication& application, std::chrono::milliseconds bound) {
+    std::unique_lock lock(_mutex);
+    if (!_bus) {
+        return;
+    }
+    _core.wind_down_transfers(application);
+    if (_timer.get_id() == std::this_thread::get_id()) {
+        return;
+    }
+    _transfers_moved.wait_for(lock, bound, [&] { return !_bus || !_core.broadcasting(application); });
 }
 
 void EcuRuntime::send_message(ControllerApplication& application, std::uint8_t destination, std::uint32_t pgn,

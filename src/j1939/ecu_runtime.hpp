@@ -33,19 +33,23 @@ public:
     [[nodiscard]] bool connected() const noexcept { return _connected; }
     [[nodiscard]] std::exception_ptr link_failure() const;
     [[nodiscard]] can::LinkId link_id() const;
+    [[nodiscard]] std::uint64_t refused_frames() const;
 
+    void observe_frames(FrameObserver observer);
     void add(const std::shared_ptr<ControllerApplication>& application);
     void remove(ControllerApplication& application);
 
     // For the hosted applications; errors reach the calling thread.
     void start(ControllerApplication& application);
     void stop(ControllerApplication& application);
+    void finish_transfers(ControllerApplication& application, std::chrono::milliseconds bound);
     void send_message(ControllerApplication& application, std::uint8_t destination, std::uint32_t pgn,
                       std::uint8_t priority, std::span<const std::uint8_t> data);
     void send_request(ControllerApplication& application, std::uint64_t pgn, std::uint8_t destination);
 
 private:
     void send(const can::CanFrame& frame) override;
+    bool send_reporting_written(const can::CanFrame& frame, std::function<void()> written) override;
     void on_frame(const can::CanFrame& frame);
     void run_timer(std::uint64_t generation);
     bool timer_step(std::uint64_t generation);
@@ -58,6 +62,7 @@ private:
     mutable std::mutex _mutex;
     std::condition_variable _wake;
     std::condition_variable _timer_exited;
+    std::condition_variable _transfers_moved;  // after each timer step, and at disconnect
     EcuCore _core;
     std::unique_ptr<can::Bus> _bus;
     std::thread _timer;

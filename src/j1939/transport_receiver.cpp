@@ -1,6 +1,7 @@
 #include "j1939/transport_receiver.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "j1939/diagnostics_log.hpp"
 #include "j1939/wire.hpp"
@@ -243,6 +244,19 @@ std::optional<TimePoint> TransportReceiver::next_deadline() const { return earli
 
 void TransportReceiver::drop_destination(std::uint8_t address) {
     std::erase_if(_sessions, [address](const auto& entry) { return entry.first.destination == address; });
+}
+
+void TransportReceiver::abort_connections(std::uint8_t address) {
+    std::vector<std::pair<Key, std::uint32_t>> connections;
+    for (const auto& [key, session] : _sessions) {
+        if (key.destination == address && address != GLOBAL_ADDRESS) {
+            connections.emplace_back(key, session.pgn);
+        }
+    }
+    for (const auto& [key, pgn] : connections) {
+        _sessions.erase(key);
+        send_abort(key, pgn, AbortReason::UNSPECIFIED);
+    }
 }
 
 }  // namespace halvex::j1939

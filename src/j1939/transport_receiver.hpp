@@ -27,6 +27,10 @@ public:
     [[nodiscard]] std::optional<TimePoint> next_deadline() const;
     // Our address is gone: its sessions end without a word.
     void drop_destination(std::uint8_t address);
+    // The node at address leaves the bus: each RTS/CTS session to it gets an
+    // Abort; broadcasts it was receiving stay for drop_destination. The
+    // bus's error reaches the caller.
+    void abort_connections(std::uint8_t address);
     void clear() { _sessions.clear(); }
 
 private:

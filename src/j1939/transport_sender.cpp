@@ -179,6 +179,32 @@ void TransportSender::drop_source(std::uint8_t address) {
     std::erase_if(_waiting, [address](const Transfer& t) { return t.key.source == address; });
 }
 
+void TransportSender::wind_down(std::uint8_t source) {
+    std::erase_if(_waiting, [source](const Transfer& t) { return t.key.source == source; });
+    std::vector<Key> connections;
+    for (const auto& [key, session] : _sessions) {
+        if (key.source == source && session.phase != Phase::BROADCASTING) {
+            connections.push_back(key);
+        }
+    }
+    for (const Key& key : connections) {
+        const std::uint32_t pgn = _sessions.at(key).transfer.pgn;
+        _sessions.erase(key);
+        try {
+            // No reason of J1939-21's list fits a sender that leaves.
+            send_abort(key, pgn, AbortReason::UNSPECIFIED);
+        } catch (...) {
+            _failure = _failure ? _failure : std::current_exception();
+        }
+    }
+}
+
+bool TransportSender::broadcasting(std::uint8_t source) const {
+    return std::any_of(_sessions.begin(), _sessions.end(), [source](const auto& entry) {
+        return entry.first.source == source && entry.second.phase == Phase::BROADCASTING;
+    });
+}
+
 void TransportSender::clear() {
     _sessions.clear();
     _waiting.clear();

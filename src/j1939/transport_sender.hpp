@@ -33,6 +33,13 @@ public:
     [[nodiscard]] std::optional<TimePoint> next_deadline() const;
     // Our address is gone: its transfers end without a word.
     void drop_source(std::uint8_t address);
+    // The node at source leaves the bus, ending its transfers as J1939-21 lets
+    // a sender: those not yet announced are dropped, each RTS/CTS session gets
+    // an Abort, and a BAM under way goes on to its last packet (a receiver
+    // could only time out on a broadcast cut short, and has no one to ask).
+    void wind_down(std::uint8_t source);
+    // A BAM from source is still under way.
+    [[nodiscard]] bool broadcasting(std::uint8_t source) const;
     void clear();
     // The first bus failure met while sending later packets, once.
     [[nodiscard]] std::exception_ptr take_failure() { return std::exchange(_failure, nullptr); }

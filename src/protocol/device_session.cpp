@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "core/log.hpp"
+#include "protocol/controller_answers.hpp"
+#include "protocol/heard_nodes_report.hpp"
 #include "protocol/readback_check.hpp"
 #include "protocol/testpoint_can.hpp"
 
@@ -29,7 +31,12 @@ DeviceSession::DeviceSession(std::shared_ptr<spdlog::logger> logger, std::functi
 
 DeviceSession::~DeviceSession() = default;
 
-void DeviceSession::open(std::shared_ptr<TestPointCan> access_point) { _access_point = std::move(access_point); }
+void DeviceSession::open(std::shared_ptr<TestPointCan> access_point) {
+    _access_point = std::move(access_point);
+    // Refusals during the claim count: they explain why the first read fails.
+    _refusals_told = 0;
+    _address_loss_told = false;
+}
 
 std::shared_ptr<TestPointCan> DeviceSession::release(SessionEnd end) {
     _end = end;
@@ -44,20 +51,36 @@ std::optional<MsgConfig> DeviceSession::read_config_data() {
         _access_point->clear_rx_messages();
         _access_point->send_pgn_request(CanSettingsMsg::PGN, FAN_CONTROLLER_ADDRESS);
     } catch (...) {
+        _controller_silent = false;
+        _explain_silence();
         _link_lost();
         return std::nullopt;
     }
     std::optional<MsgConfig> record;
+    bool answered = false;
+    bool refused = false;
     const bool fetched = _poll_for_answer([&](const std::vector<RxCanMessage>& messages) {
         for (const RxCanMessage& message : messages) {
             HALVEX_LOG_DEBUG(_logger, "CAN RX: {}", message.to_string());
-            if (message.pgn == CanSettingsMsg::PGN) {
+            if (is_settings_message_from(message, FAN_CONTROLLER_ADDRESS)) {
                 record = _decode_answer(message.data);
+                answered = true;
+                return true;
+            }
+            if (refuses_settings_request(message, FAN_CONTROLLER_ADDRESS, PREFERABLE_ADDRESS)) {
+                refused = true;
                 return true;
             }
         }
         return false;
     });
+    if (refused) {
+        HALVEX_LOG_WARNING(_logger, "The controller refused the request for the configuration (NACK)");
+    }
+    _controller_silent = fetched && !answered && !refused;
+    if (_controller_silent) {
+        _explain_silence();
+    }
     return fetched ? record : std::nullopt;
 }
 
@@ -71,6 +94,8 @@ std::optional<std::uint8_t> DeviceSession::write_config(const MsgConfig& record)
         message.serialize();
         _access_point->send_message(CanSettingsMsg::PGN, message.data);
     } catch (...) {
+        _controller_silent = false;
+        _explain_silence();
         _link_lost();
         return std::nullopt;
     }
@@ -79,7 +104,7 @@ std::optional<std::uint8_t> DeviceSession::write_config(const MsgConfig& record)
         for (const RxCanMessage& message : messages) {
             // A message too short to hold a status is not the answer; the
             // wait goes on for one that is.
-            if (message.pgn == CanSettingsMsg::PGN) {
+            if (is_settings_message_from(message, FAN_CONTROLLER_ADDRESS)) {
                 status = CanSettingsMsg::status_of(message.data);
                 if (status) {
                     return true;
@@ -88,6 +113,10 @@ std::optional<std::uint8_t> DeviceSession::write_config(const MsgConfig& record)
         }
         return false;
     });
+    _controller_silent = fetched && !status;
+    if (_controller_silent) {
+        _explain_silence();
+    }
     return fetched ? status : std::nullopt;
 }
 
@@ -123,6 +152,42 @@ std::optional<MsgConfig> DeviceSession::_decode_answer(const std::vector<std::ui
     }
 }
 
+// What the node knows of why no answer came, said before the caller's
+// failure line: an adapter that refuses to send (bus-off, no bus) or an
+// address lost to another node after the claim window would otherwise both
+// read as a controller that does not answer. Each is told once.
+void DeviceSession::_explain_silence() {
+    if (!_access_point) {
+        return;
+    }
+    try {
+        const std::uint64_t refused = _access_point->adapter_refusals();
+        if (refused > _refusals_told) {
+            HALVEX_LOG_WARNING(_logger,
+                               "The CAN adapter refused to send {} frame(s): the bus may be unpowered or "
+                               "unterminated, or the adapter in bus-off",
+                               refused - _refusals_told);
+            _refusals_told = refused;
+        }
+        if (!_address_loss_told && _access_point->address_lost()) {
+            HALVEX_LOG_WARNING(_logger, "The host lost address {} to another node that claimed it", PREFERABLE_ADDRESS);
+            _address_loss_told = true;
+        }
+    } catch (...) {
+        // A node that cannot even say this much has nothing to add.
+    }
+}
+
+void DeviceSession::report_heard_nodes() {
+    if (!_access_point || !_controller_silent) {
+        return;
+    }
+    _controller_silent = false;  // once per silence
+    HALVEX_LOG_INFO(_logger, "{}",
+                    describe_heard_nodes(_access_point->heard_nodes(), FAN_CONTROLLER_ADDRESS, PREFERABLE_ADDRESS,
+                                         TestPointCan::host_name()));
+}
+
 void DeviceSession::_link_lost() {
     if (_on_link_lost) {
         _on_link_lost();
@@ -137,6 +202,7 @@ bool DeviceSession::report_read(const std::optional<MsgConfig>& record) {
         // Once the link is gone the disconnect has said all there is to say.
         if (is_open()) {
             HALVEX_LOG_ERROR(_logger, "No response received on configuration read");
+            report_heard_nodes();
         }
         return false;
     }
@@ -157,6 +223,7 @@ bool DeviceSession::report_read(const std::optional<MsgConfig>& record) {
 WriteOutcome DeviceSession::finish_write(const std::optional<std::uint8_t>& status, const MsgConfig& written) {
     if (!status) {
         HALVEX_LOG_ERROR(_logger, "No response received on configuration write");
+        report_heard_nodes();
         return WriteOutcome::NO_STATUS;
     }
     switch (*status) {
@@ -188,6 +255,7 @@ WriteOutcome DeviceSession::_verify_write(const MsgConfig& written) {
     const std::optional<MsgConfig> read_back = read_config_data();
     if (!read_back) {
         HALVEX_LOG_ERROR(_logger, "Write failed: no response during verification");
+        report_heard_nodes();
         return WriteOutcome::NO_READBACK;
     }
     const std::string differences = readback_warning(readback_differences(written, *read_back));

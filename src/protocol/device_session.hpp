@@ -91,12 +91,18 @@ public:
     // The log lines of WRITE for the status (or its absence); on STATUS_OK
     // the configuration is read back and compared with written.
     WriteOutcome finish_write(const std::optional<std::uint8_t>& status, const MsgConfig& written);
+    // After the failure line of an exchange that the controller did not
+    // answer at all: one INFO line naming who was heard on the bus instead
+    // (heard_nodes_report.hpp). Says nothing after an answer, a refusal or a
+    // lost link. report_read and finish_write call it themselves.
+    void report_heard_nodes();
 
 private:
     using AnswerFinder = std::function<bool(const std::vector<RxCanMessage>&)>;
     bool _poll_for_answer(const AnswerFinder& answered);
     std::optional<MsgConfig> _decode_answer(const std::vector<std::uint8_t>& payload);
     WriteOutcome _verify_write(const MsgConfig& written);
+    void _explain_silence();
     void _link_lost();
 
     std::shared_ptr<spdlog::logger> _logger;
@@ -105,6 +111,9 @@ private:
     std::shared_ptr<TestPointCan> _access_point;
     SessionEnd _end = SessionEnd::NEVER_OPENED;
     std::chrono::duration<double> _response_timeout{RESPONSE_TIMEOUT_S};
+    std::uint64_t _refusals_told = 0;
+    bool _controller_silent = false;  // the last exchange heard nothing from the controller
+    bool _address_loss_told = false;
 };
 
 }  // namespace halvex::protocol

@@ -44,6 +44,9 @@ void quiet_lower_layers() {
 [[maybe_unused]] const bool lower_layers_quietened = (quiet_lower_layers(), true);
 
 constexpr auto CLAIM_POLL_INTERVAL = std::chrono::milliseconds(100);
+// A settings message's BAM takes 250 ms; a stop lets one under way finish,
+// with room for a loaded machine.
+constexpr auto TRANSFERS_FINISH_BOUND = std::chrono::milliseconds(1000);
 
 // Industry group 5 is Industrial.
 constexpr j1939::Name HOST_NAME{.arbitrary_address_capable = false,
@@ -175,6 +178,11 @@ void TestPointCan::start() {
         _ca = ca;
         _ecu = ecu;
     }
+    _heard->clear();
+    // Set before connecting, so that the frames of the claim are seen too.
+    ecu->observe_frames([heard = _heard](const j1939::CanId& id, std::span<const std::uint8_t> data, double timestamp) {
+        heard->on_frame(id, data, timestamp);
+    });
     try {
         ecu->connect(*_interface, *_channel, CAN_BITRATE);
         ecu->add_ca(ca);
@@ -209,6 +217,7 @@ void TestPointCan::_wait_for_claim() const {
         if (ca && ca->state() == j1939::CaState::NORMAL) {
             // From now on a failure of any older link is not this node's.
             can::adopt_link(ecu ? ecu->link_id() : 0);
+            _ask_who_is_there(*ca);
             return;
         }
         std::this_thread::sleep_for(CLAIM_POLL_INTERVAL);
@@ -230,6 +239,7 @@ void TestPointCan::stop() {
     std::exception_ptr failure;
     if (ca) {
         try {
+            ca->finish_transfers(TRANSFERS_FINISH_BOUND);
             ca->stop();
         } catch (...) {
             failure = std::current_exception();
@@ -243,13 +253,25 @@ void TestPointCan::stop() {
     }
 }
 
+// Every node answers a Request for Address Claimed with its claim (one that
+// lost its contest with Cannot Claim), so the table of heard nodes knows the
+// silent ones too: a controller at another address, or one that does not
+// answer, is named when an exchange fails. A failure here is the link's, and
+// the exchanges will meet it.
+void TestPointCan::_ask_who_is_there(j1939::ControllerApplication& ca) {
+    try {
+        ca.send_request(j1939::PGN_ADDRESS_CLAIMED, j1939::GLOBAL_ADDRESS);
+    } catch (const std::exception&) {
+    }
+}
+
 std::shared_ptr<j1939::ControllerApplication> TestPointCan::_application() const {
     std::scoped_lock lock(_lifecycle_lock);
     return _ca;
 }
 
 void TestPointCan::_ca_receive(RxMessageBuffer& buffer, const j1939::Message& message) {
-    buffer.append(RxCanMessage{message.timestamp, message.pgn, message.data});
+    buffer.append(RxCanMessage{message.timestamp, message.pgn, message.data, message.source});
 }
 
 std::vector<RxCanMessage> TestPointCan::get_rx_messages() const { return _rx_msg->all(); }
@@ -269,6 +291,18 @@ std::vector<RxCanMessage> TestPointCan::get_rx_messages_with_broadcast_pgn_withi
 }
 
 void TestPointCan::clear_rx_messages() { _rx_msg->clear(); }
+
+const j1939::Name& TestPointCan::host_name() { return HOST_NAME; }
+
+std::uint64_t TestPointCan::adapter_refusals() const {
+    std::scoped_lock lock(_lifecycle_lock);
+    return _ecu ? _ecu->refused_frames() : 0;
+}
+
+bool TestPointCan::address_lost() const {
+    const auto ca = _application();
+    return ca && ca->state() == j1939::CaState::CANNOT_CLAIM;
+}
 
 void TestPointCan::send_message(std::uint32_t pgn, std::span<const std::uint8_t> data, std::uint8_t priority) {
     const auto ca = _application();

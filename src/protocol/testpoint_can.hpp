@@ -18,6 +18,8 @@
 
 #include <yaml-cpp/yaml.h>
 
+#include "protocol/heard_nodes.hpp"
+
 namespace halvex::j1939 {
 class ControllerApplication;
 class Ecu;
@@ -30,10 +32,15 @@ inline constexpr int ADDRESS_CLAIMED_TIMEOUT_S = 2;
 inline constexpr std::uint32_t CAN_BITRATE = 250000;
 inline constexpr std::uint8_t PREFERABLE_ADDRESS = 176;
 
+inline constexpr std::uint8_t UNKNOWN_SOURCE = 254;  // J1939's null address
+
 struct RxCanMessage {
     double timestamp = 0.0;
     std::uint32_t pgn = 0;
     std::vector<std::uint8_t> data;
+    // The sender's address: on a vehicle bus other nodes may send the same
+    // group, and only the controller's messages answer an exchange.
+    std::uint8_t source = UNKNOWN_SOURCE;
 
     // The timestamp takes no part.
     friend bool operator==(const RxCanMessage& a, const RxCanMessage& b) { return a.pgn == b.pgn && a.data == b.data; }
@@ -60,8 +67,10 @@ public:
                                                    double t_end) const;
     [[nodiscard]] std::vector<RxCanMessage> with_pgn(std::uint32_t pgn) const;
     // Blocks until the buffer holds a message of that PGN (of any PGN when
-    // none), or until deadline; whether it does then.
-    [[nodiscard]] bool wait_for(std::optional<std::uint32_t> pgn, std::chrono::steady_clock::time_point deadline) const;
+    // none) from that source (from any when none), or until deadline;
+    // whether it does then.
+    [[nodiscard]] bool wait_for(std::optional<std::uint32_t> pgn, std::chrono::steady_clock::time_point deadline,
+                                std::optional<std::uint8_t> source = std::nullopt) const;
 
 private:
     const std::size_t _limit;
@@ -127,10 +136,22 @@ public:
                                                                                                  double t_end) const;
     void clear_rx_messages();
     // Blocks until the buffer holds a message of that PGN (of any PGN when
-    // none) or until deadline, waking as the message arrives; whether one is
-    // there. For callers that wait on events rather than poll the buffer.
+    // none) from that source (from any when none) or until deadline, waking
+    // as the message arrives; whether one is there. For callers that wait on
+    // events rather than poll the buffer.
     [[nodiscard]] bool wait_for_rx_message(std::optional<std::uint32_t> pgn,
-                                           std::chrono::steady_clock::time_point deadline) const;
+                                           std::chrono::steady_clock::time_point deadline,
+                                           std::optional<std::uint8_t> source = std::nullopt) const;
+
+    // Frames the adapter refused to put on the bus since the link opened (0
+    // for adapters that cannot tell), and whether the host gave its address
+    // up to another node that claimed it: what can explain a silence.
+    [[nodiscard]] std::uint64_t adapter_refusals() const;
+    [[nodiscard]] bool address_lost() const;
+    // The nodes heard since the link opened (heard_nodes.hpp), by address.
+    [[nodiscard]] std::vector<HeardNode> heard_nodes() const { return _heard->nodes(); }
+    // The NAME the host claims its address with.
+    [[nodiscard]] static const j1939::Name& host_name();
 
     virtual void send_message(std::uint32_t pgn, std::span<const std::uint8_t> data, std::uint8_t priority = 6);
     void send_p2p_message(std::uint32_t pgn, std::span<const std::uint8_t> data, std::uint8_t dest_address,
@@ -143,6 +164,7 @@ private:
     static void _ca_receive(RxMessageBuffer& buffer, const j1939::Message& message);
     void _take_settings(const std::optional<std::string>& config_dir);
     void _wait_for_claim() const;
+    static void _ask_who_is_there(j1939::ControllerApplication& ca);
     void _await_claim() const;
     [[noreturn]] void _claim_timed_out() const;
     [[nodiscard]] std::shared_ptr<j1939::ControllerApplication> _application() const;
@@ -153,6 +175,7 @@ private:
     std::shared_ptr<j1939::ControllerApplication> _ca;
     std::shared_ptr<j1939::Ecu> _ecu;
     std::shared_ptr<RxMessageBuffer> _rx_msg;
+    std::shared_ptr<HeardNodes> _heard = std::make_shared<HeardNodes>();
     mutable std::mutex _lifecycle_lock;  // guards _ca and _ecu
     std::mutex _stop_lock;               // one shutdown at a time
 };

@@ -15,24 +15,19 @@
 
 namespace halvex::protocol {
 
-bool RxMessageBuffer::wait_for(std::optional<std::uint32_t> pgn, std::chrono::steady_clock::time_point deadline) const {
+bool RxMessageBuffer::wait_for(std::optional<std::uint32_t> pgn, std::chrono::steady_clock::time_point deadline,
+                               std::optional<std::uint8_t> source) const {
     std::unique_lock lock(_lock);
     return _arrived.wait_until(lock, deadline, [&] {
-        if (!pgn) {
-            return !_messages.empty();
-        }
-        for (const auto& message : _messages) {
-            if (message.pgn == *pgn) {
-                return true;
-            }
-        }
-        return false;
+        return std::any_of(_messages.begin(), _messages.end(), [&](const RxCanMessage& message) {
+            return (!pgn || message.pgn == *pgn) && (!source || message.source == *source);
+        });
     });
 }
 
-bool TestPointCan::wait_for_rx_message(std::optional<std::uint32_t> pgn,
-                                       std::chrono::steady_clock::time_point deadline) const {
-    return _rx_msg->wait_for(pgn, deadline);
+bool TestPointCan::wait_for_rx_message(std::optional<std::uint32_t> pgn, std::chrono::steady_clock::time_point deadline,
+                                       std::optional<std::uint8_t> source) const {
+    return _rx_msg->wait_for(pgn, deadline, source);
 }
 
 // The same deadline and errors as the polling wait, without its 0.1 s steps.
@@ -54,6 +49,7 @@ void TestPointCan::_await_claim() const {
         if (state == j1939::CaState::NORMAL) {
             // From now on a failure of any older link is not this node's.
             can::adopt_link(ecu ? ecu->link_id() : 0);
+            _ask_who_is_there(*ca);
             return;
         }
         const auto now = std::chrono::steady_clock::now();

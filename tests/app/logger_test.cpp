@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include <spdlog/sinks/ringbuffer_sink.h>
 
 #include "app/log_file.hpp"
@@ -207,6 +211,61 @@ TEST(LogFile, ContinuesAnExistingFileAndRotatesOnItsSize) {
     HALVEX_LOG_INFO(logger, "after a restart");
     EXPECT_EQ(file_text(log_file_path(dir.path(), 1)).size(), 451u);
     EXPECT_NE(file_text(log_file_path(dir.path(), 0)).find("after a restart"), std::string::npos);
+}
+
+// A rotation that cannot move the current file: the file starts again from
+// empty instead of growing past its limit, and the console hears of it once.
+// Root ignores a read-only directory, so that case runs only for other users.
+TEST(LogFile, RotationThatCannotMoveTheFileKeepsItWithinTheLimit) {
+    struct Case {
+        const char* what;
+        bool (*prepare)(const std::filesystem::path& dir);  // false: not possible here
+    };
+    const Case cases[] = {
+        {"directories of someone else's in the way of every old file",
+         [](const std::filesystem::path& dir) {
+             for (std::size_t age = 1; age <= 3; ++age) {
+                 std::filesystem::create_directories(log_file_path(dir, age));
+                 std::ofstream(log_file_path(dir, age) / "theirs") << "x";
+             }
+             return true;
+         }},
+#ifndef _WIN32
+        {"a read-only directory",
+         [](const std::filesystem::path& dir) {
+             std::ofstream(log_file_path(dir, 0)) << "";
+             std::filesystem::permissions(dir, std::filesystem::perms::owner_write,
+                                          std::filesystem::perm_options::remove);
+             return geteuid() != 0;
+         }},
+#endif
+    };
+    constexpr std::size_t MAX_BYTES = 500;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir scratch;
+        const auto dir = scratch.path() / "logs";
+        std::filesystem::create_directories(dir);
+        const bool possible = c.prepare(dir);
+        CapturedStream warnings;
+        auto logger = std::make_shared<spdlog::logger>(
+            "unmovable_test", std::make_shared<RotatingFileSink>(dir, MAX_BYTES, 3, warnings.file()));
+        for (int i = 100; possible && i < 200; ++i) {
+            HALVEX_LOG_INFO(logger, "line {}", i);
+            ASSERT_LE(std::filesystem::file_size(log_file_path(dir, 0)), MAX_BYTES) << "after line " << i;
+        }
+        std::filesystem::permissions(dir, std::filesystem::perms::owner_all, std::filesystem::perm_options::add);
+        if (!possible) {
+            continue;
+        }
+        EXPECT_NE(file_text(log_file_path(dir, 0)).find("line 199\n"), std::string::npos);
+        const std::string said = warnings.text();
+        EXPECT_NE(said.find("could not be rotated"), std::string::npos) << said;
+        EXPECT_EQ(said.find('\n'), said.size() - 1) << "more than one warning: " << said;
+        for (std::size_t age = 1; age <= 3; ++age) {
+            EXPECT_FALSE(std::filesystem::is_regular_file(log_file_path(dir, age))) << "an entry not ours was replaced";
+        }
+    }
 }
 
 // Root may write anywhere, so the cases use paths no one can open as asked.

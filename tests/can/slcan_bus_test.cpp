@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include <spdlog/sinks/ringbuffer_sink.h>
@@ -125,6 +127,39 @@ TEST_F(SlcanBusTest, CountsErrorReplies) {
     // Reception goes on after errors that refuse no part of the opening.
     _pty.write("T18EA80B0301FF01\r");
     EXPECT_EQ(_collector.wait_for(1).size(), 1U);
+}
+
+// In bus-off an adapter refuses every frame: each is counted for the caller,
+// and the console hears of it once per run of refusals, not once per frame.
+TEST_F(SlcanBusTest, CountsRefusedFramesAndWarnsOncePerRunOfThem) {
+    auto sink = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(16);
+    auto logger = diagnostics_logger(CAN_DIAGNOSTICS);
+    logger->sinks().push_back(sink);
+    const auto level = logger->level();
+    logger->set_level(spdlog::level::warn);
+    open();
+    _pty.write("\r\r\r");
+    for (int frame = 0; frame < 5; ++frame) {
+        _bus->send(REQUEST_FRAME);
+    }
+    _pty.write("\x07\x07\x07\r\x07");
+    EXPECT_TRUE(eventually([&] { return _bus->refused_frames() == 4; }));
+    EXPECT_TRUE(eventually([&] { return _bus->counts().errors == 4; }));
+    const std::vector<std::string> warnings = sink->last_formatted();
+    ASSERT_EQ(warnings.size(), 2U);
+    for (const std::string& warning : warnings) {
+        EXPECT_NE(warning.find("refused to send a frame"), std::string::npos) << warning;
+    }
+    logger->set_level(level);
+    logger->sinks().pop_back();
+}
+
+TEST_F(SlcanBusTest, SaysWhenAFrameHasGoneToThePort) {
+    open();
+    std::atomic<int> written{0};
+    EXPECT_TRUE(_bus->send_reporting_written(REQUEST_FRAME, [&] { ++written; }));
+    EXPECT_EQ(_pty.read_bytes(17), "T18EA80B0301FF01\r");
+    EXPECT_TRUE(eventually([&] { return written == 1; }));
 }
 
 // An adapter whose channel is closed refuses the close command that starts
@@ -274,15 +309,28 @@ TEST(SlcanOpenFailure, NamesTheChannelAndTheReason) {
     }
 }
 
-TEST(SlcanOpenFailure, PortInUseIsReportedBusy) {
+// By the same name, or by another path to the same device, as a symlink in
+// /dev/serial/by-id is: root passes the terminal's exclusive flag and the lock
+// file, so the lock on the descriptor is what stops the second program.
+TEST(SlcanOpenFailure, PortInUseIsReportedBusyByAnyPath) {
     PtyPair pty;
+    const std::filesystem::path link =
+        std::filesystem::temp_directory_path() / ("halvex-by-id-" + std::to_string(::getpid()));
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink(pty.slave_path(), link);
     auto first = SlcanBus::open(pty.slave_path(), 250000);
-    try {
-        SlcanBus::open(pty.slave_path(), 250000);
-        ADD_FAILURE() << "opened twice";
-    } catch (const SerialPortError& e) {
-        EXPECT_NE(std::string(e.what()).find("busy"), std::string::npos) << e.what();
+    for (const std::string& second : {pty.slave_path(), link.string()}) {
+        try {
+            SlcanBus::open(second, 250000);
+            ADD_FAILURE() << "opened twice through " << second;
+        } catch (const SerialPortError& e) {
+            EXPECT_NE(std::string(e.what()).find("the port is busy"), std::string::npos) << e.what();
+        }
     }
+    first.reset();
+    // Once the first lets go, the other path opens.
+    EXPECT_NO_THROW(SlcanBus::open(link.string(), 250000)->shutdown());
+    std::filesystem::remove(link);
 }
 
 TEST(SlcanOpenFailure, PermissionDeniedTellsAboutTheDialoutGroup) {

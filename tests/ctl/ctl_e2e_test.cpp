@@ -152,6 +152,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         OutcomeCase{"silent_read", sim::Fault::SILENT, "read", 4, "No response received on configuration read", ""},
         OutcomeCase{"silent_write", sim::Fault::SILENT, "write", 4, "No response received on configuration write", ""},
+        // The controller answers the host's Request for Address Claimed, but not the exchange.
+        OutcomeCase{"silent_read_names_who_was_heard", sim::Fault::SILENT, "read", 4,
+                    "[INFO] Heard on the bus: 128 (1 frame); 128 was heard but did not answer", ""},
+        OutcomeCase{"bus_off_read_hears_nothing", sim::Fault::BUS_OFF, "read", 4,
+                    "[INFO] Nothing heard on the bus: is the adapter on the right bus and the bus powered?", ""},
         OutcomeCase{"undecodable_read", sim::Fault::BAD_MOTOR, "read", 4,
                     "Failed to parse response (FW version mismatch?): ", ""},
         OutcomeCase{"busy_read", sim::Fault::BUSY, "read", 5, "The device is busy, cannot read the configuration", ""},
@@ -181,7 +186,15 @@ INSTANTIATE_TEST_SUITE_P(
         OutcomeCase{"unplugged_during_read", sim::Fault::UNPLUG_AFTER_REQUEST, "read", 8, "CAN device disconnected",
                     ""},
         OutcomeCase{"unplugged_during_read_back", sim::Fault::UNPLUG_AFTER_REQUEST, "write", 8,
-                    "CAN device disconnected", ""}),
+                    "CAN device disconnected", ""},
+        // A second controller broadcasts its own record and answers writes as busy.
+        OutcomeCase{"second_controller_read", sim::Fault::SECOND_CONTROLLER, "read", 0,
+                    "Configuration read successfully", "control_fuse_setting: AMPS_20_4"},
+        OutcomeCase{"second_controller_write", sim::Fault::SECOND_CONTROLLER, "write", 0,
+                    "Configuration written and verified successfully", ""},
+        OutcomeCase{"refused_request", sim::Fault::NACK, "read", 4,
+                    "The controller refused the request for the configuration (NACK)", ""},
+        OutcomeCase{"adapter_in_bus_off", sim::Fault::BUS_OFF, "read", 4, "The CAN adapter refused to send ", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CtlRig, TheTimeOutBoundsTheWaitForAnAnswer) {

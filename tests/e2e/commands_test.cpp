@@ -36,6 +36,8 @@ TEST_F(CommandsTest, ReadLogsTheAnswersStatusAndShowsItsSettingsWhateverTheStatu
         {Fault::NONE, {"Configuration read successfully"}},
         {Fault::BUSY, {"The device is busy, cannot read the configuration"}},
         {Fault::READ_EINVAL, {"Unknown error on data read: 234"}},
+        // A second controller's broadcasts (fuse 30 [A]) are never shown.
+        {Fault::SECOND_CONTROLLER, {"Configuration read successfully"}},
     };
     for (const ReadCase& c : cases) {
         SCOPED_TRACE(sim::fault_name(c.fault));
@@ -104,6 +106,8 @@ TEST_F(CommandsTest, WriteInterpretsTheStatusAndTheReadBack) {
         {Fault::FUSE_MISMATCH, {"Write failed: verification mismatch"}, false},
         {Fault::WRITE_STATUS_7, {"Unknown error on data write: 7"}, false},
         {Fault::WRITE_EINVAL, {"Invalid settings"}, false},
+        // The second controller answers every write as busy: not our answer.
+        {Fault::SECOND_CONTROLLER, {"Configuration written and verified successfully"}, true},
     };
     for (const WriteCase& c : cases) {
         SCOPED_TRACE(sim::fault_name(c.fault));

@@ -6,6 +6,7 @@
 #include "app/curve_frame.hpp"
 #include "app/window_styles.hpp"
 #include "e2e/rig_fixture.hpp"
+#include "support/heard_nodes_line.hpp"
 
 namespace halvex::app::test {
 namespace {
@@ -108,7 +109,8 @@ bool matches(const std::vector<std::string>& texts, const std::vector<std::strin
 TEST_F(ConnectionTest, StartWithoutAUsableAnswerDisconnectsAndRefreshesThePorts) {
     const FailedStart cases[] = {
         {Fault::SILENT,
-         {"CAN interface opened", "No response from CAN target, disconnecting", "CAN device disconnected"}},
+         {"CAN interface opened", "No response from CAN target, disconnecting", halvex::testing::CONTROLLER_HEARD_ONLY,
+          "CAN device disconnected"}},
         {Fault::BAD_MOTOR,
          {"CAN interface opened", "Failed to parse response (FW version mismatch?): ",
           "No response from CAN target, disconnecting", "CAN device disconnected"}},
@@ -126,7 +128,8 @@ TEST_F(ConnectionTest, StartWithoutAUsableAnswerDisconnectsAndRefreshesThePorts)
         const int lists_before = port_list_calls;
         click(window->start_stop_button());
         const auto texts = log.shown_texts();
-        EXPECT_TRUE(matches(texts, c.lines)) << ::testing::PrintToString(texts);
+        EXPECT_TRUE(matches(halvex::testing::with_frame_counts_hidden(texts), c.lines))
+            << ::testing::PrintToString(texts);
         EXPECT_GT(port_list_calls, lists_before) << "port list not refreshed";
         expect_disconnected();
         TearDown();

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include <poll.h>
@@ -25,8 +27,9 @@ struct Running {
     int output = -1;  // the pipe end the program's chosen stream goes to
 };
 
-// Starts the program with standard output (or standard error) on a pipe.
-Running start(const char* program, int stream) {
+// Starts the program with standard output (or standard error) on a pipe,
+// and with data_home as its per-user data directory when one is given.
+Running start(const char* program, int stream, const std::string& data_home = {}) {
     int pipe_ends[2];
     if (pipe(pipe_ends) != 0) {
         return {};
@@ -34,6 +37,9 @@ Running start(const char* program, int stream) {
     const pid_t pid = fork();
     if (pid == 0) {
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        if (!data_home.empty()) {
+            setenv("XDG_DATA_HOME", data_home.c_str(), 1);
+        }
         dup2(pipe_ends[1], stream);
         close(pipe_ends[0]);
         execl(program, program, static_cast<char*>(nullptr));
@@ -100,9 +106,13 @@ TEST(ProgramExit, ClosingTheWindowEndsWithStatusZeroWhileAShutdownStillHangs) {
 }
 
 #ifdef HALVEX_DEMO_PATH
-TEST(ProgramExit, TheDemoClosesCleanlyOnATerminationRequest) {
+// The demo is the real window: it keeps the log file too, in its own data
+// directory.
+TEST(ProgramExit, TheDemoClosesCleanlyOnATerminationRequestAndKeepsItsLogFile) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    const Running running = start(HALVEX_DEMO_PATH, STDERR_FILENO);
+    const std::filesystem::path data_home =
+        std::filesystem::temp_directory_path() / ("halvex-demo-exit-" + std::to_string(getpid()));
+    const Running running = start(HALVEX_DEMO_PATH, STDERR_FILENO, data_home.string());
     ASSERT_GT(running.pid, 0);
     const std::string ready = read_until(
         running.output, [](const std::string& text) { return text.find(")\n") != std::string::npos; }, until);
@@ -120,6 +130,10 @@ TEST(ProgramExit, TheDemoClosesCleanlyOnATerminationRequest) {
     ASSERT_TRUE(demo.exited) << demo.output;
     EXPECT_EQ(demo.status, 0) << demo.output;
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link))) << "the port link was left behind";
+    std::ifstream log_file(data_home / "halvex-demo" / "logs" / "halvex.log");
+    const std::string logged{std::istreambuf_iterator<char>(log_file), std::istreambuf_iterator<char>()};
+    EXPECT_NE(logged.find("[INFO] Quit\n"), std::string::npos) << logged;
+    std::filesystem::remove_all(data_home);
 }
 #endif
 

@@ -13,6 +13,7 @@
 #include "core/errors.hpp"
 #include "e2e/intercepting_access_point.hpp"
 #include "e2e/rig_fixture.hpp"
+#include "support/heard_nodes_line.hpp"
 
 namespace halvex::app::test {
 namespace {
@@ -71,7 +72,9 @@ TEST_F(InterruptionTest, ReadWithoutAnAnswerStaysConnected) {
     connect_intercepted();
     hooks->on_fetch = drop_settings_messages;
     click(window->read_button());
-    EXPECT_EQ(log.shown_texts(), (std::vector<std::string>{"No response received on configuration read"}));
+    EXPECT_EQ(halvex::testing::with_frame_counts_hidden(log.shown_texts()),
+              (std::vector<std::string>{"No response received on configuration read",
+                                        halvex::testing::CONTROLLER_HEARD_ONLY}));
     expect_connected();
 }
 

@@ -12,6 +12,7 @@
 #include "core/errors.hpp"
 #include "e2e/intercepting_access_point.hpp"
 #include "e2e/rig_fixture.hpp"
+#include "support/heard_nodes_line.hpp"
 #include "support/wait_until.hpp"
 
 namespace halvex::app::test {
@@ -42,7 +43,8 @@ TEST_F(RealBusTest, StartSaysWhyWhenTheAdapterOrTheAnswerFails) {
          {"Cannot open CAN interface: SLCAN adapter on '{link}' refused to open the CAN channel at 250 kbit/s."}},
         // A packet short of its part drops the whole answer: no settings made of padding.
         {Fault::SHORT_PACKET,
-         {"CAN interface opened", "No response from CAN target, disconnecting", "CAN device disconnected"}},
+         {"CAN interface opened", "No response from CAN target, disconnecting", halvex::testing::CONTROLLER_HEARD_ONLY,
+          "CAN device disconnected"}},
         // A packet received twice is passed over: the answer stands.
         {Fault::REPEATED_PACKET, {"CAN interface opened", "Configuration read successfully"}},
     };
@@ -58,7 +60,7 @@ TEST_F(RealBusTest, StartSaysWhyWhenTheAdapterOrTheAnswerFails) {
         for (const std::string& line : c.lines) {
             expected.push_back(with_link(line, paths.link));
         }
-        EXPECT_EQ(log.shown_texts(), expected);
+        EXPECT_EQ(halvex::testing::with_frame_counts_hidden(log.shown_texts()), expected);
         const bool connects = c.fault == Fault::REPEATED_PACKET;
         expect_state(connects);
         if (connects) {
@@ -113,11 +115,11 @@ TEST_F(RealBusTest, WriteAndReadSayWhatTheControllerDidAndStayConnected) {
          {"Configuration read successfully"},
          3},
         {Fault::NO_READBACK,
-         {"Write failed: no response during verification"},
-         {"No response received on configuration read"},
+         {"Write failed: no response during verification", halvex::testing::CONTROLLER_HEARD_ONLY},
+         {"No response received on configuration read", halvex::testing::CONTROLLER_HEARD_ONLY},
          5},
         {Fault::WRITE_UNANSWERED,
-         {"No response received on configuration write"},
+         {"No response received on configuration write", halvex::testing::CONTROLLER_HEARD_ONLY},
          {"Configuration read successfully"},
          3},
     };
@@ -129,12 +131,12 @@ TEST_F(RealBusTest, WriteAndReadSayWhatTheControllerDidAndStayConnected) {
         log.mark();
         choose(FUSE_PICKER, "30 [A]");
         click(window->write_button());
-        EXPECT_EQ(log.shown_texts(), c.write_lines);
+        EXPECT_EQ(halvex::testing::with_frame_counts_hidden(log.shown_texts()), c.write_lines);
         EXPECT_TRUE(window->is_config_dirty()) << "an unverified write cleared the change looks";
         expect_connected();
         log.mark();
         click(window->read_button());
-        EXPECT_EQ(log.shown_texts(), c.read_lines);
+        EXPECT_EQ(halvex::testing::with_frame_counts_hidden(log.shown_texts()), c.read_lines);
         expect_connected();
         EXPECT_EQ(simulator->stored_settings()[7], c.stored_fuse);
         TearDown();

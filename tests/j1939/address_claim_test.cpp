@@ -45,6 +45,36 @@ TEST_F(AddressClaimTest, UnchallengedClaimHoldsTheAddressAfter250Ms) {
     EXPECT_EQ(ca->address(), HOST_ADDRESS);
 }
 
+// The 250 ms in which a contender may object count from when the claim
+// reached the adapter: a port thread that is slow to write the claim must not
+// let the first Request follow it on the bus any sooner.
+TEST_F(AddressClaimTest, TheClaimWindowCountsFromWhenTheClaimWasWritten) {
+    bus->hold_written_notices(true);
+    ca->start();
+    (void)expect_sent();
+    advance(milliseconds(200));
+    ASSERT_TRUE(bus->release_written_notice());
+    advance(milliseconds(249));
+    EXPECT_EQ(ca->state(), CaState::CLAIMING);
+    advance(milliseconds(1));
+    ASSERT_TRUE(eventually([&] { return ca->state() == CaState::NORMAL; }));
+}
+
+// A bus that took the claim but never says it went out still gets a claim,
+// a second later than usual, rather than none.
+TEST_F(AddressClaimTest, AClaimWhoseWrittenNoticeNeverComesHoldsAfterTheGrace) {
+    bus->hold_written_notices(true);
+    ca->start();
+    (void)expect_sent();
+    advance(milliseconds(1249));
+    EXPECT_EQ(ca->state(), CaState::CLAIMING);
+    advance(milliseconds(1));
+    ASSERT_TRUE(eventually([&] { return ca->state() == CaState::NORMAL; }));
+    // A notice that comes after the connection has ended changes nothing.
+    ecu->disconnect();
+    EXPECT_TRUE(bus->release_written_notice());
+}
+
 TEST_F(AddressClaimTest, AHigherNameIsAnsweredWithOurClaimAndTheAddressStays) {
     ca->start();
     (void)expect_sent();

@@ -39,6 +39,35 @@ void BusScript::fail_sends(bool fail) {
     _failing = fail;
 }
 
+void BusScript::hold_written_notices(bool hold) {
+    std::scoped_lock lock(_mutex);
+    _holding_notices = hold;
+}
+
+bool BusScript::record_reporting_written(const can::CanFrame& frame, std::function<void()> written) {
+    record(frame);
+    std::scoped_lock lock(_mutex);
+    if (!_holding_notices) {
+        return false;
+    }
+    _notices.push_back(std::move(written));
+    return true;
+}
+
+bool BusScript::release_written_notice() {
+    std::function<void()> notice;
+    {
+        std::scoped_lock lock(_mutex);
+        if (_notices.empty()) {
+            return false;
+        }
+        notice = std::move(_notices.front());
+        _notices.pop_front();
+    }
+    notice();
+    return true;
+}
+
 void BusScript::mark_shut_down() {
     std::scoped_lock lock(_mutex);
     _shut_down = true;

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -35,6 +36,12 @@ public:
     void inject(const can::CanFrame& frame);
     void set_receiver(can::Bus::Receiver receiver);
     void fail_sends(bool fail);
+    // While held, a frame sent with a written notice keeps it until the test
+    // releases it, as an adapter whose port thread is slow to write does.
+    void hold_written_notices(bool hold);
+    [[nodiscard]] bool record_reporting_written(const can::CanFrame& frame, std::function<void()> written);
+    // Gives the oldest held notice, on the test's thread; false when none is held.
+    bool release_written_notice();
     void mark_shut_down();
     [[nodiscard]] bool shut_down() const;
 
@@ -50,12 +57,17 @@ private:
     can::Bus::Receiver _receiver;
     bool _failing = false;
     bool _shut_down = false;
+    bool _holding_notices = false;
+    std::deque<std::function<void()>> _notices;
 };
 
 class ScriptedBus final : public can::Bus {
 public:
     explicit ScriptedBus(std::shared_ptr<BusScript> script) : _script(std::move(script)) {}
     void send(const can::CanFrame& frame) override { _script->record(frame); }
+    bool send_reporting_written(const can::CanFrame& frame, std::function<void()> written) override {
+        return _script->record_reporting_written(frame, std::move(written));
+    }
     void set_receiver(Receiver receiver) override { _script->set_receiver(std::move(receiver)); }
     void shutdown() override { _script->mark_shut_down(); }
 

@@ -1,5 +1,6 @@
 // Our multi-packet transfers: BAM to all nodes and RTS/CTS to one node.
 #include <chrono>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -161,6 +162,26 @@ TEST_F(TransportSendTest, ABusFailureOnTheTimerThreadEndsTheTransferAndReachesTh
     set_failure_handler({});
 }
 
+// A node leaving the bus ends its connections in both directions with an
+// Abort, so that no peer waits out its time-out, and starts nothing new.
+TEST_F(TransportSendTest, LeavingTheBusAbortsConnectionsAndDropsTransfersNotYetAnnounced) {
+    const Bytes data = counting(20);
+    ca->send_pgn(0, 0xEF, PEER_ADDRESS, 6, data);
+    ca->send_pgn(0, 0xEF, PEER_ADDRESS, 6, counting(16));  // waits behind the first
+    expect_frame(PEER_CM_ID, rts(20, 3, 0xFF, PROPRIETARY_A));
+    peer_says(cts(1, 1, PROPRIETARY_A));
+    expect_frame(PEER_DT_ID, packet(data, 1));
+    inject(PGN_TP_CM, OTHER_PEER_ADDRESS, HOST_ADDRESS, rts(9, 2, 0xFF, PROPRIETARY_A));
+    EXPECT_EQ(expect_sent().frame.id, 0x1CEC81B0U) << "our CTS to the other peer";
+
+    ca->finish_transfers(milliseconds(0));
+    expect_frame(PEER_CM_ID, abort_frame(255, PROPRIETARY_A));
+    expect_frame(0x1CEC81B0, abort_frame(255, PROPRIETARY_A));
+    ca->stop();
+    advance(milliseconds(5000));
+    EXPECT_TRUE(bus->take_sent().empty()) << "no RTS for the waiting transfer, no time-out abort";
+}
+
 class RealTimeTransportSendTest : public TransportSendTest {
 protected:
     RealTimeTransportSendTest() : TransportSendTest(true) {}
@@ -176,6 +197,21 @@ TEST_F(RealTimeTransportSendTest, BamPacketsLeaveAtLeast50MsApart) {
         EXPECT_GE(frames[i].sent_at - frames[i - 1].sent_at, milliseconds(50)) << "before packet " << i;
         EXPECT_EQ(frames[i].frame.dlc, 8);
         EXPECT_EQ(frames[i].id().priority, 7);
+    }
+}
+
+// A broadcast has no one to ask for what it missed: one under way goes out to
+// its last packet before the node leaves, and the next one is not begun.
+TEST_F(RealTimeTransportSendTest, LeavingTheBusSendsTheBamUnderWayToItsEnd) {
+    const Bytes data = counting(32);
+    ca->send_pgn(1, 0xFF, 0x01, 6, data);
+    ca->send_pgn(1, 0xFF, 0x02, 6, counting(9));
+    expect_frame(BAM_CM_ID, bam(32, 5, SETTINGS_PGN));
+    ca->finish_transfers(milliseconds(10000));
+    const std::vector<SentFrame> sent = bus->take_sent();
+    ASSERT_EQ(sent.size(), 5U) << "the packets, and no announcement of the next BAM";
+    for (std::uint8_t sequence = 1; sequence <= 5; ++sequence) {
+        expect_frame(sent[sequence - 1], BAM_DT_ID, packet(data, sequence));
     }
 }
 

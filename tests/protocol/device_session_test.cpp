@@ -9,11 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "bus_nodes.hpp"
 #include "core/errors.hpp"
 #include "e2e/log_capture.hpp"
 #include "protocol/device_session.hpp"
 #include "protocol/testpoint_can.hpp"
 #include "simulator.hpp"
+#include "support/heard_nodes_line.hpp"
+#include "support/wait_until.hpp"
 
 namespace halvex::protocol {
 namespace {
@@ -21,6 +24,8 @@ namespace {
 using namespace std::chrono_literals;
 using app::test::LogCaptureSink;
 using app::test::LogLine;
+using halvex::testing::CONTROLLER_HEARD_ONLY;
+using halvex::testing::with_frame_counts_hidden;
 using sim::Fault;
 
 constexpr std::size_t FUSE_BYTE = 7;
@@ -152,17 +157,83 @@ TEST_F(DeviceSessionTest, ReportsEachKindOfReadAnswer) {
     const ReadCase cases[] = {
         {Fault::BUSY, true, {"The device is busy, cannot read the configuration"}},
         {Fault::READ_EINVAL, true, {"Unknown error on data read: 234"}},
-        {Fault::SILENT, false, {"No response received on configuration read"}},
+        {Fault::SILENT, false, {"No response received on configuration read", CONTROLLER_HEARD_ONLY}},
+        {Fault::NACK,
+         false,
+         {"The controller refused the request for the configuration (NACK)",
+          "No response received on configuration read"}},
     };
     for (const ReadCase& c : cases) {
         SCOPED_TRACE(sim::fault_name(c.fault));
         open_with(c.fault);
         EXPECT_EQ(session->report_read(session->read_config_data()), c.shown);
-        EXPECT_EQ(texts(), c.lines);
+        EXPECT_EQ(with_frame_counts_hidden(texts()), c.lines);
         EXPECT_EQ(links_lost, 0);
         EXPECT_TRUE(session->is_open());
         close_rig();
     }
+}
+
+// On a vehicle bus a second fan controller broadcasts its own record and
+// answers every write as busy: neither may pass for the controller's answer.
+TEST_F(DeviceSessionTest, OnlyTheControllersOwnMessagesAnswerAnExchange) {
+    open_with(Fault::SECOND_CONTROLLER);
+    for (int read = 0; read < 4; ++read) {
+        const std::optional<MsgConfig> record = session->read_config_data();
+        ASSERT_TRUE(record.has_value());
+        EXPECT_EQ(record->control_motor_type, ControlMotorType::BLDC);
+        EXPECT_EQ(record->control_fuse_setting, ControlFuseSetting::AMPS_20_4);
+    }
+    const MsgConfig wanted = wanted_config();
+    EXPECT_EQ(session->finish_write(session->write_config(wanted), wanted), WriteOutcome::VERIFIED);
+    EXPECT_EQ(simulator->stored_settings()[FUSE_BYTE], value_of(ControlFuseSetting::AMPS_30_1));
+    EXPECT_EQ(texts(), (std::vector<std::string>{"Configuration written and verified successfully"}));
+}
+
+// A node with a winning NAME that claims the host's address after the claim
+// window has passed: the exchange cannot go out, and the user learns why.
+TEST_F(DeviceSessionTest, AnAddressLostAfterTheClaimIsNamedBeforeTheDisconnect) {
+    open_with(Fault::NONE);
+    const auto competitor = sim::make_competitor(simulator->bus_channel());
+    ASSERT_TRUE(halvex::testing::wait_until([&] { return access_point->address_lost(); }, 20s));
+    EXPECT_FALSE(session->read_config_data().has_value());
+    EXPECT_EQ(links_lost, 1);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"The host lost address 176 to another node that claimed it"}));
+}
+
+// A NACK is a definite no: the wait ends at once, however long it may last.
+TEST_F(DeviceSessionTest, ARefusedRequestEndsTheWaitAtOnce) {
+    open_with(Fault::NACK);
+    session->set_response_timeout(std::chrono::seconds(120));
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(session->read_config_data().has_value());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
+    const std::vector<LogLine> lines = sink->lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().level, spdlog::level::warn);
+    EXPECT_EQ(lines.back().text, "The controller refused the request for the configuration (NACK)");
+}
+
+// In bus-off the adapter answers every frame with an error; the user hears of
+// it before the failure line, once for the whole burst.
+TEST_F(DeviceSessionTest, AnAdapterThatRefusesToSendIsNamedBeforeTheFailure) {
+    open_with(Fault::BUS_OFF);
+    EXPECT_FALSE(session->report_read(session->read_config_data()));
+    const MsgConfig wanted = wanted_config();
+    EXPECT_EQ(session->finish_write(session->write_config(wanted), wanted), WriteOutcome::NO_STATUS);
+    const std::vector<std::string> lines = with_frame_counts_hidden(texts());
+    ASSERT_EQ(lines.size(), 6U) << ::testing::PrintToString(lines);
+    for (const std::size_t warning : {0U, 3U}) {
+        EXPECT_TRUE(lines[warning].starts_with("The CAN adapter refused to send ")) << lines[warning];
+        EXPECT_NE(lines[warning].find("bus-off"), std::string::npos) << lines[warning];
+    }
+    // Nothing of the host's reaches the bus, so nothing answers it either.
+    const std::string nothing = "Nothing heard on the bus: is the adapter on the right bus and the bus powered?";
+    EXPECT_EQ(lines[1], "No response received on configuration read");
+    EXPECT_EQ(lines[2], nothing);
+    EXPECT_EQ(lines[4], "No response received on configuration write");
+    EXPECT_EQ(lines[5], nothing);
+    EXPECT_TRUE(session->is_open());
 }
 
 TEST_F(DeviceSessionTest, AnUndecodableAnswerIsLoggedAndGivesNoRecord) {
@@ -183,6 +254,8 @@ struct WriteCase {
 TEST_F(DeviceSessionTest, WritesJudgesTheStatusAndVerifiesByReadingBack) {
     const WriteCase cases[] = {
         {Fault::NONE, WriteOutcome::VERIFIED, {"Configuration written and verified successfully"}},
+        // The host's own write, reported back by the adapter, is no status.
+        {Fault::ECHO, WriteOutcome::VERIFIED, {"Configuration written and verified successfully"}},
         {Fault::FUSE_MISMATCH, WriteOutcome::MISMATCH, {"Write failed: verification mismatch"}},
         // The warning comes first, so that the verdict is the last word.
         {Fault::RELAY_MISMATCH,
@@ -209,7 +282,8 @@ TEST_F(DeviceSessionTest, AWriteWithoutAnswerLogsItsLine) {
     open_with(Fault::SILENT);
     const MsgConfig wanted = wanted_config();
     EXPECT_EQ(session->finish_write(session->write_config(wanted), wanted), WriteOutcome::NO_STATUS);
-    EXPECT_EQ(texts(), (std::vector<std::string>{"No response received on configuration write"}));
+    EXPECT_EQ(with_frame_counts_hidden(texts()),
+              (std::vector<std::string>{"No response received on configuration write", CONTROLLER_HEARD_ONLY}));
 }
 
 // The status came, then the session ended before the read-back could run:
@@ -251,7 +325,8 @@ TEST_F(DeviceSessionTest, AReadBackWithoutAnswerFailsTheWrite) {
     ASSERT_EQ(status, std::optional<std::uint8_t>(0));
     access_point->hide_answers = true;
     EXPECT_EQ(session->finish_write(status, wanted), WriteOutcome::NO_READBACK);
-    EXPECT_EQ(texts(), (std::vector<std::string>{"Write failed: no response during verification"}));
+    EXPECT_EQ(with_frame_counts_hidden(texts()),
+              (std::vector<std::string>{"Write failed: no response during verification", CONTROLLER_HEARD_ONLY}));
     EXPECT_TRUE(session->is_open());
 }
 

@@ -11,6 +11,7 @@
 #include "config_compare.hpp"
 #include "core/errors.hpp"
 #include "core/log.hpp"
+#include "ctl_interruption.hpp"
 #include "ctl_json.hpp"
 #include "ctl_link.hpp"
 #include "ctl_ports.hpp"
@@ -241,11 +242,13 @@ int write_command(Run& run, const Target& target, const MsgConfig& wanted) {
         return EXIT_NOT_OPENED;
     }
     run.found.add("written", config_json(wanted));
+    note_write_progress(WriteProgress::SENT_UNANSWERED);
     const std::optional<std::uint8_t> status = link.session().write_config(wanted);
     if (link.lost()) {
         return link_lost(run.environment);
     }
     if (status == protocol::value_of(MsgConfigStatus::STATUS_OK)) {
+        note_write_progress(WriteProgress::ACCEPTED_UNVERIFIED);
         return verify_write(link, run, wanted);
     }
     switch (link.session().finish_write(status, wanted)) {

@@ -4,6 +4,7 @@
 
 #include "core/errors.hpp"
 #include "core/log.hpp"
+#include "ctl_interruption.hpp"
 #include "protocol/can_ctrl_data.hpp"
 
 namespace halvex::ctl {
@@ -53,21 +54,26 @@ bool CtlLink::open(const std::string& interface, const std::string& channel) {
     }
     _session.open(_access_point);
     HALVEX_LOG_INFO(_logger, "CAN interface opened");
+    throw_if_stop_requested();  // one that came during the claim
     return true;
 }
 
 bool CtlLink::lost() const { return _hook_saw_loss->load() || _session.end() == protocol::SessionEnd::LINK_LOST; }
 
-// A link that a background thread found broken ends the wait at the next
-// pause: no answer can come any more.
+// A stop request, or a link that a background thread found broken, ends the
+// wait at the next pause: no answer can come any more, or none is wanted.
 void CtlLink::_pause(std::chrono::milliseconds interval) {
+    throw_if_stop_requested();
     if (_hook_saw_loss->load()) {
         _session.set_response_timeout(std::chrono::duration<double>::zero());
         return;
     }
     if (_access_point) {
+        // Only the controller's answer ends the pause early: another node's
+        // settings group in the buffer would otherwise turn it into a spin.
         (void)_access_point->wait_for_rx_message(protocol::CanSettingsMsg::PGN,
-                                                 std::chrono::steady_clock::now() + interval);
+                                                 std::chrono::steady_clock::now() + interval,
+                                                 protocol::DeviceSession::FAN_CONTROLLER_ADDRESS);
     }
 }
 

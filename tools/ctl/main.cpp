@@ -11,7 +11,7 @@
 #include "app/logger.hpp"
 #include "can/adapter_drivers.hpp"
 #include "core/standard_streams.hpp"
-#include "ctl_commands.hpp"
+#include "ctl_interruption.hpp"
 #include "ctl_options.hpp"
 
 namespace {
@@ -66,5 +66,5 @@ int main(int argc, char** argv) {
     halvex::can::register_adapter_drivers();
     auto logger = halvex::app::Logger(CTL_LOGGER_NAME, stderr).get_logger();
     logger->set_level(options.quiet ? spdlog::level::warn : spdlog::level::info);
-    return run_ctl_command(options, CtlEnvironment{logger, std::cout});
+    return run_interruptible_command(options, CtlEnvironment{logger, std::cout});
 }

@@ -1,7 +1,6 @@
 // halvex-demo: the real configurator window with a simulated fan controller
 // behind a simulated SLCAN adapter, so the whole tool can be tried without
 // hardware. The simulator's port is offered in the port list and preselected.
-#include <csignal>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -12,13 +11,13 @@
 #include <QApplication>
 
 #include "app/config_window.hpp"
-#include "app/logger.hpp"
+#include "app/log_file.hpp"
+#include "app/program_main.hpp"
+#include "app/stop_request_watch.hpp"
 #include "app/stop_runner.hpp"
-#include "core/standard_streams.hpp"
 #include "demo_options.hpp"
 #include "demo_ports.hpp"
 #include "simulator.hpp"
-#include "stop_signals.hpp"
 
 namespace {
 
@@ -53,9 +52,7 @@ DemoAdapter open_demo_adapter(const halvex::demo::DemoOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    halvex::reopen_closed_standard_streams();
-    std::signal(SIGPIPE, SIG_IGN);
-    halvex::app::window_logger();
+    halvex::app::prepare_process();
     halvex::demo::DemoOptions options;
     try {
         options = halvex::demo::parse_demo_command_line(std::vector<std::string>(argv + 1, argv + argc));
@@ -68,6 +65,10 @@ int main(int argc, char** argv) {
         return 0;
     }
     QApplication application(argc, argv);
+    // The real window's log file, in the demo's own directory (its
+    // application name is halvex-demo), so that it never rotates the file of
+    // a halvex running beside it.
+    halvex::app::attach_log_file(halvex::app::default_log_directory());
     DemoAdapter adapter;
     try {
         adapter = open_demo_adapter(options);
@@ -77,7 +78,7 @@ int main(int argc, char** argv) {
     }
     {
         halvex::app::ConfigWindow window(halvex::demo::demo_port_lister(adapter.device, adapter.description));
-        halvex::demo::close_on_stop_signals(*window.window());
+        halvex::app::close_on_stop_requests(*window.window());
         // Once this is out, Ctrl+C closes the window cleanly.
         std::cerr << "halvex-demo: adapter " << adapter.device << " ("
                   << (adapter.simulator ? "simulated, mode " + halvex::sim::fault_name(options.simulator.fault)

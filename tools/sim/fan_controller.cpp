@@ -69,20 +69,27 @@ bool settings_are_valid(std::span<const std::uint8_t> payload) {
            holds_value<p::ControlPwmInPolarity>(payload[11]);
 }
 
-FanController::FanController(AnswerTransport transport, Fault fault, std::function<void()> on_first_request)
+FanController::FanController(AnswerTransport transport, Fault fault, std::function<void()> on_first_request,
+                             std::uint8_t address, SettingsRecord stored)
     : _transport(transport),
       _fault(fault),
+      _address(address),
       _on_first_request(std::move(on_first_request)),
-      _stored(default_settings()) {}
+      _stored(stored) {}
 
 FanController::~FanController() { leave(); }
 
 void FanController::join(const std::string& bus_channel) {
     leave();
-    _node = std::make_unique<BusNode>(bus_channel, CONTROLLER_NAME, FAN_CONTROLLER_ADDRESS,
+    j1939::Name name = CONTROLLER_NAME;
+    name.identity_number += _address - FAN_CONTROLLER_ADDRESS;  // every controller has a NAME of its own
+    _node = std::make_unique<BusNode>(bus_channel, name, _address,
                                       [this](const j1939::Message& message) { on_message(message); });
-    // The stack refuses Requests for any other group on our behalf.
-    _node->application().provide(SETTINGS_PGN);
+    // The stack refuses Requests for any other group on our behalf; a
+    // controller that does not serve the settings has them refused as well.
+    if (_fault != Fault::NACK) {
+        _node->application().provide(SETTINGS_PGN);
+    }
 }
 
 void FanController::leave() {
@@ -99,7 +106,11 @@ SettingsRecord FanController::stored_settings() const {
 }
 
 void FanController::on_message(const j1939::Message& message) {
-    if (_fault == Fault::SILENT) {
+    if (_fault == Fault::SILENT || _fault == Fault::NACK) {
+        return;
+    }
+    // A record that another controller broadcasts is its answer, not a write.
+    if (message.source == FAN_CONTROLLER_ADDRESS || message.source == SECOND_CONTROLLER_ADDRESS) {
         return;
     }
     if (message.pgn == j1939::PGN_REQUEST && message.data.size() >= j1939::REQUEST_BYTES) {
@@ -205,6 +216,12 @@ void FanController::on_write(const j1939::Message& message) {
     _written = true;
     if (outcome->answer) {
         send_settings(*outcome->answer, message.source, AnswerTransport::BAM);
+    }
+}
+
+void FanController::broadcast_settings() {
+    if (_node && _node->holds_address()) {
+        send_settings(stored_settings(), j1939::GLOBAL_ADDRESS, AnswerTransport::BAM);
     }
 }
 

@@ -20,6 +20,8 @@
 namespace halvex::sim {
 
 inline constexpr std::uint8_t FAN_CONTROLLER_ADDRESS = 128;
+// A second fan controller on the same vehicle, for the modes that need one.
+inline constexpr std::uint8_t SECOND_CONTROLLER_ADDRESS = 129;
 inline constexpr std::uint32_t SETTINGS_PGN = 130817;
 inline constexpr std::size_t SETTINGS_LENGTH = 32;
 
@@ -44,7 +46,8 @@ struct WriteOutcome {
 
 class FanController {
 public:
-    FanController(AnswerTransport transport, Fault fault, std::function<void()> on_first_request);
+    FanController(AnswerTransport transport, Fault fault, std::function<void()> on_first_request,
+                  std::uint8_t address = FAN_CONTROLLER_ADDRESS, SettingsRecord stored = default_settings());
     ~FanController();
     FanController(const FanController&) = delete;
     FanController& operator=(const FanController&) = delete;
@@ -55,6 +58,8 @@ public:
     [[nodiscard]] bool holds_address() const;
 
     [[nodiscard]] SettingsRecord stored_settings() const;
+    // Sends the stored record to all nodes, unasked.
+    void broadcast_settings();
 
 private:
     void on_message(const j1939::Message& message);
@@ -65,6 +70,7 @@ private:
 
     const AnswerTransport _transport;
     const Fault _fault;
+    const std::uint8_t _address;
     std::function<void()> _on_first_request;
     std::atomic<bool> _requested{false};
     std::atomic<bool> _written{false};

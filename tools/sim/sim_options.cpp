@@ -13,7 +13,7 @@ namespace halvex::sim {
 
 namespace {
 
-constexpr std::array<std::pair<Fault, const char*>, 21> FAULT_NAMES{{
+constexpr std::array<std::pair<Fault, const char*>, 25> FAULT_NAMES{{
     {Fault::NONE, "normal"},
     {Fault::SILENT, "silent"},
     {Fault::BUSY, "busy"},
@@ -35,6 +35,10 @@ constexpr std::array<std::pair<Fault, const char*>, 21> FAULT_NAMES{{
     {Fault::WRITE_BUSY, "write-busy"},
     {Fault::NO_READBACK, "no-readback"},
     {Fault::WRITE_UNANSWERED, "write-unanswered"},
+    {Fault::SECOND_CONTROLLER, "second-controller"},
+    {Fault::NACK, "nack"},
+    {Fault::BUS_OFF, "bus-off"},
+    {Fault::ECHO, "echo"},
 }};
 
 constexpr std::array<std::string_view, 5> VALUED_OPTIONS{"--ack", "--transport", "--mode", "--unplug-delay",

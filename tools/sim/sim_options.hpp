@@ -37,6 +37,10 @@ enum class Fault {
     WRITE_BUSY,            // writes are answered with status 240 and not stored
     NO_READBACK,           // after a write, Requests for the settings go unanswered
     WRITE_UNANSWERED,      // writes get no status answer (and are not stored)
+    SECOND_CONTROLLER,     // a second fan controller at 129 broadcasts its own record and refuses writes as busy
+    NACK,                  // Requests for the settings are refused with a negative acknowledgement
+    BUS_OFF,               // the adapter refuses every transmit with BEL, as in bus-off
+    ECHO,                  // the adapter reports the host's own frames back to it
 };
 
 struct Options {

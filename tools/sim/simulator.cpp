@@ -8,6 +8,7 @@
 #include "j1939/can_id.hpp"
 #include "j1939/wire.hpp"
 #include "pty_port.hpp"
+#include "second_controller.hpp"
 
 namespace halvex::sim {
 
@@ -25,6 +26,8 @@ AdapterSettings adapter_settings(const Options& options) {
         settings.refused_command = 'S';
     } else if (options.fault == Fault::REFUSE_OPEN) {
         settings.refused_command = 'O';
+    } else if (options.fault == Fault::BUS_OFF) {
+        settings.bus_off = true;
     }
     return settings;
 }
@@ -90,13 +93,16 @@ void Simulator::start_nodes() {
     if (_options.fault == Fault::FLOOD) {
         _flooder = std::make_unique<Flooder>(_bus_channel, _options.flood_rate_hz);
     }
+    if (_options.fault == Fault::SECOND_CONTROLLER) {
+        _second_controller = std::make_unique<SecondController>(_bus_channel);
+    }
 }
 
 void Simulator::wait_for_addresses() {
     const auto deadline = std::chrono::steady_clock::now() + ADDRESS_WAIT;
     const auto all_claimed = [this] {
         return _controller->holds_address() && (!_competitor || _competitor->holds_address()) &&
-               (!_flooder || _flooder->holds_address());
+               (!_flooder || _flooder->holds_address()) && (!_second_controller || _second_controller->holds_address());
     };
     while (!all_claimed()) {
         if (std::chrono::steady_clock::now() > deadline) {
@@ -128,6 +134,7 @@ void Simulator::stop() {
         _timer_thread.join();
     }
     _flooder.reset();
+    _second_controller.reset();
     _competitor.reset();
     if (_controller) {
         _controller->leave();
@@ -176,6 +183,11 @@ void Simulator::handle_host_bytes(const std::string& bytes) {
     }
     if (!answers.empty()) {
         _port->write(answers);
+    }
+    if (_options.fault == Fault::ECHO) {
+        for (const auto& frame : transmit) {
+            relay_to_host(frame);
+        }
     }
 }
 

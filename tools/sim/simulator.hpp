@@ -23,6 +23,7 @@ namespace halvex::sim {
 class PtyPort;
 class BusNode;
 class Flooder;
+class SecondController;
 
 struct SimulatorPaths {
     std::string slave;  // the pseudo-terminal to open, e.g. /dev/pts/5
@@ -74,6 +75,7 @@ private:
     std::unique_ptr<FanController> _controller;
     std::unique_ptr<BusNode> _competitor;
     std::unique_ptr<Flooder> _flooder;
+    std::unique_ptr<SecondController> _second_controller;
 
     std::atomic<bool> _serving{false};
     std::thread _port_thread;

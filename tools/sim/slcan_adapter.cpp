@@ -175,7 +175,7 @@ std::string SlcanAdapter::execute_setup(std::string_view command) {
 
 std::string SlcanAdapter::transmit_frame(std::string_view command, std::vector<can::CanFrame>& transmit) {
     const auto frame = parse_host_frame(command);
-    if (!frame || !_open || _listen_only) {
+    if (!frame || !_open || _listen_only || _settings.bus_off) {
         return error();
     }
     transmit.push_back(*frame);

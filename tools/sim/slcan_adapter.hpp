@@ -27,6 +27,9 @@ struct AdapterSettings {
     // A command letter ('S', 'O') this adapter refuses with BEL whatever its
     // acknowledgement style, as a firmware that cannot open the channel does.
     char refused_command = 0;
+    // Refuse every transmit with BEL once the channel is open, as an adapter
+    // in bus-off (or on no bus at all) does.
+    bool bus_off = false;
 };
 
 class SlcanAdapter {
