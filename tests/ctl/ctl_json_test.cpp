@@ -3,6 +3,13 @@
 #include "ctl_json.hpp"
 
 #include <gtest/gtest.h>
+#include <spdlog/sinks/null_sink.h>
+#include <spdlog/spdlog.h>
+
+#include <sstream>
+
+#include "ctl_commands.hpp"
+#include "ctl_interruption.hpp"
 
 #include "protocol/config_file.hpp"
 #include "support/example_config_file.hpp"
@@ -49,6 +56,33 @@ TEST(CtlJson, WritesDifferencesWithPointsAsPairsAndAMissingOneAsNull) {
               R"({"key": "control_analog_in_characteristic[2]", "expected": [2500, 50], "read": [2600, 40]}, )"
               R"({"key": "control_analog_in_characteristic[5]", "expected": null, "read": [5000, 100]}])");
     EXPECT_EQ(differences_json({}), "[]");
+}
+
+// A script reading standard output gets its one object whatever ends the
+// command: a refused file, and a stop request that the caller goes on to
+// report.
+TEST(CtlJson, EveryEndOfACommandPrintsOneObject) {
+    std::ostringstream out;
+    std::ostringstream errors;
+    CtlEnvironment environment{spdlog::null_logger_mt("ctl_json_test"), out};
+    environment.errors = &errors;
+    environment.find_settings = [] { return std::optional<protocol::FoundCanSettings>(); };
+    environment.list_ports = []() -> std::vector<app::PortInfo> { throw Interrupted(15); };
+    std::istringstream refused_file("format: 2\n");
+    environment.in = &refused_file;
+
+    CtlOptions options = parse_ctl_options({"verify", "--json", "-"});
+    EXPECT_EQ(run_ctl_command(options, environment), EXIT_USAGE);
+    EXPECT_EQ(out.str(), R"({"command": "verify", "exit_status": 2, "error": "<stdin>:1:9: unknown format '2'; )"
+                         R"(this program reads 'halvex-config 1'"})"
+                         "\n");
+    EXPECT_EQ(errors.str(), "halvexctl: <stdin>:1:9: unknown format '2'; this program reads 'halvex-config 1'\n");
+
+    out.str("");
+    options = parse_ctl_options({"read", "--json"});
+    EXPECT_THROW((void)run_ctl_command(options, environment), Interrupted);
+    EXPECT_EQ(out.str(), R"({"command": "read", "exit_status": 143, "error": "interrupted"})"
+                         "\n");
 }
 
 }  // namespace

@@ -366,6 +366,13 @@ int run_ctl_command(const CtlOptions& options, const CtlEnvironment& environment
     } catch (const UsageError& refused) {
         error = refused.what();
         status = EXIT_USAGE;
+    } catch (const Interrupted& stop) {
+        // The caller says how far the command had come; a script reading
+        // standard output still gets its one object.
+        if (options.json) {
+            print_json(run, interrupted_exit_status(stop.signal_number()), "interrupted");
+        }
+        throw;
     }
     if (!error.empty()) {
         *environment.errors << "halvexctl: " << error << '\n';
