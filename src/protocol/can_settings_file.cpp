@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <system_error>
 
@@ -15,11 +17,36 @@
 
 #include "core/diagnostics.hpp"
 #include "core/errors.hpp"
+#include "core/program_dir.hpp"
 
 namespace halvex::protocol {
 namespace {
 
 constexpr std::size_t READ_CHUNK_BYTES = 4096;
+constexpr const char* SETTINGS_SUBDIRECTORY = "halvex";
+
+#ifdef _WIN32
+std::filesystem::path utf8_path(const std::string& text) {
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+// UTF-8, whatever the system's code page: a user name such as Jürgen is in
+// %APPDATA%.
+std::string environment_text(const char* name) {
+    const std::wstring wide_name(name, name + std::strlen(name));
+    const wchar_t* value = _wgetenv(wide_name.c_str());
+    if (value == nullptr) {
+        return {};
+    }
+    const std::u8string utf8 = std::filesystem::path(value).u8string();
+    return {utf8.begin(), utf8.end()};
+}
+#else
+std::string environment_text(const char* name) {
+    const char* value = std::getenv(name);
+    return value == nullptr ? std::string() : std::string(value);
+}
+#endif
 
 // UTF-8 whatever the system's code page: path::string() may throw on Windows
 // for characters outside it.
@@ -153,6 +180,51 @@ bool take_setting(const YAML::Node& entry, const std::string& system, const char
 }  // namespace
 
 std::optional<std::string> read_settings_file(const std::filesystem::path& path) { return read_regular_file(path); }
+
+std::vector<std::filesystem::path> can_settings_directories_from(const std::filesystem::path& program_dir,
+                                                                 const std::string& xdg_config_home,
+                                                                 const std::string& home, const std::string& appdata) {
+    std::vector<std::filesystem::path> directories;
+    if (!program_dir.empty()) {
+        directories.push_back(program_dir);
+    }
+#ifdef _WIN32
+    (void)xdg_config_home;
+    (void)home;
+    if (!appdata.empty()) {
+        directories.push_back(utf8_path(appdata) / SETTINGS_SUBDIRECTORY);
+    }
+#else
+    (void)appdata;
+    // The base directory specification: a relative XDG_CONFIG_HOME is void.
+    if (!xdg_config_home.empty() && std::filesystem::path(xdg_config_home).is_absolute()) {
+        directories.push_back(std::filesystem::path(xdg_config_home) / SETTINGS_SUBDIRECTORY);
+    } else if (!home.empty()) {
+        directories.push_back(std::filesystem::path(home) / ".config" / SETTINGS_SUBDIRECTORY);
+    }
+    directories.push_back(std::filesystem::path("/etc") / SETTINGS_SUBDIRECTORY);
+#endif
+    return directories;
+}
+
+std::vector<std::filesystem::path> can_settings_directories() {
+    return can_settings_directories_from(program_directory(), environment_text("XDG_CONFIG_HOME"),
+                                         environment_text("HOME"), environment_text("APPDATA"));
+}
+
+std::optional<FoundCanSettings> find_can_settings(const std::vector<std::filesystem::path>& directories,
+                                                  const std::string& local_name, const std::string& global_name) {
+    for (const std::filesystem::path& directory : directories) {
+        for (const std::string& name : {local_name, global_name}) {
+            const std::filesystem::path file = directory / name;
+            const auto text = read_settings_file(file);
+            if (auto settings = text ? parse_can_settings(*text) : std::nullopt) {
+                return FoundCanSettings{*settings, file};
+            }
+        }
+    }
+    return std::nullopt;
+}
 
 std::optional<YAML::Node> parse_can_settings(std::string_view text) {
     try {

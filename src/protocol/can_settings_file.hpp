@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <yaml-cpp/yaml.h>
 
@@ -24,6 +25,33 @@ inline constexpr std::size_t MAX_SETTINGS_FILE_BYTES = std::size_t{1} << 20U;
 // The settings the text holds; none for text that is not YAML, is empty or
 // holds only a null.
 [[nodiscard]] std::optional<YAML::Node> parse_can_settings(std::string_view text);
+
+// The directories searched for the settings files, in this order: the one
+// holding the program (skipped when the system cannot tell); the user's
+// configuration directory ($XDG_CONFIG_HOME/halvex, else ~/.config/halvex;
+// %APPDATA%\halvex on Windows); and /etc/halvex (not on Windows).
+[[nodiscard]] std::vector<std::filesystem::path> can_settings_directories();
+
+// The same from the given values, so that each rule can be tried: the
+// program's directory, XDG_CONFIG_HOME, HOME and APPDATA (an empty text for
+// one not set).
+[[nodiscard]] std::vector<std::filesystem::path> can_settings_directories_from(const std::filesystem::path& program_dir,
+                                                                               const std::string& xdg_config_home,
+                                                                               const std::string& home,
+                                                                               const std::string& appdata);
+
+struct FoundCanSettings {
+    YAML::Node settings;
+    std::filesystem::path file;
+};
+
+// The first file that yields settings, looking in each directory for
+// local_name and then global_name: a local file hides the other one beside
+// it, and a directory earlier in the list hides those after it. None when no
+// file yields any.
+[[nodiscard]] std::optional<FoundCanSettings> find_can_settings(const std::vector<std::filesystem::path>& directories,
+                                                                const std::string& local_name,
+                                                                const std::string& global_name);
 
 struct AdapterSettings {
     std::optional<std::string> interface;

@@ -1,6 +1,7 @@
 #include "protocol/config_file.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <fstream>
@@ -15,7 +16,11 @@
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
+#include <yaml-cpp/depthguard.h>
 #include <yaml-cpp/yaml.h>
+
+#include "protocol/config_file_hints.hpp"
+#include "protocol/config_file_text.hpp"
 
 namespace halvex::protocol {
 
@@ -37,6 +42,30 @@ Place place_of(const YAML::Mark& mark) {
         return {};
     }
     return {static_cast<std::size_t>(mark.line) + 1, static_cast<std::size_t>(mark.column) + 1};
+}
+
+template <WireEnum E>
+std::vector<std::string_view> member_names() {
+    std::vector<std::string_view> names;
+    names.reserve(std::size(EnumTraits<E>::TABLE));
+    for (const EnumMember<E>& entry : EnumTraits<E>::TABLE) {
+        names.push_back(entry.name);
+    }
+    return names;
+}
+
+// plain: the value was written without quotes, so a YAML tool may have
+// turned a member name into it.
+std::string not_a_member(const std::string& name, std::string_view enumeration,
+                         const std::vector<std::string_view>& names, bool plain) {
+    std::string problem = fmt::format("'{}' is not a member of {}", name, enumeration);
+    const bool has_yaml11_word = std::any_of(names.begin(), names.end(), yaml11_reads_otherwise);
+    if (const std::string hint = yaml_tool_hint(name); plain && has_yaml11_word && !hint.empty()) {
+        problem += "; " + hint;
+    } else if (const auto nearest = nearest_name(name, names)) {
+        problem += fmt::format("; did you mean {}?", *nearest);
+    }
+    return problem + fmt::format(" (one of {})", fmt::join(names, ", "));
 }
 
 class Reader {
@@ -64,13 +93,7 @@ public:
         try {
             return from_name<E>(name);
         } catch (const InvalidValueError&) {
-            std::vector<std::string_view> names;
-            names.reserve(std::size(EnumTraits<E>::TABLE));
-            for (const EnumMember<E>& entry : EnumTraits<E>::TABLE) {
-                names.push_back(entry.name);
-            }
-            refuse(node,
-                   fmt::format("'{}' is not a member of {} (one of {})", name, enum_name<E>(), fmt::join(names, ", ")));
+            refuse(node, not_a_member(name, enum_name<E>(), member_names<E>(), node.Tag() == "?"));
         }
     }
 
@@ -78,6 +101,10 @@ public:
     [[nodiscard]] std::uint32_t number(const YAML::Node& node, std::string_view what, std::uint32_t largest,
                                        std::string_view unit) const {
         const std::string text = scalar(node, fmt::format("a whole number for {}", what));
+        if (text.size() > 1 && text[0] == '0' && text.find_first_not_of("0123456789") == std::string::npos) {
+            refuse(node, fmt::format("{} '{}' has a leading zero, which YAML 1.1 readers take as octal; write {}", what,
+                                     text, without_leading_zeros(text)));
+        }
         std::int64_t value = 0;
         const char* end = text.data() + text.size();
         const auto [stop, error] = std::from_chars(text.data(), end, value);
@@ -90,7 +117,35 @@ public:
         return static_cast<std::uint32_t>(value);
     }
 
+    // YAML's explicit tags (!!float 25, !x BLDC) would make other readers
+    // take a value as something else than this one does: none is taken.
+    void refuse_tags(const YAML::Node& node) const {
+        const std::string& tag = node.Tag();
+        if (!tag.empty() && tag != "?" && tag != "!") {
+            refuse(node, fmt::format("explicit tag '{}'; write the value without a tag", shown_tag(tag)));
+        }
+        if (node.IsMap()) {
+            for (const auto& entry : node) {
+                refuse_tags(entry.first);
+                refuse_tags(entry.second);
+            }
+        } else if (node.IsSequence()) {
+            for (const YAML::Node& item : node) {
+                refuse_tags(item);
+            }
+        }
+    }
+
 private:
+    static std::string shown_tag(const std::string& tag) {
+        constexpr std::string_view CORE_PREFIX = "tag:yaml.org,2002:";
+        return tag.starts_with(CORE_PREFIX) ? "!!" + tag.substr(CORE_PREFIX.size()) : tag;
+    }
+    static std::string without_leading_zeros(const std::string& text) {
+        const auto first = text.find_first_not_of('0');
+        return first == std::string::npos ? "0" : text.substr(first);
+    }
+
     const std::string& _file;
 };
 
@@ -183,33 +238,25 @@ bool take_key(const std::string& key, const YAML::Node& value, MsgConfig& config
     return false;
 }
 
-bool is_document_marker(std::string_view row) {
-    return (row.starts_with("---") || row.starts_with("...")) &&
-           (row.size() == 3 || row[3] == ' ' || row[3] == '\t' || row[3] == '\r');
+std::vector<std::string_view> all_keys() {
+    std::vector<std::string_view> keys{FORMAT_KEY};
+    keys.insert(keys.end(), CONFIG_FILE_SETTING_KEYS.begin(), CONFIG_FILE_SETTING_KEYS.end());
+    keys.push_back(CURVE_KEY);
+    return keys;
 }
 
-// Neither blank nor a comment.
-bool holds_content(std::string_view row) {
-    const auto first = row.find_first_not_of(" \t\r");
-    return first != std::string_view::npos && row[first] != '#';
+std::string unknown_key(const std::string& key) {
+    const auto nearest = nearest_name(key, all_keys());
+    return nearest ? fmt::format("unknown key '{}'; did you mean {}?", key, *nearest)
+                   : fmt::format("unknown key '{}'", key);
 }
 
-// The line (from 1) of a marker that ends the first document or starts
-// another. Found in the text because the YAML reader's own way to load every
-// document loops for ever on some inputs; a leading "---" is no second one.
-std::optional<std::size_t> second_document_line(std::string_view text) {
-    bool content = false;
-    std::size_t line = 1;
-    for (std::size_t start = 0; start < text.size(); ++line) {
-        const std::size_t end = std::min(text.find('\n', start), text.size());
-        const std::string_view row = text.substr(start, end - start);
-        if (is_document_marker(row) && (content || row.starts_with("..."))) {
-            return line;
-        }
-        content = content || holds_content(row);
-        start = end + 1;
-    }
-    return std::nullopt;
+// A member name as every YAML reader takes it: in quotes where a YAML 1.1
+// reader would otherwise see a boolean, a null or a number (OFF is false
+// to such a reader, and a script that loads and saves the file would hand
+// back false).
+std::string written_name(std::string_view name) {
+    return yaml11_reads_otherwise(name) ? fmt::format("\"{}\"", name) : std::string(name);
 }
 
 MsgConfig read_document(const YAML::Node& document, const Reader& reader) {
@@ -227,18 +274,22 @@ MsgConfig read_document(const YAML::Node& document, const Reader& reader) {
             reader.refuse(entry.second, fmt::format("key '{}' has no value", key));
         }
         if (!take_key(key, entry.second, config, reader)) {
-            reader.refuse(entry.first, fmt::format("unknown key '{}'", key));
+            reader.refuse(entry.first, unknown_key(key));
         }
     }
-    std::vector<std::string_view> required{FORMAT_KEY};
-    required.insert(required.end(), CONFIG_FILE_SETTING_KEYS.begin(), CONFIG_FILE_SETTING_KEYS.end());
-    required.push_back(CURVE_KEY);
-    for (const std::string_view key : required) {
+    for (const std::string_view key : all_keys()) {
         if (seen.count(std::string(key)) == 0) {
             reader.refuse(document, fmt::format("key '{}' is missing", key));
         }
     }
     return config;
+}
+
+// The system's words where it gives any (an open that fails sets errno on
+// every system this program runs on).
+std::string unreadable(int error) {
+    return error == 0 ? std::string("cannot be read")
+                      : fmt::format("cannot be read ({})", std::generic_category().message(error));
 }
 
 }  // namespace
@@ -263,7 +314,7 @@ std::string write_config_file(const MsgConfig& config, const SettingComments& co
     std::string text = fmt::format("{}: {}\n", FORMAT_KEY, CONFIG_FILE_FORMAT);
     const auto names = setting_member_names(config);
     for (std::size_t i = 0; i < SETTING_FIELDS.size(); ++i) {
-        text += fmt::format("{}: {}", SETTING_FIELDS[i].key, names[i]);
+        text += fmt::format("{}: {}", SETTING_FIELDS[i].key, written_name(names[i]));
         text += comments[i].empty() ? "\n" : fmt::format("  # {}\n", comments[i]);
     }
     text += fmt::format("{}:{}\n", CURVE_KEY, CURVE_COMMENT);
@@ -273,14 +324,15 @@ std::string write_config_file(const MsgConfig& config, const SettingComments& co
     return text;
 }
 
-MsgConfig read_config_file(std::string_view text, const std::string& file_name) {
+MsgConfig read_config_file(std::string_view bytes, const std::string& file_name) {
     const Reader reader(file_name);
-    if (const auto line = second_document_line(text)) {
-        throw ConfigFileError(file_name, *line, 1, "a second document; the file holds one configuration");
-    }
+    const std::string text = decode_config_bytes(bytes, file_name);
+    check_config_text(text, file_name);
     YAML::Node document;
     try {
-        document = YAML::Load(std::string(text));
+        document = YAML::Load(text);
+    } catch (const YAML::DeepRecursion& error) {
+        reader.refuse_at(error.mark, "nested too deep for the YAML reader; a configuration file nests three levels");
     } catch (const YAML::ParserException& error) {
         reader.refuse_at(error.mark, fmt::format("not valid YAML: {}", error.msg));
     } catch (const YAML::Exception& error) {
@@ -289,6 +341,7 @@ MsgConfig read_config_file(std::string_view text, const std::string& file_name) 
     if (!document.IsDefined() || document.IsNull()) {
         reader.refuse_at(YAML::Mark::null_mark(), "the file holds no settings");
     }
+    reader.refuse_tags(document);
     return read_document(document, reader);
 }
 
@@ -316,13 +369,16 @@ MsgConfig load_config_file(const std::filesystem::path& path) {
     if (size == 0) {
         return read_config_file({}, file_name);
     }
+    errno = 0;
     std::ifstream file(path, std::ios::binary);
-    std::ostringstream content;
-    content << file.rdbuf();
-    if (!file || content.fail()) {
-        throw ConfigFileError(file_name, 0, 0, "cannot be read");
+    if (!file) {
+        throw ConfigFileError(file_name, 0, 0, unreadable(errno));
     }
-    return read_config_file(content.str(), file_name);
+    return read_config_file(read_bounded_stream(file, CONFIG_FILE_MAX_BYTES, file_name), file_name);
+}
+
+MsgConfig read_config_stream(std::istream& in, const std::string& file_name) {
+    return read_config_file(read_bounded_stream(in, CONFIG_FILE_MAX_BYTES, file_name), file_name);
 }
 
 }  // namespace halvex::protocol

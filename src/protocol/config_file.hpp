@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <istream>
 #include <string>
 #include <string_view>
 
@@ -66,12 +67,18 @@ using SettingComments = std::array<std::string, CONFIG_FILE_SETTINGS>;
 // The file's text for config; its status is not written.
 [[nodiscard]] std::string write_config_file(const MsgConfig& config, const SettingComments& comments = {});
 
-// The record a file's text describes, with status STATUS_OK; file_name only
-// names the file in errors. ConfigFileError for the first fault found.
-[[nodiscard]] MsgConfig read_config_file(std::string_view text, const std::string& file_name);
+// The record a file's bytes describe, with status STATUS_OK; file_name only
+// names the file in errors. The bytes may be UTF-8 (with or without a byte
+// order mark) or UTF-16 with one. ConfigFileError, always with a place, for
+// the first fault found.
+[[nodiscard]] MsgConfig read_config_file(std::string_view bytes, const std::string& file_name);
 
 // read_config_file of the file at path. ConfigFileError also when it cannot be
 // read, is no regular file or is larger than CONFIG_FILE_MAX_BYTES.
 [[nodiscard]] MsgConfig load_config_file(const std::filesystem::path& path);
+
+// read_config_file of what the stream holds (standard input); ConfigFileError
+// also when it holds more than CONFIG_FILE_MAX_BYTES or cannot be read.
+[[nodiscard]] MsgConfig read_config_stream(std::istream& in, const std::string& file_name);
 
 }  // namespace halvex::protocol

@@ -70,9 +70,6 @@ std::unique_ptr<can::Bus> traced(std::unique_ptr<can::Bus> bus) {
     return bus;
 }
 
-// Empty when the directory cannot be told; then no settings file is read.
-std::filesystem::path executable_directory() { return program_directory(); }
-
 }  // namespace
 
 std::string RxCanMessage::to_string() const {
@@ -136,23 +133,13 @@ std::string operating_system_name() {
 }
 
 CanConfigLoader::CanConfigLoader(std::optional<std::filesystem::path> config_dir)
-    : _config_dir(config_dir ? std::move(*config_dir) : executable_directory()) {
+    : _config_dirs(config_dir ? std::vector{std::move(*config_dir)} : can_settings_directories()) {
     load_can_config();
 }
 
 void CanConfigLoader::load_can_config() {
-    can_config = _load_yaml_file(CAN_CONFIG_PATH_LOCAL);
-    if (!can_config) {
-        can_config = _load_yaml_file(CAN_CONFIG_PATH_GLOBAL);
-    }
-}
-
-std::optional<YAML::Node> CanConfigLoader::_load_yaml_file(const std::string& file_name) const {
-    if (_config_dir.empty()) {
-        return std::nullopt;
-    }
-    const auto text = read_settings_file(std::filesystem::path(_config_dir) / file_name);
-    return text ? parse_can_settings(*text) : std::nullopt;
+    auto found = find_can_settings(_config_dirs, CAN_CONFIG_PATH_LOCAL, CAN_CONFIG_PATH_GLOBAL);
+    can_config = found ? std::optional(std::move(found->settings)) : std::nullopt;
 }
 
 TestPointCan::TestPointCan(std::optional<std::string> interface, std::optional<std::string> channel,

@@ -87,8 +87,8 @@ public:
     static constexpr const char* CAN_CONFIG_PATH_LOCAL = "can_config.local.yaml";
     static constexpr const char* CAN_CONFIG_PATH_GLOBAL = "can_config.yaml";
 
-    // Loads at once from the directory that holds the program's executable, or
-    // from config_dir when given (tests).
+    // Loads at once from the first of can_settings_directories() that holds a
+    // settings file, or from config_dir alone when given (tests).
     explicit CanConfigLoader(std::optional<std::filesystem::path> config_dir = std::nullopt);
 
     [[nodiscard]] const std::optional<YAML::Node>& get_can_config() const noexcept { return can_config; }
@@ -97,8 +97,7 @@ public:
     std::optional<YAML::Node> can_config;
 
 private:
-    [[nodiscard]] std::optional<YAML::Node> _load_yaml_file(const std::string& file_name) const;
-    std::filesystem::path _config_dir;
+    std::vector<std::filesystem::path> _config_dirs;
 };
 
 // How construction waits for the address claim: by looking every 0.1 s, as

@@ -162,6 +162,53 @@ TEST(CanConfigLoader, ReloadsOnRequest) {
     EXPECT_TRUE(loader.get_can_config());
 }
 
+// Beside the program first, then the user's configuration directory, then
+// the system's; a relative XDG_CONFIG_HOME counts as not set.
+TEST(CanSettingsDirectories, ComeInTheDocumentedOrder) {
+    struct Case {
+        const char* program_dir;
+        const char* xdg;
+        const char* home;
+        std::vector<std::filesystem::path> directories;
+    };
+    const Case cases[] = {
+        {"/usr/bin", "/home/ann/cfg", "/home/ann", {"/usr/bin", "/home/ann/cfg/halvex", "/etc/halvex"}},
+        {"/usr/bin", "", "/home/ann", {"/usr/bin", "/home/ann/.config/halvex", "/etc/halvex"}},
+        {"/usr/bin", "cfg", "/home/ann", {"/usr/bin", "/home/ann/.config/halvex", "/etc/halvex"}},
+        {"", "", "", {"/etc/halvex"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(can_settings_directories_from(c.program_dir, c.xdg, c.home, "C:\\Users\\ann\\AppData\\Roaming"),
+                  c.directories)
+            << c.program_dir << " " << c.xdg << " " << c.home;
+    }
+}
+
+// A directory earlier in the list hides every file after it; within one, the
+// local file hides the other; a file that yields nothing hides nothing.
+TEST(CanSettingsDirectories, TheFirstFileThatYieldsSettingsIsTaken) {
+    SettingsDir program;
+    SettingsDir user;
+    SettingsDir system;
+    const std::vector<std::filesystem::path> directories{program.path(), user.path(), system.path()};
+    const auto found_file = [&] {
+        const auto found = find_can_settings(directories, CanConfigLoader::CAN_CONFIG_PATH_LOCAL,
+                                             CanConfigLoader::CAN_CONFIG_PATH_GLOBAL);
+        return found ? found->file : std::filesystem::path();
+    };
+    EXPECT_EQ(found_file(), std::filesystem::path());
+    system.write(CanConfigLoader::CAN_CONFIG_PATH_GLOBAL, "Linux: {interface: socketcan, channel: can0}\n");
+    EXPECT_EQ(found_file(), system.file(CanConfigLoader::CAN_CONFIG_PATH_GLOBAL));
+    user.write(CanConfigLoader::CAN_CONFIG_PATH_GLOBAL, "Linux: {interface: slcan, channel: /dev/ttyACM0}\n");
+    EXPECT_EQ(found_file(), user.file(CanConfigLoader::CAN_CONFIG_PATH_GLOBAL));
+    user.write(CanConfigLoader::CAN_CONFIG_PATH_LOCAL, "Linux: {interface: slcan, channel: /dev/ttyACM1}\n");
+    EXPECT_EQ(found_file(), user.file(CanConfigLoader::CAN_CONFIG_PATH_LOCAL));
+    program.write(CanConfigLoader::CAN_CONFIG_PATH_GLOBAL, "[not yaml\n");
+    EXPECT_EQ(found_file(), user.file(CanConfigLoader::CAN_CONFIG_PATH_LOCAL));
+    program.write(CanConfigLoader::CAN_CONFIG_PATH_LOCAL, "{}\n");
+    EXPECT_EQ(found_file(), program.file(CanConfigLoader::CAN_CONFIG_PATH_LOCAL));
+}
+
 TEST(OperatingSystemName, IsTheKernelsName) {
     utsname system{};
     ASSERT_EQ(uname(&system), 0);

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -45,9 +47,9 @@ protected:
         }
         std::filesystem::remove_all(dir);
     }
-    CtlRun ctl(std::vector<std::string> arguments) const {
+    CtlRun ctl(std::vector<std::string> arguments, const std::string& stdin_path = "/dev/null") const {
         arguments.insert(arguments.end(), {"--port", port});
-        return run_halvexctl(arguments);
+        return run_halvexctl(arguments, stdin_path);
     }
     std::string file(const std::string& name, const std::string& text) const {
         std::filesystem::create_directories(dir);
@@ -243,8 +245,7 @@ TEST_P(CtlBadFile, IsRefusedAndNothingIsSent) {
     for (const char* command : {"write", "verify"}) {
         const CtlRun run = ctl({command, bad});
         EXPECT_EQ(run.exit_status, 2) << command << ": " << run.err;
-        EXPECT_TRUE(contains(run.err, "Configuration file refused: " + bad + ":" + std::to_string(c.line) + ":"))
-            << run.err;
+        EXPECT_TRUE(contains(run.err, "halvexctl: " + bad + ":" + std::to_string(c.line) + ":")) << run.err;
         EXPECT_TRUE(contains(run.err, c.problem)) << run.err;
     }
     EXPECT_TRUE(simulator->frames_from_host().empty());
@@ -263,14 +264,135 @@ INSTANTIATE_TEST_SUITE_P(
         BadFileCase{"voltage_outside", "[5000, 100]", "[5001, 100]", "voltage 5001 mV is outside 0-5000", 15},
         BadFileCase{"voltage_falls", "[3750, 75]", "[2000, 75]", "lower than the point before", 14},
         BadFileCase{"power_outside", "[1250, 25]", "[1250, 250]", "fan power 250 % is outside 0-100", 12},
-        BadFileCase{"other_format", "halvex-config 1", "halvex-config 0", "unknown format", 1}),
+        BadFileCase{"other_format", "halvex-config 1", "halvex-config 0", "unknown format", 1},
+        BadFileCase{"yaml_tool_boolean", "control_bldc_2_setting: OFF", "control_bldc_2_setting: false",
+                    "a YAML tool probably turned OFF into false", 7},
+        BadFileCase{"octal_number", "[1250, 25]", "[1250, 025]", "leading zero", 12},
+        BadFileCase{"float_tag", "[1250, 25]", "[1250, !!float 25]", "explicit tag '!!float'", 12},
+        BadFileCase{"typo", "AMPS_20_4", "AMPS_20_", "did you mean AMPS_20_4?", 5}),
     [](const auto& info) { return std::string(info.param.name); });
+
+const std::string DEFAULT_JSON =
+    R"({"format": "halvex-config 1", "control_motor_type": "BLDC", "control_input": "ANALOG_CHANNEL", )"
+    R"("control_temp_preset": "TEMP_120_170", "control_fuse_setting": "AMPS_20_4", )"
+    R"("control_bldc_1_setting": "ON_POLARITY_NORMAL", "control_bldc_2_setting": "OFF", )"
+    R"("control_relay_setting": "DRIVE_POSITIVE", "control_pwm_in_polarity": "NORMAL", )"
+    R"("control_analog_in_characteristic": [[0, 0], [1250, 25], [2500, 50], [3750, 75], [5000, 100]]})";
+
+TEST_F(CtlRig, JsonIsOneObjectOnStandardOutput) {
+    start();
+    const CtlRun read = ctl({"read", "--json"});
+    ASSERT_EQ(read.exit_status, 0) << read.err;
+    EXPECT_EQ(read.out, R"({"command": "read", "exit_status": 0, "configuration": )" + DEFAULT_JSON + "}\n");
+
+    const std::string other = file("other.yaml", replaced(DEFAULT_FILE, "AMPS_20_4", "AMPS_24_8"));
+    const CtlRun differs = ctl({"verify", "--json", other});
+    EXPECT_EQ(differs.exit_status, 7) << differs.err;
+    EXPECT_EQ(differs.out, R"({"command": "verify", "exit_status": 7, "error": "read back or compared differently", )"
+                           R"("configuration": )" +
+                               DEFAULT_JSON +
+                               R"(, "differences": [{"key": "control_fuse_setting", "expected": "AMPS_24_8", )"
+                               R"("read": "AMPS_20_4"}]})"
+                               "\n");
+
+    const CtlRun write = ctl({"write", "--json", other});
+    ASSERT_EQ(write.exit_status, 0) << write.err;
+    EXPECT_TRUE(contains(write.out, R"({"command": "write", "exit_status": 0, "written": {"format": )")) << write.out;
+    EXPECT_TRUE(contains(write.out, R"(, "differences": []})")) << write.out;
+
+    const CtlRun refused = ctl({"verify", "--json", file("bad.yaml", "format: 2\n")});
+    EXPECT_EQ(refused.exit_status, 2);
+    EXPECT_TRUE(contains(refused.out, R"({"command": "verify", "exit_status": 2, "error": ")")) << refused.out;
+    EXPECT_TRUE(contains(refused.out, "bad.yaml:1:9: unknown format '2'")) << refused.out;
+}
+
+TEST_F(CtlRig, ADashIsStandardInputOrOutput) {
+    start();
+    const std::string changed = file("changed.yaml", replaced(DEFAULT_FILE, "[2500, 50]", "[2600, 40]"));
+    const CtlRun write = ctl({"write", "-"}, changed);
+    ASSERT_EQ(write.exit_status, 0) << write.err;
+    EXPECT_EQ(simulator->stored_settings()[20] | (simulator->stored_settings()[21] << 8), 2600);
+    EXPECT_EQ(ctl({"verify", "-"}, changed).exit_status, 0);
+    const CtlRun differs = ctl({"verify", "-"}, file("default.yaml", DEFAULT_FILE));
+    EXPECT_EQ(differs.exit_status, 7);
+    const CtlRun to_stdout = ctl({"read", "-o", "-"});
+    ASSERT_EQ(to_stdout.exit_status, 0) << to_stdout.err;
+    EXPECT_TRUE(contains(to_stdout.out, "  - [2600, 40]\n")) << to_stdout.out;
+    const CtlRun bad = ctl({"write", "-"}, file("bad.yaml", replaced(DEFAULT_FILE, "BLDC", "BLDX")));
+    EXPECT_EQ(bad.exit_status, 2);
+    EXPECT_TRUE(contains(bad.err, "halvexctl: <stdin>:2:21: 'BLDX' is not a member")) << bad.err;
+}
+
+TEST_F(CtlRig, TakesNameEqualsValueAndShortOptions) {
+    start();
+    const CtlRun long_form = run_halvexctl({"read", "--port=" + port, "--timeout=5", "--output=-"});
+    EXPECT_EQ(long_form.exit_status, 0) << long_form.err;
+    EXPECT_TRUE(contains(long_form.out, "format: halvex-config 1\n")) << long_form.out;
+    const CtlRun short_form = run_halvexctl({"-q", "verify", "-p", port, "--", file("f.yaml", DEFAULT_FILE)});
+    EXPECT_EQ(short_form.exit_status, 0) << short_form.err;
+}
+
+TEST(CtlKinds, AnUnknownInterfaceKindIsAUsageErrorThatListsTheKinds) {
+    const CtlRun run = run_halvexctl({"read", "--interface", "nosuch", "--channel", "x"});
+    EXPECT_EQ(run.exit_status, 2) << run.err;
+    EXPECT_TRUE(contains(run.err, "halvexctl: unknown adapter kind 'nosuch' for --interface; the kinds are "))
+        << run.err;
+    for (const char* kind : {"slcan", "virtual", "virtualcan"}) {
+        EXPECT_TRUE(contains(run.err, kind)) << run.err;
+    }
+    EXPECT_FALSE(contains(run.err, "Opening")) << run.err;
+}
+
+// The user's settings file names the adapter when the command line does not,
+// and the file read is named on standard error.
+TEST(CtlSettingsFile, TheUsersSettingsFileNamesTheAdapterAndIsLogged) {
+    const auto home = std::filesystem::temp_directory_path() / ("halvexctl_xdg_" + std::to_string(getpid()));
+    std::filesystem::create_directories(home / "halvex");
+    const auto settings = home / "halvex" / "can_config.yaml";
+    std::ofstream(settings) << "Linux:\n  interface: virtual\n  channel: nobody-from-settings\n";
+    const char* previous = std::getenv("XDG_CONFIG_HOME");
+    const std::optional<std::string> kept = previous ? std::optional<std::string>(previous) : std::nullopt;
+    setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+    const CtlRun run = run_halvexctl({"read", "--timeout", "0.2"});
+    const CtlRun overridden = run_halvexctl({"read", "--port", "/dev/halvex-no-such-adapter"});
+    kept ? setenv("XDG_CONFIG_HOME", kept->c_str(), 1) : unsetenv("XDG_CONFIG_HOME");
+    std::filesystem::remove_all(home);
+    EXPECT_EQ(run.exit_status, 4) << run.err;
+    EXPECT_TRUE(contains(run.err, "[INFO] CAN settings file: " + settings.string())) << run.err;
+    EXPECT_TRUE(contains(run.err, "Opening virtual adapter nobody-from-settings")) << run.err;
+    // The command line wins; the file is still the one the access point reads.
+    EXPECT_EQ(overridden.exit_status, 3) << overridden.err;
+    EXPECT_TRUE(contains(overridden.err, "CAN settings file: " + settings.string())) << overridden.err;
+    EXPECT_TRUE(contains(overridden.err, "Opening slcan adapter /dev/halvex-no-such-adapter")) << overridden.err;
+}
+
+// A line's scripts load and save the file with a YAML 1.1 reader: what
+// halvexctl wrote must come back so that halvexctl takes it.
+TEST_F(CtlRig, AFileSavedAgainByPythonsYamlModuleIsTaken) {
+    if (std::system("python3 -c 'import yaml' 2>/dev/null") != 0) {
+        GTEST_SKIP() << "python3 with its yaml module (python3-yaml) is not installed";
+    }
+    start();
+    const std::string saved = (dir / "saved.yaml").string();
+    std::filesystem::create_directories(dir);
+    ASSERT_EQ(ctl({"read", "-o", saved}).exit_status, 0);
+    const std::string again = (dir / "again.yaml").string();
+    const std::string script =
+        "import sys, yaml; d = yaml.safe_load(open(sys.argv[1])); "
+        "assert d['control_bldc_2_setting'] == 'OFF', d; "
+        "yaml.safe_dump(d, open(sys.argv[2], 'w'))";
+    ASSERT_EQ(std::system(("python3 -c \"" + script + "\" " + saved + " " + again).c_str()), 0);
+    const CtlRun write = ctl({"write", again});
+    EXPECT_EQ(write.exit_status, 0) << write.err << slurp(again);
+}
 
 TEST_F(CtlRig, AFileThatIsNotThereIsRefusedAndNothingIsSent) {
     start();
     const CtlRun run = ctl({"write", (dir / "absent.yaml").string()});
     EXPECT_EQ(run.exit_status, 2);
-    EXPECT_TRUE(contains(run.err, "absent.yaml: cannot be read")) << run.err;
+    EXPECT_TRUE(contains(
+        run.err, "halvexctl: " + (dir / "absent.yaml").string() + ": cannot be read (No such file or directory)"))
+        << run.err;
     EXPECT_TRUE(simulator->frames_from_host().empty());
 }
 

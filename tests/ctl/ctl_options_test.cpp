@@ -25,6 +25,53 @@ TEST(CtlOptions, CommandsTakeTheirFileAndOptionsInAnyOrder) {
     EXPECT_EQ(parse_ctl_options({"verify", "f.yaml"}).file, "f.yaml");
 }
 
+TEST(CtlOptions, TakesTheUsualForms) {
+    struct Form {
+        std::vector<std::string> arguments;
+        CtlOptions expected;
+    };
+    const auto options = [](Command command, std::optional<std::string> file, std::optional<std::string> port,
+                            std::optional<std::string> interface, std::optional<std::string> channel, double timeout,
+                            bool json) {
+        CtlOptions o;
+        o.command = command;
+        o.file = std::move(file);
+        o.port = std::move(port);
+        o.interface = std::move(interface);
+        o.channel = std::move(channel);
+        o.timeout_s = timeout;
+        o.json = json;
+        return o;
+    };
+    const Form forms[] = {
+        {{"read", "--port=/dev/ttyACM1", "--timeout=0.5", "--output=a.yaml"},
+         options(Command::READ, "a.yaml", "/dev/ttyACM1", {}, {}, 0.5, false)},
+        {{"read", "-p", "COM3", "-o", "-"}, options(Command::READ, "-", "COM3", {}, {}, 2.0, false)},
+        {{"read", "-pCOM3", "-oout.yaml"}, options(Command::READ, "out.yaml", "COM3", {}, {}, 2.0, false)},
+        {{"verify", "-i", "virtual", "-c", "x", "--json", "-"},
+         options(Command::VERIFY, "-", {}, "virtual", "x", 2.0, true)},
+        {{"write", "--interface=socketcan", "--channel=can0", "f.yaml"},
+         options(Command::WRITE, "f.yaml", {}, "socketcan", "can0", 2.0, false)},
+        // After "--" a name that starts with '-' is a file.
+        {{"write", "--port", "COM3", "--", "-q.yaml"}, options(Command::WRITE, "-q.yaml", "COM3", {}, {}, 2.0, false)},
+        {{"--", "verify", "--help"}, options(Command::VERIFY, "--help", {}, {}, {}, 2.0, false)},
+        {{"ports", "--json"}, options(Command::PORTS, {}, {}, {}, {}, 2.0, true)},
+        // A value may begin with '-' or hold '='.
+        {{"read", "--channel", "-x", "--interface", "a=b"}, options(Command::READ, {}, {}, "a=b", "-x", 2.0, false)},
+    };
+    for (const Form& form : forms) {
+        const CtlOptions parsed = parse_ctl_options(form.arguments);
+        SCOPED_TRACE(::testing::PrintToString(form.arguments));
+        EXPECT_EQ(parsed.command, form.expected.command);
+        EXPECT_EQ(parsed.file, form.expected.file);
+        EXPECT_EQ(parsed.port, form.expected.port);
+        EXPECT_EQ(parsed.interface, form.expected.interface);
+        EXPECT_EQ(parsed.channel, form.expected.channel);
+        EXPECT_DOUBLE_EQ(parsed.timeout_s, form.expected.timeout_s);
+        EXPECT_EQ(parsed.json, form.expected.json);
+    }
+}
+
 TEST(CtlOptions, HelpAndVersionNeedNothingElse) {
     EXPECT_EQ(parse_ctl_options({"write", "--help"}).command, Command::HELP);
     EXPECT_EQ(parse_ctl_options({"-h"}).command, Command::HELP);
@@ -58,6 +105,14 @@ TEST(CtlOptions, RefusesWhatCannotBeCarriedOut) {
         {"read", "--channel", "COM3"},
         {"read", "--port", "COM3", "--interface", "slcan", "--channel", "COM4"},
         {"read", "--verbose"},
+        {"read", "--json=yes"},
+        {"read", "--quiet=1"},
+        {"read", "--port="},
+        {"read", "--timeout="},
+        {"write", "-o", "x", "a.yaml"},
+        {"verify", "a.yaml", "--output=b.yaml"},
+        {"read", "-x"},
+        {"read", "--", "extra"},
     };
     for (const auto& arguments : bad) {
         std::string joined;

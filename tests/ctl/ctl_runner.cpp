@@ -44,7 +44,7 @@ int wait_bounded(pid_t pid) {
 
 }  // namespace
 
-CtlRun run_halvexctl(const std::vector<std::string>& arguments) {
+CtlRun run_halvexctl(const std::vector<std::string>& arguments, const std::string& stdin_path) {
     static int serial = 0;
     const auto stem = std::filesystem::temp_directory_path() /
                       ("halvexctl_run_" + std::to_string(getpid()) + "_" + std::to_string(++serial));
@@ -53,7 +53,7 @@ CtlRun run_halvexctl(const std::vector<std::string>& arguments) {
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, stdin_path.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     // The simulator's pseudo-terminal master must stay this process's alone,

@@ -15,6 +15,7 @@ struct CtlRun {
 
 // Ends the program after a generous bound, so that a hang fails the test
 // instead of stopping the suite.
-CtlRun run_halvexctl(const std::vector<std::string>& arguments);
+// Standard input comes from stdin_path.
+CtlRun run_halvexctl(const std::vector<std::string>& arguments, const std::string& stdin_path = "/dev/null");
 
 }  // namespace halvex::ctl::test

@@ -88,9 +88,9 @@ struct OpenErrorCase {
     std::string text;
 };
 
-TEST(CtlAdapterKinds, AnUnknownKindOrAMissingChannelCannotBeOpened) {
+// An unknown kind is a usage error before anything is opened (ctl_e2e_test).
+TEST(CtlAdapterKinds, AMissingChannelOfAKnownKindCannotBeOpened) {
     const std::vector<OpenErrorCase> cases{
-        {"nosuchkind", "can0", "Unknown CAN interface kind \"nosuchkind\"."},
         {"virtualcan", "can7", "Invalid interface 'can7'."},
         {"socketcan", "halvex-no-such-can", "CAN adapter socketcan 'halvex-no-such-can' could not be opened: "},
     };

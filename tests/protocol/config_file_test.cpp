@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "protocol/config_file_hints.hpp"
 #include "support/example_config_file.hpp"
 
 namespace halvex::protocol {
@@ -35,7 +36,9 @@ std::string edited(const std::string& from, const std::string& to) {
 TEST(ConfigFileTest, ReadsTheExampleLayout) { EXPECT_EQ(read_config_file(EXAMPLE, "a.yaml"), example_record()); }
 
 TEST(ConfigFileTest, WritesExactlyTheExampleLayoutWithoutComments) {
-    EXPECT_EQ(write_config_file(example_record()), EXAMPLE);
+    // OFF in quotes: a YAML 1.1 reader would take it as false.
+    EXPECT_EQ(write_config_file(example_record()),
+              edited("control_bldc_2_setting: OFF", "control_bldc_2_setting: \"OFF\""));
 }
 
 TEST(ConfigFileTest, WritesEachCommentAfterItsSettingAndReadsItBack) {
@@ -127,6 +130,134 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"end_marker_then_more", EXAMPLE + "...\n", 16, 1, "a second document"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The example in UTF-16 (the characters it holds are all below U+10000).
+std::string utf16(const std::string& utf8, bool big_endian) {
+    std::string out = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : 3;
+        unsigned code = length == 1 ? lead : lead & (length == 2 ? 0x1FU : 0x0FU);
+        for (std::size_t k = 1; k < length; ++k) {
+            code = (code << 6U) | (static_cast<unsigned char>(utf8[i + k]) & 0x3FU);
+        }
+        i += length;
+        const char high = static_cast<char>(code >> 8U);
+        const char low = static_cast<char>(code & 0xFFU);
+        out += big_endian ? std::string{high, low} : std::string{low, high};
+    }
+    return out;
+}
+
+const std::string COMMENTED = edited("TEMP_120_170",
+                                     "TEMP_120_170  # 120 ~ 170 [\xC2\xB0"
+                                     "F]");
+
+TEST(ConfigFileTest, ReadsUtf8WithOrWithoutMarkAndUtf16WithOne) {
+    const std::pair<const char*, std::string> cases[] = {
+        {"utf8", COMMENTED},
+        {"utf8_bom", "\xEF\xBB\xBF" + COMMENTED},
+        {"utf16_le", utf16(COMMENTED, false)},
+        {"utf16_be", utf16(COMMENTED, true)},
+        {"utf16_crlf", utf16(edited("\n", "\r\n"), false)},
+        {"yaml_1_1", "%YAML 1.1\n---\n" + COMMENTED},
+        {"yaml_1_2", "# saved by hand\n%YAML 1.2   # the version\n---\n" + COMMENTED},
+        {"crlf", edited("\n", "\r\n")},
+    };
+    for (const auto& [name, bytes] : cases) {
+        try {
+            EXPECT_EQ(read_config_file(bytes, "u.yaml"), example_record()) << name;
+        } catch (const ConfigFileError& error) {
+            ADD_FAILURE() << name << ": " << error.what();
+        }
+    }
+}
+
+std::string utf16_le_without_mark(const std::string& text) { return utf16(text, false).substr(2); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Encodings, ConfigFileRefusalTest,
+    ::testing::Values(
+        // Every rule sees the decoded text: a second configuration in UTF-16 is
+        // found as in UTF-8.
+        BadFile{"utf16_second_document", utf16(EXAMPLE + "---\n" + EXAMPLE, false), 16, 1, "a second document"},
+        BadFile{"utf16_bad_member", utf16(edited("AMPS_20_4", "AMPS_20_5"), true), 5, 23, "'AMPS_20_5' is not"},
+        BadFile{"utf32_le", "\xFF\xFE" + std::string(2, '\0') + "f" + std::string(3, '\0'), 1, 1,
+                "UTF-32 text; save the file as UTF-8"},
+        BadFile{"utf32_be", std::string(2, '\0') + "\xFE\xFF" + std::string(3, '\0') + "f", 1, 1, "UTF-32 text"},
+        BadFile{"utf32_without_mark", std::string("f") + std::string(3, '\0') + "o" + std::string(3, '\0'), 1, 1,
+                "UTF-32 text; save the file as UTF-8"},
+        BadFile{"utf16_without_mark", utf16_le_without_mark(EXAMPLE), 1, 1,
+                "UTF-16 text without a byte order mark; save the file as UTF-8"},
+        BadFile{"utf16_odd_length", utf16(EXAMPLE, false) + "x", 1, 1, "odd number of bytes"},
+        BadFile{"utf16_lone_surrogate",
+                utf16("format: x", false) + std::string("\x00\xD8", 2) + utf16("y", false).substr(2), 1, 10,
+                "a lone surrogate in UTF-16 text"},
+        BadFile{"latin1_comment",
+                edited("TEMP_120_170",
+                       "TEMP_120_170  # 120 ~ 170 [\xB0"
+                       "F]"),
+                4, 49, "byte 0xB0 is not UTF-8; save the file as UTF-8"},
+        BadFile{"overlong_utf8",
+                edited("OFF",
+                       "O\xC1\x86"
+                       "F"),
+                7, 26, "byte 0xC1 is not UTF-8"},
+        BadFile{"nul_character", edited("OFF", std::string("O\0F", 3)), 7, 26, "a NUL character"},
+        BadFile{"cr_line_ends", edited("\n", "\r"), 1, 24, "CR alone (old Mac line ends)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    DirectivesNumbersTags, ConfigFileRefusalTest,
+    ::testing::Values(
+        BadFile{"yaml_2_0", "%YAML 2.0\n---\n" + EXAMPLE, 1, 1, "YAML version '2.0'"},
+        BadFile{"yaml_1_3", "# c\n%YAML 1.3\n---\n" + EXAMPLE, 2, 1, "YAML version '1.3'"},
+        BadFile{"tag_directive", "%TAG ! tag:example.com,2000:\n---\n" + EXAMPLE, 1, 1, "a %TAG directive"},
+        BadFile{"unknown_directive", "%FOO bar\n---\n" + EXAMPLE, 1, 1, "unknown directive '%FOO'"},
+        BadFile{"directive_then_two_documents", "%YAML 1.2\n---\n" + EXAMPLE + "---\n", 18, 1, "a second document"},
+        BadFile{"two_starts", "---\n---\n" + EXAMPLE, 2, 1, "a second document"},
+        BadFile{"octal_voltage", edited("[1250, 25]", "[01250, 25]"), 12, 6,
+                "voltage '01250' has a leading zero, which YAML 1.1 readers take as octal; write 1250"},
+        BadFile{"octal_power", edited("[1250, 25]", "[1250, 025]"), 12, 12, "fan power '025' has a leading zero"},
+        BadFile{"zeros", edited("[0, 0]", "[00, 0]"), 11, 6, "voltage '00' has a leading zero"},
+        BadFile{"float_tag", edited("[1250, 25]", "[1250, !!float 25]"), 12, 12, "explicit tag '!!float'"},
+        BadFile{"local_tag", edited("BLDC\n", "!x BLDC\n"), 2, 21, "explicit tag '!x'; write the value without"},
+        BadFile{"str_tag", edited("polarity: NORMAL", "polarity: !!str NORMAL"), 9, 26, "explicit tag '!!str'"},
+        BadFile{"tag_on_key", edited("control_input:", "!!str control_input:"), 3, 1, "explicit tag '!!str'"},
+        BadFile{"tag_on_curve", edited("characteristic:", "characteristic: !!seq"), 10, 35, "explicit tag '!!seq'"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, ConfigFileRefusalTest,
+    ::testing::Values(
+        BadFile{"false_for_off", edited("OFF", "false"), 7, 25,
+                "'false' is not a member of ControlBldcSetting; a YAML tool probably turned OFF into false"},
+        BadFile{"true_for_on", edited("OFF", "True"), 7, 25, "a YAML tool probably turned ON into true"},
+        BadFile{"near_member", edited("AMPS_20_4", "AMPS_30_0"), 5, 23,
+                "'AMPS_30_0' is not a member of ControlFuseSetting; did you mean AMPS_30_1? (one of AMPS_6_0,"},
+        BadFile{"member_in_wrong_case", edited("DRIVE_POSITIVE", "drive_positive"), 8, 24,
+                "did you mean DRIVE_POSITIVE?"},
+        BadFile{"near_key", edited("control_input:", "contol_inputs:"), 3, 1,
+                "unknown key 'contol_inputs'; did you mean control_input?"},
+        BadFile{"far_from_every_member", edited("BLDC\n", "STEPPER\n"), 2, 21,
+                "'STEPPER' is not a member of ControlMotorType (one of DC, BLDC)"},
+        BadFile{"nested_too_deep", edited("[0, 0]", std::string(600, '[') + std::string(600, ']')), 11, 37,
+                "lists nested deeper than 32 levels"},
+        BadFile{"brackets_in_comments_and_quotes_do_not_nest",
+                edited("polarity: NORMAL", "polarity: BAD  # " + std::string(40, '[')) + "x: '" + std::string(40, '{') +
+                    "'\n",
+                9, 26, "'BAD' is not a member"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ConfigFileTest, QuotesOnlyNamesAYaml11ReaderWouldTakeOtherwise) {
+    for (const char* name : {"OFF", "off", "Off", "oN",    "y",    "N",  "yes", "NO",    "TRUE", "false", "NULL",
+                             "~",   "",    "025", "1_000", "1:30", ".5", "-1",  "+.inf", ".NaN", "0x1F"}) {
+        EXPECT_TRUE(yaml11_reads_otherwise(name)) << name;
+    }
+    for (const char* name : {"BLDC", "DC", "AMPS_6_0", "ON_POLARITY_NORMAL", "NORMAL", "TEMP_100_150", "NTC"}) {
+        EXPECT_FALSE(yaml11_reads_otherwise(name)) << name;
+    }
+}
+
 TEST(ConfigFileTest, TakesALeadingDocumentStart) {
     EXPECT_EQ(read_config_file("# saved on line 3\n---\n" + EXAMPLE, "e.yaml"), example_record());
 }
@@ -162,14 +293,30 @@ TEST_F(ConfigFileOnDiskTest, LoadsAFileAndNamesItInErrors) {
 
 TEST_F(ConfigFileOnDiskTest, RefusesWhatIsNoReadableFile) {
     write("x", "");
-    const std::filesystem::path cases[] = {_dir / "absent.yaml", _dir, write("big.yaml", std::string(70000, '#'))};
-    for (const auto& path : cases) {
+    const auto locked = write("locked.yaml", EXAMPLE);
+    std::filesystem::permissions(locked, std::filesystem::perms::none);
+    const bool root = ::geteuid() == 0;  // reads whatever the permissions say
+    const std::pair<std::filesystem::path, const char*> cases[] = {
+        {_dir / "absent.yaml", "cannot be read (No such file or directory)"},
+        {_dir, "is not a regular file"},
+        {write("big.yaml", std::string(70000, '#')), "is larger than 65536 bytes"},
+        {root ? _dir / "absent.yaml" : locked, "cannot be read ("},
+    };
+    for (const auto& [path, problem] : cases) {
         try {
             (void)load_config_file(path);
             ADD_FAILURE() << path << " accepted";
         } catch (const ConfigFileError& error) {
             EXPECT_EQ(error.line(), 0u) << error.what();
             EXPECT_EQ(std::string(error.what()).rfind(path.string() + ": ", 0), 0u) << error.what();
+            EXPECT_NE(error.problem().find(problem), std::string::npos) << error.what();
+        }
+    }
+    if (!root) {
+        try {
+            (void)load_config_file(locked);
+        } catch (const ConfigFileError& error) {
+            EXPECT_EQ(error.problem(), "cannot be read (Permission denied)");
         }
     }
     EXPECT_THROW((void)load_config_file(write("empty.yaml", "")), ConfigFileError);

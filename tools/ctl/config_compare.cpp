@@ -16,33 +16,46 @@ std::string point_text(const ControlAnalogInCharacteristicPoint& point) {
     return fmt::format("[{}, {}]", point.v_in_mv, point.fan_power_percent);
 }
 
-std::string point_or_none(const std::vector<ControlAnalogInCharacteristicPoint>& points, std::size_t i) {
-    return i < points.size() ? point_text(points[i]) : "nothing";
+std::optional<std::string> point_at(const std::vector<ControlAnalogInCharacteristicPoint>& points, std::size_t i) {
+    return i < points.size() ? std::optional(point_text(points[i])) : std::nullopt;
 }
 
 }  // namespace
 
-std::vector<std::string> config_differences(const protocol::MsgConfig& expected, const protocol::MsgConfig& read) {
-    std::vector<std::string> differences;
+std::string ConfigDifference::text() const {
+    return fmt::format("{}: expected {}, read {}", key, expected.value_or("nothing"), read.value_or("nothing"));
+}
+
+std::vector<ConfigDifference> config_difference_list(const protocol::MsgConfig& expected,
+                                                     const protocol::MsgConfig& read) {
+    std::vector<ConfigDifference> differences;
     const auto wanted = protocol::setting_member_names(expected);
     const auto found = protocol::setting_member_names(read);
     for (std::size_t i = 0; i < wanted.size(); ++i) {
         if (wanted[i] != found[i]) {
             differences.push_back(
-                fmt::format("{}: expected {}, read {}", protocol::CONFIG_FILE_SETTING_KEYS[i], wanted[i], found[i]));
+                {std::string(protocol::CONFIG_FILE_SETTING_KEYS[i]), std::string(wanted[i]), std::string(found[i])});
         }
     }
     const auto& want_points = expected.control_analog_in_characteristic.points;
     const auto& read_points = read.control_analog_in_characteristic.points;
     for (std::size_t i = 0; i < std::max(want_points.size(), read_points.size()); ++i) {
-        const std::string want_text = point_or_none(want_points, i);
-        const std::string read_text = point_or_none(read_points, i);
-        if (want_text != read_text) {
+        auto want = point_at(want_points, i);
+        auto got = point_at(read_points, i);
+        if (want != got) {
             differences.push_back(
-                fmt::format("control_analog_in_characteristic[{}]: expected {}, read {}", i, want_text, read_text));
+                {fmt::format("control_analog_in_characteristic[{}]", i), std::move(want), std::move(got), true});
         }
     }
     return differences;
+}
+
+std::vector<std::string> config_differences(const protocol::MsgConfig& expected, const protocol::MsgConfig& read) {
+    std::vector<std::string> lines;
+    for (const ConfigDifference& difference : config_difference_list(expected, read)) {
+        lines.push_back(difference.text());
+    }
+    return lines;
 }
 
 protocol::SettingComments setting_comments(const protocol::MsgConfig& config) {

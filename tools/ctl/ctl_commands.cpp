@@ -1,16 +1,23 @@
 #include "ctl_commands.hpp"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <variant>
 
+#include <fmt/format.h>
+
 #include "config_compare.hpp"
+#include "core/errors.hpp"
 #include "core/log.hpp"
 #include "ctl_interruption.hpp"
+#include "ctl_json.hpp"
 #include "ctl_link.hpp"
 #include "ctl_ports.hpp"
+#include "protocol/can_settings_file.hpp"
 #include "protocol/config_file.hpp"
+#include "protocol/testpoint_can.hpp"
 
 namespace halvex::ctl {
 
@@ -18,6 +25,8 @@ namespace {
 
 using protocol::MsgConfig;
 using protocol::MsgConfigStatus;
+
+constexpr const char* STANDARD_INPUT_NAME = "<stdin>";
 
 // Arguments are UTF-8 on Windows (main takes them from Qt) and the system's
 // own bytes elsewhere.
@@ -29,17 +38,59 @@ std::filesystem::path argument_path(const std::string& argument) {
 #endif
 }
 
+std::string display_path(const std::filesystem::path& path) {
+    const std::u8string utf8 = path.u8string();
+    return {utf8.begin(), utf8.end()};
+}
+
+bool is_standard_stream(const std::optional<std::string>& file) { return file == STANDARD_STREAM_FILE; }
+
+// What one command found, for --json; members after "command" and
+// "exit_status".
+struct Run {
+    const CtlOptions& options;
+    const CtlEnvironment& environment;
+    JsonObject found;
+};
+
 struct Target {
     std::string interface;
     std::string channel;
 };
 
-Target choose_target(const CtlOptions& options, const CtlEnvironment& environment) {
+using Settings = std::optional<protocol::FoundCanSettings>;
+
+// The adapter the CAN settings file names for this system, when it names
+// both kind and channel.
+std::optional<Target> configured_target(const Settings& found) {
+    if (!found) {
+        return std::nullopt;
+    }
+    try {
+        const auto entry = protocol::settings_for_system(found->settings, protocol::operating_system_name());
+        if (entry.interface && entry.channel) {
+            return Target{*entry.interface, *entry.channel};
+        }
+    } catch (const LookupError& error) {
+        throw UsageError(fmt::format("{}: {}", display_path(found->file), error.what()));
+    }
+    return std::nullopt;
+}
+
+Target choose_target(const CtlOptions& options, const CtlEnvironment& environment, const Settings& settings) {
     if (options.interface && options.channel) {
+        const std::vector<std::string> kinds = environment.bus_kinds();
+        if (std::find(kinds.begin(), kinds.end(), *options.interface) == kinds.end()) {
+            throw UsageError(fmt::format("unknown adapter kind '{}' for --interface; the kinds are {}",
+                                         *options.interface, fmt::join(kinds, ", ")));
+        }
         return {*options.interface, *options.channel};
     }
     if (options.port) {
         return {DEFAULT_INTERFACE, *options.port};
+    }
+    if (auto configured = configured_target(settings)) {
+        return std::move(*configured);
     }
     return {DEFAULT_INTERFACE, unambiguous_port(environment.list_ports())};
 }
@@ -61,36 +112,50 @@ int link_lost(const CtlEnvironment& environment) {
     return EXIT_LINK_LOST;
 }
 
-// Each difference on standard output; EXIT_DIFFERENT when there is any.
-int print_differences(const MsgConfig& expected, const MsgConfig& read, const CtlEnvironment& environment) {
-    const auto differences = config_differences(expected, read);
-    for (const std::string& difference : differences) {
-        environment.out << difference << '\n';
+// Each difference on standard output (or into the JSON object); EXIT_DIFFERENT
+// when there is any.
+int report_differences(const MsgConfig& expected, const MsgConfig& read, Run& run) {
+    const auto differences = config_difference_list(expected, read);
+    if (run.options.json) {
+        run.found.add("differences", differences_json(differences));
+    } else {
+        for (const ConfigDifference& difference : differences) {
+            run.environment.out << difference.text() << '\n';
+        }
+        run.environment.out.flush();
     }
-    environment.out.flush();
     return differences.empty() ? EXIT_DONE : EXIT_DIFFERENT;
+}
+
+int to_standard_output(const std::string& text, const CtlEnvironment& environment) {
+    environment.out << text;
+    environment.out.flush();
+    if (!environment.out) {
+        HALVEX_LOG_ERROR(environment.logger, "Cannot write the configuration to standard output");
+        return EXIT_USAGE;
+    }
+    return EXIT_DONE;
 }
 
 // The whole text first, so that a file that cannot be written is refused
 // before anything else is lost.
-int put_result(const std::string& text, const CtlOptions& options, const CtlEnvironment& environment) {
-    if (!options.file) {
-        environment.out << text;
-        environment.out.flush();
-        if (!environment.out) {
-            HALVEX_LOG_ERROR(environment.logger, "Cannot write the configuration to standard output");
-            return EXIT_USAGE;
-        }
-        return EXIT_DONE;
+int put_result(const std::string& text, Run& run) {
+    const CtlOptions& options = run.options;
+    if (!options.file || is_standard_stream(options.file)) {
+        return options.json ? EXIT_DONE : to_standard_output(text, run.environment);
     }
+    errno = 0;
     std::ofstream file(argument_path(*options.file), std::ios::binary | std::ios::trunc);
     file << text;
     file.close();
     if (!file) {
-        HALVEX_LOG_ERROR(environment.logger, "Cannot write {}", *options.file);
+        const int error = errno;
+        *run.environment.errors << "halvexctl: " << *options.file << ": cannot be written"
+                                << (error != 0 ? " (" + std::generic_category().message(error) + ")" : "") << '\n';
         return EXIT_USAGE;
     }
-    HALVEX_LOG_INFO(environment.logger, "Configuration saved to {}", *options.file);
+    run.found.add_text("file", *options.file);
+    HALVEX_LOG_INFO(run.environment.logger, "Configuration saved to {}", *options.file);
     return EXIT_DONE;
 }
 
@@ -107,15 +172,14 @@ void warn_if_not_writable(const std::string& text, const CtlEnvironment& environ
 
 // Connects and reads the configuration: the record when the controller
 // answered with STATUS_OK, else the exit status (the reason is logged).
-std::variant<MsgConfig, int> connect_and_read(const CtlOptions& options, const CtlEnvironment& environment,
-                                              const Target& target) {
-    CtlLink link(environment.logger, options.timeout_s);
+std::variant<MsgConfig, int> connect_and_read(const Run& run, const Target& target) {
+    CtlLink link(run.environment.logger, run.options.timeout_s);
     if (!link.open(target.interface, target.channel)) {
         return EXIT_NOT_OPENED;
     }
     const std::optional<MsgConfig> record = link.session().read_config_data();
     if (link.lost()) {
-        return link_lost(environment);
+        return link_lost(run.environment);
     }
     if (!link.session().report_read(record)) {
         return EXIT_NO_ANSWER;
@@ -126,64 +190,66 @@ std::variant<MsgConfig, int> connect_and_read(const CtlOptions& options, const C
     return *record;
 }
 
-int read_command(const CtlOptions& options, const CtlEnvironment& environment, const Target& target) {
-    const auto read = connect_and_read(options, environment, target);
+int read_command(Run& run, const Target& target) {
+    const auto read = connect_and_read(run, target);
     if (const int* status = std::get_if<int>(&read)) {
         return *status;
     }
     const MsgConfig& record = std::get<MsgConfig>(read);
     const std::string text = protocol::write_config_file(record, setting_comments(record));
-    warn_if_not_writable(text, environment);
-    return put_result(text, options, environment);
+    warn_if_not_writable(text, run.environment);
+    run.found.add("configuration", config_json(record));
+    return put_result(text, run);
 }
 
-int verify_command(const CtlOptions& options, const CtlEnvironment& environment, const Target& target,
-                   const MsgConfig& wanted) {
-    const auto read = connect_and_read(options, environment, target);
+int verify_command(Run& run, const Target& target, const MsgConfig& wanted) {
+    const auto read = connect_and_read(run, target);
     if (const int* status = std::get_if<int>(&read)) {
         return *status;
     }
-    if (print_differences(wanted, std::get<MsgConfig>(read), environment) != EXIT_DONE) {
-        HALVEX_LOG_ERROR(environment.logger, "The controller's configuration differs from {}", *options.file);
+    run.found.add("configuration", config_json(std::get<MsgConfig>(read)));
+    if (report_differences(wanted, std::get<MsgConfig>(read), run) != EXIT_DONE) {
+        HALVEX_LOG_ERROR(run.environment.logger, "The controller's configuration differs from {}", *run.options.file);
         return EXIT_DIFFERENT;
     }
-    HALVEX_LOG_INFO(environment.logger, "The controller's configuration equals {}", *options.file);
+    HALVEX_LOG_INFO(run.environment.logger, "The controller's configuration equals {}", *run.options.file);
     return EXIT_DONE;
 }
 
 // After STATUS_OK: every field and every point must come back as written.
-int verify_write(CtlLink& link, const CtlEnvironment& environment, const MsgConfig& written) {
+int verify_write(CtlLink& link, Run& run, const MsgConfig& written) {
     const std::optional<MsgConfig> read_back = link.session().read_config_data();
     if (link.lost()) {
-        return link_lost(environment);
+        return link_lost(run.environment);
     }
     if (!read_back) {
-        HALVEX_LOG_ERROR(environment.logger, "Write failed: no response during verification");
+        HALVEX_LOG_ERROR(run.environment.logger, "Write failed: no response during verification");
         return EXIT_NO_ANSWER;
     }
-    const int differ = print_differences(written, *read_back, environment);
+    run.found.add("read_back", config_json(*read_back));
+    const int differ = report_differences(written, *read_back, run);
     if (differ != EXIT_DONE || read_back->config_status != MsgConfigStatus::STATUS_OK) {
-        HALVEX_LOG_ERROR(environment.logger, "Write failed: verification mismatch");
+        HALVEX_LOG_ERROR(run.environment.logger, "Write failed: verification mismatch");
         return EXIT_DIFFERENT;
     }
-    HALVEX_LOG_INFO(environment.logger, "Configuration written and verified successfully");
+    HALVEX_LOG_INFO(run.environment.logger, "Configuration written and verified successfully");
     return EXIT_DONE;
 }
 
-int write_command(const CtlOptions& options, const CtlEnvironment& environment, const Target& target,
-                  const MsgConfig& wanted) {
-    CtlLink link(environment.logger, options.timeout_s);
+int write_command(Run& run, const Target& target, const MsgConfig& wanted) {
+    CtlLink link(run.environment.logger, run.options.timeout_s);
     if (!link.open(target.interface, target.channel)) {
         return EXIT_NOT_OPENED;
     }
+    run.found.add("written", config_json(wanted));
     note_write_progress(WriteProgress::SENT_UNANSWERED);
     const std::optional<std::uint8_t> status = link.session().write_config(wanted);
     if (link.lost()) {
-        return link_lost(environment);
+        return link_lost(run.environment);
     }
     if (status == protocol::value_of(MsgConfigStatus::STATUS_OK)) {
         note_write_progress(WriteProgress::ACCEPTED_UNVERIFIED);
-        return verify_write(link, environment, wanted);
+        return verify_write(link, run, wanted);
     }
     switch (link.session().finish_write(status, wanted)) {
         case protocol::WriteOutcome::NO_STATUS:
@@ -195,19 +261,24 @@ int write_command(const CtlOptions& options, const CtlEnvironment& environment, 
     }
 }
 
-int ports_command(const CtlEnvironment& environment) {
-    auto lines = port_lines(environment.list_ports());
-    if (environment.list_bus_channels) {
-        const can::BusChannelListing listing = environment.list_bus_channels();
-        const auto channels = bus_channel_lines(listing);
-        lines.insert(lines.end(), channels.begin(), channels.end());
-        // A vendor plugin without its driver library is normal, not a fault.
-        for (const can::BusKindProblem& problem : listing.problems) {
-            HALVEX_LOG_INFO(environment.logger, "No {} channels listed: {}", problem.kind, problem.text);
-        }
+int ports_command(Run& run) {
+    const CtlEnvironment& environment = run.environment;
+    const std::vector<app::PortInfo> ports = environment.list_ports();
+    const can::BusChannelListing listing =
+        environment.list_bus_channels ? environment.list_bus_channels() : can::BusChannelListing{};
+    // A vendor plugin without its driver library is normal, not a fault.
+    for (const can::BusKindProblem& problem : listing.problems) {
+        HALVEX_LOG_INFO(environment.logger, "No {} channels listed: {}", problem.kind, problem.text);
     }
+    auto lines = port_lines(ports);
+    const auto channels = bus_channel_lines(listing);
+    lines.insert(lines.end(), channels.begin(), channels.end());
     if (lines.empty()) {
         HALVEX_LOG_WARNING(environment.logger, "No adapter port found");
+    }
+    if (run.options.json) {
+        run.found.add("ports", ports_json(ports)).add("channels", bus_channels_json(listing));
+        return EXIT_DONE;
     }
     for (const std::string& line : lines) {
         environment.out << line << '\n';
@@ -216,30 +287,100 @@ int ports_command(const CtlEnvironment& environment) {
     return EXIT_DONE;
 }
 
-}  // namespace
+MsgConfig load_wanted(const CtlOptions& options, const CtlEnvironment& environment) {
+    if (is_standard_stream(options.file)) {
+        return protocol::read_config_stream(*environment.in, STANDARD_INPUT_NAME);
+    }
+    return protocol::load_config_file(argument_path(*options.file));
+}
 
-int run_ctl_command(const CtlOptions& options, const CtlEnvironment& environment) {
+int run_command(Run& run) {
+    const CtlOptions& options = run.options;
     if (options.command == Command::PORTS) {
-        return ports_command(environment);
+        return ports_command(run);
+    }
+    if (options.json && options.command == Command::READ && is_standard_stream(options.file)) {
+        throw UsageError("--json and -o - cannot both have standard output");
     }
     std::optional<MsgConfig> wanted;
-    try {
-        if (options.command == Command::WRITE || options.command == Command::VERIFY) {
-            wanted = protocol::load_config_file(argument_path(*options.file));
-        }
-        const Target target = choose_target(options, environment);
-        if (options.command == Command::READ) {
-            return read_command(options, environment, target);
-        }
-        return options.command == Command::WRITE ? write_command(options, environment, target, *wanted)
-                                                 : verify_command(options, environment, target, *wanted);
-    } catch (const protocol::ConfigFileError& error) {
-        HALVEX_LOG_ERROR(environment.logger, "Configuration file refused: {}", error.what());
-        return EXIT_USAGE;
-    } catch (const UsageError& error) {
-        HALVEX_LOG_ERROR(environment.logger, "{}", error.what());
-        return EXIT_USAGE;
+    if (options.command == Command::WRITE || options.command == Command::VERIFY) {
+        wanted = load_wanted(options, run.environment);
     }
+    // Said here because the access point, which reads the same file, writes
+    // no log records of its own.
+    const Settings settings = run.environment.find_settings();
+    if (settings) {
+        HALVEX_LOG_INFO(run.environment.logger, "CAN settings file: {}", display_path(settings->file));
+    }
+    const Target target = choose_target(options, run.environment, settings);
+    if (options.command == Command::READ) {
+        return read_command(run, target);
+    }
+    return options.command == Command::WRITE ? write_command(run, target, *wanted)
+                                             : verify_command(run, target, *wanted);
+}
+
+const char* command_name(Command command) {
+    switch (command) {
+        case Command::PORTS:
+            return "ports";
+        case Command::READ:
+            return "read";
+        case Command::WRITE:
+            return "write";
+        case Command::VERIFY:
+            return "verify";
+        default:
+            return "help";
+    }
+}
+
+void print_json(const Run& run, int status, const std::string& error) {
+    JsonObject object;
+    object.add_text("command", command_name(run.options.command)).add_number("exit_status", status);
+    if (status != EXIT_DONE) {
+        object.add_text("error", error.empty() ? exit_status_meaning(status) : error);
+    }
+    object.append(run.found);
+    run.environment.out << object.text() << '\n';
+    run.environment.out.flush();
+}
+
+}  // namespace
+
+std::optional<protocol::FoundCanSettings> find_ctl_can_settings() {
+    return protocol::find_can_settings(protocol::can_settings_directories(),
+                                       protocol::CanConfigLoader::CAN_CONFIG_PATH_LOCAL,
+                                       protocol::CanConfigLoader::CAN_CONFIG_PATH_GLOBAL);
+}
+
+int run_ctl_command(const CtlOptions& options, const CtlEnvironment& environment) {
+    Run run{options, environment, {}};
+    int status = EXIT_DONE;
+    std::string error;
+    try {
+        status = run_command(run);
+    } catch (const protocol::ConfigFileError& refused) {
+        error = refused.what();
+        status = EXIT_USAGE;
+    } catch (const UsageError& refused) {
+        error = refused.what();
+        status = EXIT_USAGE;
+    } catch (const Interrupted& stop) {
+        // The caller says how far the command had come; a script reading
+        // standard output still gets its one object.
+        if (options.json) {
+            print_json(run, interrupted_exit_status(stop.signal_number()), "interrupted");
+        }
+        throw;
+    }
+    if (!error.empty()) {
+        *environment.errors << "halvexctl: " << error << '\n';
+    }
+    if (options.json) {
+        print_json(run, status, error);
+    }
+    return status;
 }
 
 }  // namespace halvex::ctl

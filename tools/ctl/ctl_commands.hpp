@@ -2,22 +2,38 @@
 #pragma once
 
 #include <functional>
+#include <iostream>
 #include <memory>
+#include <optional>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include <spdlog/logger.h>
 
 #include "app/port_list.hpp"
 #include "can/adapter_drivers.hpp"
+#include "can/bus_registry.hpp"
 #include "ctl_options.hpp"
+#include "ctl_ports.hpp"
+#include "protocol/can_settings_file.hpp"
 
 namespace halvex::ctl {
+
+// find_can_settings() in the directories and under the names the access
+// point reads.
+[[nodiscard]] std::optional<protocol::FoundCanSettings> find_ctl_can_settings();
 
 struct CtlEnvironment {
     std::shared_ptr<spdlog::logger> logger;  // progress and errors (standard error)
     std::ostream& out;                       // results (standard output)
-    app::PortLister list_ports = app::list_system_ports;
-    std::function<can::BusChannelListing()> list_bus_channels = can::list_bus_channels;
+    app::PortLister list_ports = list_ctl_ports;
+    std::function<can::BusChannelListing()> list_bus_channels = list_present_bus_channels;
+    std::function<std::vector<std::string>()> bus_kinds = can::registered_bus_kinds;
+    // The CAN settings file the access point would read.
+    std::function<std::optional<protocol::FoundCanSettings>()> find_settings = find_ctl_can_settings;
+    std::istream* in = &std::cin;       // "-" for write and verify
+    std::ostream* errors = &std::cerr;  // "halvexctl: FILE:LINE:COL: ..." for files and arguments
 };
 
 [[nodiscard]] int run_ctl_command(const CtlOptions& options, const CtlEnvironment& environment);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 #include <stdexcept>
+#include <utility>
 
 namespace halvex::ctl {
 
@@ -30,7 +31,7 @@ public:
     explicit ArgumentReader(const std::vector<std::string>& arguments) : _arguments(arguments) {}
     [[nodiscard]] bool done() const { return _next >= _arguments.size(); }
     const std::string& take() { return _arguments[_next++]; }
-    const std::string& value_of(const std::string& option) {
+    std::string value_of(const std::string& option) {
         if (done()) {
             throw UsageError(option + " needs a value");
         }
@@ -58,7 +59,10 @@ void take_word(CtlOptions& options, std::optional<Command>& command, const std::
     throw UsageError("unexpected argument '" + word + "'");
 }
 
-void check_combination(const CtlOptions& options) {
+void check_combination(const CtlOptions& options, bool output_given) {
+    if (output_given && options.command != Command::READ) {
+        throw UsageError("-o and --output belong to the read command");
+    }
     if (options.port && (options.interface || options.channel)) {
         throw UsageError("--port cannot be combined with --interface or --channel");
     }
@@ -70,46 +74,115 @@ void check_combination(const CtlOptions& options) {
     }
 }
 
+struct Parsing {
+    CtlOptions options;
+    std::optional<Command> command;
+    bool output_given = false;
+};
+
+struct OptionSpec {
+    const char* long_name;                             // "--port"
+    const char* short_name;                            // "-p", or nullptr
+    void (*take_value)(Parsing&, const std::string&);  // nullptr: a flag
+    void (*set_flag)(Parsing&);
+};
+
+const std::vector<OptionSpec>& option_specs() {
+    static const std::vector<OptionSpec> specs{
+        {"--port", "-p", [](Parsing& p, const std::string& v) { p.options.port = v; }, nullptr},
+        {"--interface", "-i", [](Parsing& p, const std::string& v) { p.options.interface = v; }, nullptr},
+        {"--channel", "-c", [](Parsing& p, const std::string& v) { p.options.channel = v; }, nullptr},
+        {"--timeout", nullptr, [](Parsing& p, const std::string& v) { p.options.timeout_s = parse_timeout(v); },
+         nullptr},
+        {"--output", "-o",
+         [](Parsing& p, const std::string& v) {
+             p.options.file = v;
+             p.output_given = true;
+         },
+         nullptr},
+        {"--quiet", "-q", nullptr, [](Parsing& p) { p.options.quiet = true; }},
+        {"--json", nullptr, nullptr, [](Parsing& p) { p.options.json = true; }},
+    };
+    return specs;
+}
+
+// The spec an option names and the value written into the same argument
+// ("--port=COM3", "-pCOM3"), if any.
+std::pair<const OptionSpec*, std::optional<std::string>> find_option(const std::string& argument) {
+    for (const OptionSpec& spec : option_specs()) {
+        const std::string long_name = spec.long_name;
+        if (argument == long_name || (spec.short_name != nullptr && argument == spec.short_name)) {
+            return {&spec, std::nullopt};
+        }
+        if (argument.starts_with(long_name + "=")) {
+            return {&spec, argument.substr(long_name.size() + 1)};
+        }
+        if (spec.short_name != nullptr && spec.take_value != nullptr && argument.size() > 2 &&
+            argument.starts_with(spec.short_name)) {
+            return {&spec, argument.substr(2)};
+        }
+    }
+    throw UsageError("unknown option '" + argument + "'");
+}
+
+void take_option(Parsing& parsing, const std::string& argument, ArgumentReader& reader) {
+    const auto [spec, inline_value] = find_option(argument);
+    if (spec->take_value == nullptr) {
+        if (inline_value) {
+            throw UsageError(std::string(spec->long_name) + " takes no value");
+        }
+        spec->set_flag(parsing);
+        return;
+    }
+    const std::string value = inline_value ? *inline_value : reader.value_of(argument);
+    if (value.empty()) {
+        throw UsageError(std::string(spec->long_name) + " needs a value");
+    }
+    spec->take_value(parsing, value);
+}
+
+bool asks_for_help_or_version(const std::string& argument) {
+    return argument == "--help" || argument == "-h" || argument == "--version";
+}
+
 }  // namespace
 
 CtlOptions parse_ctl_options(const std::vector<std::string>& arguments) {
-    CtlOptions options;
-    std::optional<Command> command;
+    Parsing parsing;
     ArgumentReader reader(arguments);
+    bool options_end = false;
     while (!reader.done()) {
         const std::string& argument = reader.take();
-        if (argument == "--help" || argument == "-h" || argument == "--version") {
+        if (!options_end && asks_for_help_or_version(argument)) {
             CtlOptions shown;
             shown.command = argument == "--version" ? Command::VERSION : Command::HELP;
             return shown;
         }
-        if (argument == "--port") {
-            options.port = reader.value_of(argument);
-        } else if (argument == "--interface") {
-            options.interface = reader.value_of(argument);
-        } else if (argument == "--channel") {
-            options.channel = reader.value_of(argument);
-        } else if (argument == "--timeout") {
-            options.timeout_s = parse_timeout(reader.value_of(argument));
-        } else if (argument == "-q" || argument == "--quiet") {
-            options.quiet = true;
-        } else if (argument == "-o") {
-            if (command != Command::READ) {
-                throw UsageError("-o belongs to the read command");
-            }
-            options.file = reader.value_of(argument);
-        } else if (argument.size() > 1 && argument[0] == '-') {
-            throw UsageError("unknown option '" + argument + "'");
+        if (!options_end && argument == "--") {
+            options_end = true;
+        } else if (!options_end && argument.size() > 1 && argument[0] == '-') {
+            take_option(parsing, argument, reader);
         } else {
-            take_word(options, command, argument);
+            take_word(parsing.options, parsing.command, argument);
         }
     }
-    if (!command) {
+    if (!parsing.command) {
         throw UsageError("no command given");
     }
-    options.command = *command;
-    check_combination(options);
-    return options;
+    parsing.options.command = *parsing.command;
+    check_combination(parsing.options, parsing.output_given);
+    return parsing.options;
+}
+
+std::string exit_status_meaning(int status) {
+    const std::string help = ctl_help();
+    const std::string mark = "\n  " + std::to_string(status) + "  ";
+    const auto at = help.find(mark, help.find("Exit status:"));
+    if (at == std::string::npos) {
+        return "exit status " + std::to_string(status);
+    }
+    const auto start = at + mark.size();
+    return help.substr(start, help.find('\n', start) - start);
 }
 
 std::string ctl_help() {
@@ -120,7 +193,8 @@ Reads, writes and verifies the configuration of a fan controller (J1939 address
 
 Commands:
   ports               list the adapter ports the window would offer; '*' marks
-                      the one it would preselect
+                      the one it would preselect; then the other adapters'
+                      channels that are there
   read [-o FILE]      read the configuration and print it as a configuration
                       file (to standard output, or to FILE)
   write FILE          check FILE, write it, wait for the controller's status,
@@ -129,14 +203,18 @@ Commands:
   verify FILE         read the configuration and compare it with FILE; each
                       difference goes to standard output
 
-Options:
-  --port DEVICE       the SLCAN adapter's port (default: the port the window
+A FILE of '-' is standard input (write, verify) or standard output (read -o).
+
+Options (--name=value works as well as --name value; '--' ends the options):
+  -p, --port DEVICE   the SLCAN adapter's port (default: the port the window
                       would preselect; none or several equally good ones is a
                       usage error that lists them)
-  --interface KIND --channel NAME
+  -i, --interface KIND -c, --channel NAME
                       any adapter kind and channel, as the access point's
                       settings file names them (instead of --port)
+  -o, --output FILE   read: where the configuration file goes
   --timeout SECONDS   longest wait for each answer (default 2.0)
+  --json              the result as one JSON object on standard output
   -q, --quiet         only warnings and errors on standard error
   -h, --help          this text
   --version           print the version

@@ -25,6 +25,10 @@ enum ExitStatus : int {
     EXIT_LINK_LOST = 8,   // the link was lost
 };
 
+// The exit status's line of --help without its number, such as "no answer
+// within the time-out" for 4.
+[[nodiscard]] std::string exit_status_meaning(int status);
+
 enum class Command { PORTS, READ, WRITE, VERIFY, HELP, VERSION };
 
 struct CtlOptions {
@@ -35,7 +39,12 @@ struct CtlOptions {
     std::optional<std::string> channel;    // --channel NAME
     double timeout_s = DEFAULT_TIMEOUT_S;
     bool quiet = false;
+    bool json = false;  // --json: the result as one JSON object
 };
+
+// The file name that stands for standard input (write, verify) or standard
+// output (read -o).
+inline constexpr const char* STANDARD_STREAM_FILE = "-";
 
 // Thrown for a command line that cannot be carried out; the text says why.
 class UsageError : public std::runtime_error {

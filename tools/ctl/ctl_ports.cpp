@@ -1,8 +1,12 @@
 #include "ctl_ports.hpp"
 
 #include <algorithm>
+#include <optional>
+#include <system_error>
 #include <utility>
 
+#include "ctl_channel_probe.hpp"
+#include "ctl_json.hpp"
 #include "ctl_options.hpp"
 
 namespace halvex::ctl {
@@ -46,6 +50,103 @@ std::vector<std::string> bus_channel_lines(const can::BusChannelListing& listing
         lines.push_back(std::move(line));
     }
     return lines;
+}
+
+std::vector<app::PortInfo> simulator_ports(const std::filesystem::path& temporary_directory) {
+    std::vector<app::PortInfo> ports;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(temporary_directory, error)) {
+        const auto link = entry.path() / "ttyACM-sim";
+        // exists() follows the link: a simulator that ended without removing
+        // it leaves a link to a pseudo-terminal that is gone.
+        if (entry.path().filename().string().starts_with("halvex-sim-") && std::filesystem::exists(link, error)) {
+            ports.push_back({link.string(), SIMULATOR_DESCRIPTION});
+        }
+    }
+    std::sort(ports.begin(), ports.end(), [](const auto& a, const auto& b) { return a.device < b.device; });
+    return ports;
+}
+
+std::vector<app::PortInfo> list_ctl_ports() {
+    std::vector<app::PortInfo> ports = app::list_system_ports();
+    std::error_code error;
+    const auto temporary = std::filesystem::temp_directory_path(error);
+    if (!error) {
+        const auto simulators = simulator_ports(temporary);
+        ports.insert(ports.end(), simulators.begin(), simulators.end());
+    }
+    return ports;
+}
+
+namespace {
+
+bool has_problem(const can::BusChannelListing& listing, const std::string& kind) {
+    return std::any_of(listing.problems.begin(), listing.problems.end(),
+                       [&](const can::BusKindProblem& problem) { return problem.kind == kind; });
+}
+
+std::vector<can::BusKindProblem> each_kind_once(const std::vector<can::BusKindProblem>& problems) {
+    std::vector<can::BusKindProblem> once;
+    for (const can::BusKindProblem& problem : problems) {
+        if (std::none_of(once.begin(), once.end(), [&](const auto& kept) { return kept.kind == problem.kind; })) {
+            once.push_back(problem);
+        }
+    }
+    return once;
+}
+
+}  // namespace
+
+can::BusChannelListing present_channels(can::BusChannelListing listing, const ChannelProbes& probes) {
+    listing.problems = each_kind_once(listing.problems);
+    std::optional<bool> server;  // asked once, and only for a virtual channel
+    std::vector<can::BusChannelInfo> present;
+    for (can::BusChannelInfo& info : listing.channels) {
+        if (has_problem(listing, info.kind)) {
+            continue;
+        }
+        if (info.kind == VIRTUALCAN_KIND) {
+            server = server ? server : probes.virtualcan_server_answers();
+            if (!*server) {
+                continue;
+            }
+        } else if (!probes.creates_device(info.kind, info.channel)) {
+            continue;
+        }
+        present.push_back(std::move(info));
+    }
+    listing.channels = std::move(present);
+    return listing;
+}
+
+can::BusChannelListing list_present_bus_channels() {
+    return present_channels(can::list_bus_channels(), {virtualcan_server_answers, plugin_creates_device});
+}
+
+std::string ports_json(const std::vector<app::PortInfo>& ports) {
+    std::vector<std::string> items;
+    const std::vector<std::string> choices = offered_ports(ports);
+    const std::size_t preferred = choices.empty() ? 0 : app::preferred_port_index(choices);
+    for (std::size_t i = 0; i < choices.size(); ++i) {
+        items.push_back(JsonObject()
+                            .add_text("device", app::channel_of_port_label(choices[i]))
+                            .add_text("label", choices[i])
+                            .add_bool("preselected", i == preferred)
+                            .text());
+    }
+    return json_array(items);
+}
+
+std::string bus_channels_json(const can::BusChannelListing& listing) {
+    std::vector<std::string> items;
+    for (const can::BusChannelInfo& info : listing.channels) {
+        items.push_back(JsonObject()
+                            .add_text("interface", info.kind)
+                            .add_text("channel", info.channel)
+                            .add_text("description", info.description)
+                            .text());
+    }
+    return json_array(items);
 }
 
 std::string unambiguous_port(const std::vector<app::PortInfo>& ports) {

@@ -4,6 +4,8 @@
 // several equally good ports (or none) are an error that lists them.
 #pragma once
 
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,37 @@ namespace halvex::ctl {
 // that a line can be pasted into a command. Never marked: the window offers
 // only serial ports, so none of these is preselected.
 [[nodiscard]] std::vector<std::string> bus_channel_lines(const can::BusChannelListing& listing);
+
+// The description the demo's window gives its simulated adapter, so that a
+// running halvex-sim is listed and preselected as the demo shows it.
+inline constexpr const char* SIMULATOR_DESCRIPTION = "Simulated CAN adapter (halvex-sim)";
+
+// The system's serial ports, then the port of each halvex-sim running on
+// this machine (its "ttyACM-sim" link in the temporary directory).
+[[nodiscard]] std::vector<app::PortInfo> list_ctl_ports();
+
+// The ports of running simulators among the entries of a temporary directory.
+[[nodiscard]] std::vector<app::PortInfo> simulator_ports(const std::filesystem::path& temporary_directory);
+
+struct ChannelProbes {
+    std::function<bool()> virtualcan_server_answers;
+    std::function<bool(const std::string& kind, const std::string& channel)> creates_device;
+};
+
+// The channels that are really there: none of a kind whose plugin could not
+// list or cannot create a device for it (its vendor library is missing), and
+// none of Qt's virtual CAN bus unless its server answers. Each kind's
+// problem is kept once.
+[[nodiscard]] can::BusChannelListing present_channels(can::BusChannelListing listing, const ChannelProbes& probes);
+
+// present_channels of what the plugins report, asking the virtual CAN
+// server on this machine's default port.
+[[nodiscard]] can::BusChannelListing list_present_bus_channels();
+
+// The --json forms of the lists: [{"device", "label", "preselected"}, ...]
+// and [{"interface", "channel", "description"}, ...].
+[[nodiscard]] std::string ports_json(const std::vector<app::PortInfo>& ports);
+[[nodiscard]] std::string bus_channels_json(const can::BusChannelListing& listing);
 
 // The device name of the one port the window would preselect without doubt.
 // UsageError when there is none, or when several are equally good.
