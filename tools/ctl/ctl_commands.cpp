@@ -1,13 +1,16 @@
 #include "ctl_commands.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <thread>
 #include <variant>
 
 #include <fmt/format.h>
 
+#include "can/frame_trace.hpp"
 #include "config_compare.hpp"
 #include "core/errors.hpp"
 #include "core/log.hpp"
@@ -15,6 +18,7 @@
 #include "ctl_json.hpp"
 #include "ctl_link.hpp"
 #include "ctl_ports.hpp"
+#include "ctl_scan.hpp"
 #include "protocol/can_settings_file.hpp"
 #include "protocol/config_file.hpp"
 #include "protocol/testpoint_can.hpp"
@@ -224,6 +228,7 @@ int verify_write(CtlLink& link, Run& run, const MsgConfig& written) {
     }
     if (!read_back) {
         HALVEX_LOG_ERROR(run.environment.logger, "Write failed: no response during verification");
+        link.session().report_heard_nodes();
         return EXIT_NO_ANSWER;
     }
     run.found.add("read_back", config_json(*read_back));
@@ -261,6 +266,34 @@ int write_command(Run& run, const Target& target, const MsgConfig& wanted) {
     }
 }
 
+// Listens in steps, so that a stop request ends the wait at once.
+int scan_command(Run& run, const Target& target) {
+    CtlLink link(run.environment.logger, run.options.timeout_s);
+    if (!link.open(target.interface, target.channel)) {
+        return EXIT_NOT_OPENED;
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(run.options.scan_s);
+    while (std::chrono::steady_clock::now() < until && !link.lost()) {
+        throw_if_stop_requested();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (link.lost()) {
+        return link_lost(run.environment);
+    }
+    const auto nodes = other_nodes(link.heard_nodes());
+    HALVEX_LOG_INFO(run.environment.logger, "{} node{} heard in {} s", nodes.size(), nodes.size() == 1 ? "" : "s",
+                    run.options.scan_s);
+    if (run.options.json) {
+        run.found.add("nodes", scan_json(nodes));
+    } else {
+        for (const std::string& line : scan_lines(nodes)) {
+            run.environment.out << line << '\n';
+        }
+        run.environment.out.flush();
+    }
+    return nodes.empty() ? EXIT_NO_ANSWER : EXIT_DONE;
+}
+
 int ports_command(Run& run) {
     const CtlEnvironment& environment = run.environment;
     const std::vector<app::PortInfo> ports = environment.list_ports();
@@ -294,8 +327,21 @@ MsgConfig load_wanted(const CtlOptions& options, const CtlEnvironment& environme
     return protocol::load_config_file(argument_path(*options.file));
 }
 
+// The trace stays for the rest of the process: one command a process.
+void start_trace(const CtlOptions& options) {
+    if (!options.trace) {
+        return;
+    }
+    try {
+        can::set_frame_trace(can::FrameTrace::create(argument_path(*options.trace)));
+    } catch (const std::exception& error) {
+        throw UsageError(error.what());
+    }
+}
+
 int run_command(Run& run) {
     const CtlOptions& options = run.options;
+    start_trace(options);
     if (options.command == Command::PORTS) {
         return ports_command(run);
     }
@@ -316,6 +362,9 @@ int run_command(Run& run) {
     if (options.command == Command::READ) {
         return read_command(run, target);
     }
+    if (options.command == Command::SCAN) {
+        return scan_command(run, target);
+    }
     return options.command == Command::WRITE ? write_command(run, target, *wanted)
                                              : verify_command(run, target, *wanted);
 }
@@ -330,6 +379,8 @@ const char* command_name(Command command) {
             return "write";
         case Command::VERIFY:
             return "verify";
+        case Command::SCAN:
+            return "scan";
         default:
             return "help";
     }

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <spdlog/logger.h>
 
@@ -28,6 +29,10 @@ public:
     // when either failed.
     bool open(const std::string& interface, const std::string& channel);
     [[nodiscard]] protocol::DeviceSession& session() { return _session; }
+    // The nodes heard since the link opened; none before it opened.
+    [[nodiscard]] std::vector<protocol::HeardNode> heard_nodes() const {
+        return _access_point ? _access_point->heard_nodes() : std::vector<protocol::HeardNode>{};
+    }
     // A send or a fetch failed, or a thread of the CAN layer or the stack
     // ended with a link failure.
     [[nodiscard]] bool lost() const;

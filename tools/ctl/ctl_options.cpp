@@ -11,20 +11,25 @@ namespace halvex::ctl {
 namespace {
 
 const std::map<std::string, Command>& command_names() {
-    static const std::map<std::string, Command> names{
-        {"ports", Command::PORTS}, {"read", Command::READ}, {"write", Command::WRITE}, {"verify", Command::VERIFY}};
+    static const std::map<std::string, Command> names{{"ports", Command::PORTS},
+                                                      {"read", Command::READ},
+                                                      {"write", Command::WRITE},
+                                                      {"verify", Command::VERIFY},
+                                                      {"scan", Command::SCAN}};
     return names;
 }
 
-double parse_timeout(const std::string& text) {
+double parse_seconds(const std::string& option, const std::string& text) {
     double value = 0.0;
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, value);
     if (error != std::errc() || stop != end || !std::isfinite(value) || value <= 0.0 || value > 3600.0) {
-        throw UsageError("--timeout takes a number of seconds above 0 and up to 3600, not '" + text + "'");
+        throw UsageError(option + " takes a number of seconds above 0 and up to 3600, not '" + text + "'");
     }
     return value;
 }
+
+double parse_timeout(const std::string& text) { return parse_seconds("--timeout", text); }
 
 class ArgumentReader {
 public:
@@ -59,9 +64,12 @@ void take_word(CtlOptions& options, std::optional<Command>& command, const std::
     throw UsageError("unexpected argument '" + word + "'");
 }
 
-void check_combination(const CtlOptions& options, bool output_given) {
+void check_combination(const CtlOptions& options, bool output_given, bool seconds_given) {
     if (output_given && options.command != Command::READ) {
         throw UsageError("-o and --output belong to the read command");
+    }
+    if (seconds_given && options.command != Command::SCAN) {
+        throw UsageError("--seconds belongs to the scan command");
     }
     if (options.port && (options.interface || options.channel)) {
         throw UsageError("--port cannot be combined with --interface or --channel");
@@ -78,6 +86,7 @@ struct Parsing {
     CtlOptions options;
     std::optional<Command> command;
     bool output_given = false;
+    bool seconds_given = false;
 };
 
 struct OptionSpec {
@@ -102,6 +111,13 @@ const std::vector<OptionSpec>& option_specs() {
          nullptr},
         {"--quiet", "-q", nullptr, [](Parsing& p) { p.options.quiet = true; }},
         {"--json", nullptr, nullptr, [](Parsing& p) { p.options.json = true; }},
+        {"--trace", nullptr, [](Parsing& p, const std::string& v) { p.options.trace = v; }, nullptr},
+        {"--seconds", nullptr,
+         [](Parsing& p, const std::string& v) {
+             p.options.scan_s = parse_seconds("--seconds", v);
+             p.seconds_given = true;
+         },
+         nullptr},
     };
     return specs;
 }
@@ -170,7 +186,7 @@ CtlOptions parse_ctl_options(const std::vector<std::string>& arguments) {
         throw UsageError("no command given");
     }
     parsing.options.command = *parsing.command;
-    check_combination(parsing.options, parsing.output_given);
+    check_combination(parsing.options, parsing.output_given, parsing.seconds_given);
     return parsing.options;
 }
 
@@ -202,6 +218,10 @@ Commands:
                       every curve point; each difference goes to standard output
   verify FILE         read the configuration and compare it with FILE; each
                       difference goes to standard output
+  scan [--seconds S]  claim the host's address, ask every node for its
+                      Address Claimed and list, one line per node, what was
+                      heard in S seconds (default 1.5): address, NAME, groups,
+                      frames
 
 A FILE of '-' is standard input (write, verify) or standard output (read -o).
 
@@ -215,6 +235,8 @@ Options (--name=value works as well as --name value; '--' ends the options):
   -o, --output FILE   read: where the configuration file goes
   --timeout SECONDS   longest wait for each answer (default 2.0)
   --json              the result as one JSON object on standard output
+  --trace FILE        write every CAN frame received and sent to FILE in the
+                      candump log format (for support; at most 64 MiB)
   -q, --quiet         only warnings and errors on standard error
   -h, --help          this text
   --version           print the version
@@ -225,11 +247,12 @@ Exit status:
   0  done (written and verified, or equal)
   2  usage or file error (nothing sent)
   3  adapter cannot be opened or the address not claimed
-  4  no answer within the time-out
+  4  no answer within the time-out (scan: nothing heard)
   5  controller busy (240)
   6  controller refused (234 or another status)
   7  read back or compared differently
   8  the link was lost
+  130, 143  interrupted by SIGINT or SIGTERM (the adapter closed first)
 )";
 }
 

@@ -29,7 +29,7 @@ enum ExitStatus : int {
 // within the time-out" for 4.
 [[nodiscard]] std::string exit_status_meaning(int status);
 
-enum class Command { PORTS, READ, WRITE, VERIFY, HELP, VERSION };
+enum class Command { PORTS, READ, WRITE, VERIFY, SCAN, HELP, VERSION };
 
 struct CtlOptions {
     Command command = Command::HELP;
@@ -39,7 +39,9 @@ struct CtlOptions {
     std::optional<std::string> channel;    // --channel NAME
     double timeout_s = DEFAULT_TIMEOUT_S;
     bool quiet = false;
-    bool json = false;  // --json: the result as one JSON object
+    bool json = false;                 // --json: the result as one JSON object
+    std::optional<std::string> trace;  // --trace FILE: every frame of the bus, candump log format
+    double scan_s = 1.5;               // scan --seconds S
 };
 
 // The file name that stands for standard input (write, verify) or standard
