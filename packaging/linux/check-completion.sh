@@ -47,7 +47,9 @@ expect() {
   failures=$((failures + 1))
 }
 
-expect "ports read verify write" halvexctl ""
+expect "ports read scan verify write" halvexctl ""
+expect "scan" halvexctl sc
+expect "--trace" halvexctl read --tr
 expect "read" halvexctl re
 expect "read" halvexctl --json re
 expect "read" halvexctl -p /dev/ttyS0 re
