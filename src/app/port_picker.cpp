@@ -4,6 +4,8 @@
 
 #include <QFontMetrics>
 
+#include "app/config_window.hpp"
+
 namespace halvex::app {
 
 PortPicker::PortPicker(std::function<void()> before_opening, QWidget* parent)
@@ -12,6 +14,30 @@ PortPicker::PortPicker(std::function<void()> before_opening, QWidget* parent)
 void PortPicker::showPopup() {
     _before_opening();
     QComboBox::showPopup();
+}
+
+namespace {
+
+constexpr int KIND_ROLE = Qt::UserRole;
+constexpr int CHANNEL_ROLE = Qt::UserRole + 1;
+
+}  // namespace
+
+void PortPicker::add_choice(const PortChoice& choice) {
+    addItem(QString::fromStdString(choice.label));
+    const int index = count() - 1;
+    setItemData(index, QString::fromStdString(choice.kind), KIND_ROLE);
+    setItemData(index, QString::fromStdString(choice.channel), CHANNEL_ROLE);
+}
+
+std::string PortPicker::current_kind() const {
+    const QVariant kind = currentData(KIND_ROLE);
+    return kind.isValid() ? kind.toString().toStdString() : CAN_INTERFACE;
+}
+
+std::string PortPicker::current_channel() const {
+    const QVariant channel = currentData(CHANNEL_ROLE);
+    return channel.isValid() ? channel.toString().toStdString() : channel_of_port_label(currentText().toStdString());
 }
 
 // The size hint reserves minimumContentsLength() times the width of an 'x';

@@ -3,8 +3,11 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include <QComboBox>
+
+#include "app/port_choices.hpp"
 
 namespace halvex::app {
 
@@ -13,6 +16,13 @@ public:
     PortPicker(std::function<void()> before_opening, QWidget* parent);
 
     void showPopup() override;
+
+    // Adds the choice's label, keeping its adapter kind and channel beside it.
+    void add_choice(const PortChoice& choice);
+    // The adapter kind and channel of the shown choice; for a label typed in
+    // or set without them, the serial port named before the separator.
+    [[nodiscard]] std::string current_kind() const;
+    [[nodiscard]] std::string current_channel() const;
 
     // The narrowest width at which the longest choice still shows whole.
     [[nodiscard]] int narrowest_width() const;

@@ -1,3 +1,8 @@
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+
 #include <QFontMetricsF>
 #include <QTest>
 
@@ -164,27 +169,125 @@ TEST_F(CurveFrameTest, DisablingFadesPointsAndDarkensTheAxes) {
     EXPECT_EQ(curve.fig->axisRect()->backgroundBrush().color(), QColor(PLOT_BG_COLOR));
 }
 
-TEST_F(CurveFrameTest, AnnotationsTextAlignmentAndOffset) {
-    curve.set_points({{0.0, 95.0}, {1.25, 25.0}, {2.5, 90.0}, {3.75, 89.0}, {5.0, 0.0}});
-    const double descent = QFontMetricsF(curve.annotation(0)->font()).descent();
-    const double point_px = 100.0 / 72.0;
-    struct Case {
-        std::size_t index;
-        const char* text;
-        Qt::Alignment horizontal;
-        double offset_pt;  // upwards
+// Where the text of a point goes when nothing is in its way: its box ends at
+// the point (starts there at 0 V), its baseline 15 points above the point, or
+// 20 points below it from a power of 90 up.
+struct UsualPlaceCase {
+    CurvePoints curve;
+    std::size_t index;
+    const char* text;
+    bool starts_at_point;
+    double offset_pt;  // upwards
+};
+
+TEST_F(CurveFrameTest, ATextWhoseUsualPlaceIsFreeStaysThere) {
+    const UsualPlaceCase cases[] = {
+        {{{0.0, 0.0}, {1.25, 25.0}, {2.5, 25.0}, {3.75, 25.0}, {5.0, 25.0}}, 1, "(1.25, 25)", false, 15},
+        {{{0.0, 95.0}, {1.25, 95.0}, {2.5, 95.0}, {3.75, 95.0}, {5.0, 95.0}}, 0, "(0.00, 95)", true, -20},
+        {{{0.0, 90.0}, {1.25, 90.0}, {2.5, 90.0}, {3.75, 90.0}, {5.0, 90.0}}, 2, "(2.50, 90)", false, -20},
+        {{{0.0, 89.0}, {1.25, 89.0}, {2.5, 89.0}, {3.75, 89.0}, {5.0, 89.0}}, 3, "(3.75, 89)", false, 15},
     };
-    const Case cases[] = {{0, "(0.00, 95)", Qt::AlignLeft, -20},
-                          {1, "(1.25, 25)", Qt::AlignRight, 15},
-                          {2, "(2.50, 90)", Qt::AlignRight, -20},
-                          {3, "(3.75, 89)", Qt::AlignRight, 15}};
-    for (const Case& c : cases) {
+    for (const UsualPlaceCase& c : cases) {
+        curve.set_points(c.curve);
         const QCPItemText* text = curve.annotation(c.index);
         EXPECT_EQ(text->text(), c.text);
-        EXPECT_EQ(text->positionAlignment() & Qt::AlignHorizontal_Mask, c.horizontal) << c.text;
-        EXPECT_NEAR(text->position->coords().y(), -c.offset_pt * point_px + descent, 1e-9) << c.text;
-        EXPECT_EQ(text->position->parentAnchor()->pixelPosition(),
-                  pixel_of(curve, curve.get_points()[c.index].voltage, curve.get_points()[c.index].power));
+        const QFontMetricsF metrics(text->font());
+        const QPointF point = pixel_of(curve, c.curve[c.index].voltage, c.curve[c.index].power);
+        const QPointF box_corner =
+            c.starts_at_point ? text->bottomLeft->pixelPosition() : text->bottomRight->pixelPosition();
+        EXPECT_NEAR(box_corner.x(), point.x(), 1.0) << c.text;
+        EXPECT_NEAR(box_corner.y() - metrics.descent(), point.y() - c.offset_pt * 100.0 / 72.0, 1.0) << c.text;
+    }
+}
+
+// The text's box and the curve as drawn: the line 2.5 points wide through
+// the circles of 10 points.
+double distance_to_segment(QPointF p, QPointF a, QPointF b) {
+    const QPointF ab = b - a;
+    const double length2 = QPointF::dotProduct(ab, ab);
+    const double t = length2 == 0.0 ? 0.0 : std::clamp(QPointF::dotProduct(p - a, ab) / length2, 0.0, 1.0);
+    const QPointF nearest = a + t * ab;
+    return std::hypot(p.x() - nearest.x(), p.y() - nearest.y());
+}
+
+// The least distance between a box and a segment: none when the segment
+// crosses the box, else at a corner of the box or at an end of the segment.
+double box_to_segment(const QRectF& box, QPointF a, QPointF b) {
+    if (box.contains(a) || box.contains(b)) {
+        return 0.0;
+    }
+    const QPointF corners[] = {box.topLeft(), box.topRight(), box.bottomRight(), box.bottomLeft()};
+    for (int i = 0; i < 4; ++i) {
+        if (QLineF(a, b).intersects(QLineF(corners[i], corners[(i + 1) % 4])) == QLineF::BoundedIntersection) {
+            return 0.0;
+        }
+    }
+    double least = std::numeric_limits<double>::infinity();
+    for (const QPointF corner : {box.topLeft(), box.topRight(), box.bottomLeft(), box.bottomRight()}) {
+        least = std::min(least, distance_to_segment(corner, a, b));
+    }
+    const QPointF edges[][2] = {{box.topLeft(), box.topRight()},
+                                {box.topRight(), box.bottomRight()},
+                                {box.bottomRight(), box.bottomLeft()},
+                                {box.bottomLeft(), box.topLeft()}};
+    for (const auto& edge : edges) {
+        least = std::min({least, distance_to_segment(a, edge[0], edge[1]), distance_to_segment(b, edge[0], edge[1])});
+    }
+    return least;
+}
+
+QRectF text_box(const QCPItemText& text) {
+    return QRectF(text.topLeft->pixelPosition(), text.bottomRight->pixelPosition());
+}
+
+void expect_texts_clear(CurveFrame& curve, const std::string& name) {
+    const QRectF plot = curve.fig->rect();
+    const double line_half_px = 2.5 * 100.0 / 72.0 / 2;
+    const double circle_px = 10.0 * 100.0 / 72.0 / 2;
+    std::vector<QPointF> centres;
+    for (const CurvePoint& p : curve.get_points()) {
+        centres.push_back(pixel_of(curve, p.voltage, p.power));
+    }
+    for (std::size_t i = 0; i < centres.size(); ++i) {
+        const QRectF box = text_box(*curve.annotation(i));
+        SCOPED_TRACE(name + " " + curve.annotation(i)->text().toStdString());
+        EXPECT_TRUE(plot.contains(box)) << "crosses the plot's edge";
+        for (std::size_t j = 0; j < centres.size(); ++j) {
+            EXPECT_FALSE(box.contains(centres[j])) << "covers point " << j;
+            EXPECT_GT(box_to_segment(box, centres[j], centres[j]), circle_px) << "touches circle " << j;
+            if (j + 1 < centres.size()) {
+                EXPECT_GT(box_to_segment(box, centres[j], centres[j + 1]), line_half_px) << "touches segment " << j;
+            }
+            if (j != i) {
+                EXPECT_FALSE(box.intersects(text_box(*curve.annotation(j)))) << "overlaps text " << j;
+            }
+        }
+    }
+}
+
+struct CrowdedCase {
+    const char* name;
+    CurvePoints points;
+};
+
+TEST_F(CurveFrameTest, TextsNeverCoverEachOtherTheCurveOrTheAxesEdge) {
+    const CrowdedCase cases[] = {
+        {"flat at zero", initial_curve_points()},
+        {"rising to the corner", {{0.0, 0.0}, {1.25, 25.0}, {2.5, 50.0}, {3.75, 75.0}, {5.0, 100.0}}},
+        {"full power", {{0.0, 100.0}, {1.25, 100.0}, {2.5, 100.0}, {3.75, 100.0}, {5.0, 100.0}}},
+        {"zigzag", {{0.0, 0.0}, {1.25, 100.0}, {2.5, 0.0}, {3.75, 100.0}, {5.0, 0.0}}},
+        {"steep start", {{0.0, 0.0}, {0.5, 100.0}, {2.5, 60.0}, {4.5, 95.0}, {5.0, 100.0}}},
+        {"bunched", {{0.0, 20.0}, {0.6, 30.0}, {1.2, 40.0}, {4.0, 90.0}, {5.0, 90.0}}},
+    };
+    for (const QSize size : {QSize(600, 600), QSize(380, 330), QSize(900, 420)}) {
+        curve.resize(size);
+        QTest::qWait(20);
+        curve.fig->replot();
+        for (const CrowdedCase& c : cases) {
+            curve.set_points(c.points);
+            expect_texts_clear(curve, std::string(c.name) + " at " + std::to_string(size.width()) + "x" +
+                                          std::to_string(size.height()));
+        }
     }
 }
 
