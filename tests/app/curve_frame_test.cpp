@@ -11,6 +11,7 @@
 #include <qcustomplot.h>
 
 #include "app/app_config.hpp"
+#include "curve_clearance.hpp"
 #include "plot_mouse.hpp"
 
 namespace halvex::app {
@@ -200,50 +201,12 @@ TEST_F(CurveFrameTest, ATextWhoseUsualPlaceIsFreeStaysThere) {
     }
 }
 
-// The text's box and the curve as drawn: the line 2.5 points wide through
-// the circles of 10 points.
-double distance_to_segment(QPointF p, QPointF a, QPointF b) {
-    const QPointF ab = b - a;
-    const double length2 = QPointF::dotProduct(ab, ab);
-    const double t = length2 == 0.0 ? 0.0 : std::clamp(QPointF::dotProduct(p - a, ab) / length2, 0.0, 1.0);
-    const QPointF nearest = a + t * ab;
-    return std::hypot(p.x() - nearest.x(), p.y() - nearest.y());
-}
-
-// The least distance between a box and a segment: none when the segment
-// crosses the box, else at a corner of the box or at an end of the segment.
-double box_to_segment(const QRectF& box, QPointF a, QPointF b) {
-    if (box.contains(a) || box.contains(b)) {
-        return 0.0;
-    }
-    const QPointF corners[] = {box.topLeft(), box.topRight(), box.bottomRight(), box.bottomLeft()};
-    for (int i = 0; i < 4; ++i) {
-        if (QLineF(a, b).intersects(QLineF(corners[i], corners[(i + 1) % 4])) == QLineF::BoundedIntersection) {
-            return 0.0;
-        }
-    }
-    double least = std::numeric_limits<double>::infinity();
-    for (const QPointF corner : {box.topLeft(), box.topRight(), box.bottomLeft(), box.bottomRight()}) {
-        least = std::min(least, distance_to_segment(corner, a, b));
-    }
-    const QPointF edges[][2] = {{box.topLeft(), box.topRight()},
-                                {box.topRight(), box.bottomRight()},
-                                {box.bottomRight(), box.bottomLeft()},
-                                {box.bottomLeft(), box.topLeft()}};
-    for (const auto& edge : edges) {
-        least = std::min({least, distance_to_segment(a, edge[0], edge[1]), distance_to_segment(b, edge[0], edge[1])});
-    }
-    return least;
-}
-
 QRectF text_box(const QCPItemText& text) {
     return QRectF(text.topLeft->pixelPosition(), text.bottomRight->pixelPosition());
 }
 
 void expect_texts_clear(CurveFrame& curve, const std::string& name) {
     const QRectF plot = curve.fig->rect();
-    const double line_half_px = 2.5 * 100.0 / 72.0 / 2;
-    const double circle_px = 10.0 * 100.0 / 72.0 / 2;
     std::vector<QPointF> centres;
     for (const CurvePoint& p : curve.get_points()) {
         centres.push_back(pixel_of(curve, p.voltage, p.power));
@@ -254,9 +217,10 @@ void expect_texts_clear(CurveFrame& curve, const std::string& name) {
         EXPECT_TRUE(plot.contains(box)) << "crosses the plot's edge";
         for (std::size_t j = 0; j < centres.size(); ++j) {
             EXPECT_FALSE(box.contains(centres[j])) << "covers point " << j;
-            EXPECT_GT(box_to_segment(box, centres[j], centres[j]), circle_px) << "touches circle " << j;
+            EXPECT_GT(test::box_to_segment(box, centres[j], centres[j]), test::CIRCLE_RADIUS_PX) << "touches circle " << j;
             if (j + 1 < centres.size()) {
-                EXPECT_GT(box_to_segment(box, centres[j], centres[j + 1]), line_half_px) << "touches segment " << j;
+                EXPECT_GT(test::box_to_segment(box, centres[j], centres[j + 1]), test::LINE_HALF_WIDTH_PX)
+                    << "touches segment " << j;
             }
             if (j != i) {
                 EXPECT_FALSE(box.intersects(text_box(*curve.annotation(j)))) << "overlaps text " << j;
