@@ -91,7 +91,7 @@ std::vector<QRectF> label_candidates(QPointF point, QSizeF size, const QRectF& p
     const double x = point.x();
     const double y = point.y();
     std::vector<QRectF> candidates{preferred};
-    for (const double gap : {gap_px, gap_px + h}) {
+    for (const double gap : {gap_px, gap_px + h, gap_px + 2 * h}) {
         candidates.insert(candidates.end(), {{x - w / 2, y - gap - h, w, h},
                                              {x - w / 2, y + gap, w, h},
                                              {x + gap, y - h / 2, w, h},

@@ -21,8 +21,8 @@ struct CurveGeometry {
 
 // The places a point's text may take, best first: `preferred` (the usual
 // place), then above, below, right and left of the point, then the four
-// corners, each `gap_px` clear of the point's circle; then the same eight a
-// text's height further out.
+// corners, each `gap_px` clear of the point's circle; then the same eight
+// one and two texts' heights further out.
 std::vector<QRectF> label_candidates(QPointF point, QSizeF size, const QRectF& preferred, double gap_px);
 
 // Whether rect keeps clear of the curve (its line and circles) and inside bounds.

@@ -16,6 +16,9 @@ public:
     PortPicker(std::function<void()> before_opening, QWidget* parent);
 
     void showPopup() override;
+    // Wide enough for the longest choice, and for the given number of
+    // characters when that is more.
+    [[nodiscard]] QSize sizeHint() const override;
 
     // Adds the choice's label, keeping its adapter kind and channel beside it.
     void add_choice(const PortChoice& choice);
@@ -28,6 +31,9 @@ public:
     [[nodiscard]] int narrowest_width() const;
 
 private:
+    [[nodiscard]] int _longest_choice_px() const;
+    [[nodiscard]] int _width_for_text(int text_px) const;
+
     std::function<void()> _before_opening;
 };
 

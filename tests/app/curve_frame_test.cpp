@@ -217,7 +217,8 @@ void expect_texts_clear(CurveFrame& curve, const std::string& name) {
         EXPECT_TRUE(plot.contains(box)) << "crosses the plot's edge";
         for (std::size_t j = 0; j < centres.size(); ++j) {
             EXPECT_FALSE(box.contains(centres[j])) << "covers point " << j;
-            EXPECT_GT(test::box_to_segment(box, centres[j], centres[j]), test::CIRCLE_RADIUS_PX) << "touches circle " << j;
+            EXPECT_GT(test::box_to_segment(box, centres[j], centres[j]), test::CIRCLE_RADIUS_PX)
+                << "touches circle " << j;
             if (j + 1 < centres.size()) {
                 EXPECT_GT(test::box_to_segment(box, centres[j], centres[j + 1]), test::LINE_HALF_WIDTH_PX)
                     << "touches segment " << j;

@@ -154,9 +154,12 @@ TEST_P(SmallScreen, PointTextsKeepClearOfEachOtherTheCurveAndThePlotsEdge) {
         const QRectF& box = report.point_texts[i];
         EXPECT_TRUE(report.plot.contains(box));
         for (std::size_t j = 0; j < centres.size(); ++j) {
-            EXPECT_GT(halvex::app::test::box_to_segment(box, centres[j], centres[j]), halvex::app::test::CIRCLE_RADIUS_PX) << "circle " << j;
+            EXPECT_GT(halvex::app::test::box_to_segment(box, centres[j], centres[j]),
+                      halvex::app::test::CIRCLE_RADIUS_PX)
+                << "circle " << j;
             if (j + 1 < centres.size()) {
-                EXPECT_GT(halvex::app::test::box_to_segment(box, centres[j], centres[j + 1]), halvex::app::test::LINE_HALF_WIDTH_PX)
+                EXPECT_GT(halvex::app::test::box_to_segment(box, centres[j], centres[j + 1]),
+                          halvex::app::test::LINE_HALF_WIDTH_PX)
                     << "segment " << j;
             }
             if (j != i) {

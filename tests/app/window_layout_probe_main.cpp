@@ -120,8 +120,8 @@ int main(int argc, char** argv) {
     }
     print_title(root, *window.curve_frame()->fig);
     print_curve(root, *window.curve_frame());
-    std::printf("controlrow %d %d %d\n", centre_y(root, *window.port_picker()), centre_y(root, *window.start_stop_button()),
-                centre_y(root, *window.write_button()));
+    std::printf("controlrow %d %d %d\n", centre_y(root, *window.port_picker()),
+                centre_y(root, *window.start_stop_button()), centre_y(root, *window.write_button()));
     std::fflush(stdout);
     return 0;
 }
