@@ -19,6 +19,7 @@
 #include "app/logger.hpp"
 #include "app/platform_setup.hpp"
 #include "app/port_picker.hpp"
+#include "app/startup_memory.hpp"
 #include "app/window_styles.hpp"
 #include "app/window_texts.hpp"
 #include "can/adapter_drivers.hpp"
@@ -113,6 +114,7 @@ void ConfigWindow::_schedule_icon() {
 
 void ConfigWindow::show() {
     connect(_root.get(), &QObject::destroyed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    release_freed_memory_after_first_paint(*_root);
     _root->show();
     QApplication::exec();
 }

@@ -88,10 +88,12 @@ void CurveFrame::_build_axes() {
 // The pickable markers come first so that the line's circles cover them.
 // Line, markers and annotations have a buffered layer of their own, so that a
 // drag step redraws them alone and not the axes, ticks and title. It lies on
-// top of everything: the plot then keeps two buffers instead of three, and
-// each repaint composes one full-size buffer less. Only the axes' border
-// lines are affected, which a curve lying on them now covers.
+// top of everything, and the overlay layer beneath it (on which nothing is
+// drawn) is made logical: the plot then keeps two buffers instead of three
+// (each as large as the plot), and each repaint composes two. Only the axes'
+// border lines are affected, which a curve lying on them now covers.
 void CurveFrame::_build_curves() {
+    fig->layer(QStringLiteral("overlay"))->setMode(QCPLayer::lmLogical);
     fig->addLayer(QString::fromLatin1(CURVE_LAYER), fig->layer(QStringLiteral("overlay")), QCustomPlot::limAbove);
     fig->layer(QString::fromLatin1(CURVE_LAYER))->setMode(QCPLayer::lmBuffered);
     fig->setCurrentLayer(QString::fromLatin1(CURVE_LAYER));
