@@ -171,11 +171,13 @@ QRectF usual_text_place(const CurvePoint& point, QPointF centre, QSizeF size, do
 // Each text as the item draws it: its box's top left corner at an offset in
 // pixels from its point.
 void CurveFrame::_place_annotations() {
-    CurveGeometry geometry{{},
-                           points_to_px(KEYBOARD_MARK_PT) / 2,
-                           points_to_px(LINE_WIDTH_PT) / 2 + 1,
-                           QRectF(fig->rect()),
-                           QRectF(fig->axisRect()->rect())};
+    // Beside the axes best above and to the right: the tick labels are below
+    // and to the left.
+    const QRectF axes(fig->axisRect()->rect());
+    const QRectF plot(fig->rect());
+    const QRectF clear_of_ticks(QPointF(axes.left(), plot.top()), QPointF(plot.right(), axes.bottom()));
+    CurveGeometry geometry{{}, points_to_px(KEYBOARD_MARK_PT) / 2, points_to_px(LINE_WIDTH_PT) / 2 + 1, plot, axes,
+                           clear_of_ticks};
     for (const CurvePoint& point : points) {
         geometry.points_px.emplace_back(fig->xAxis->coordToPixel(point.voltage), fig->yAxis->coordToPixel(point.power));
     }

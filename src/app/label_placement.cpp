@@ -96,6 +96,10 @@ std::vector<QRectF> label_candidates(QPointF point, QSizeF size, const QRectF& p
                                              {x - w / 2, y + gap, w, h},
                                              {x + gap, y - h / 2, w, h},
                                              {x - gap - w, y - h / 2, w, h},
+                                             {x + gap, y - h - 1, w, h},
+                                             {x - gap - w, y - h - 1, w, h},
+                                             {x + gap, y + 1, w, h},
+                                             {x - gap - w, y + 1, w, h},
                                              {x + gap, y - gap - h, w, h},
                                              {x - gap - w, y - gap - h, w, h},
                                              {x + gap, y + gap, w, h},
@@ -128,7 +132,10 @@ std::vector<QRectF> place_labels(const std::vector<std::vector<QRectF>>& candida
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         std::copy_if(candidates[i].begin(), candidates[i].end(), std::back_inserter(free[i]),
                      [&](const QRectF& rect) { return clear_of_curve(rect, curve); });
-        std::stable_partition(free[i].begin(), free[i].end(),
+        const auto fair_end = std::stable_partition(free[i].begin(), free[i].end(), [&](const QRectF& rect) {
+            return curve.fair_bounds.contains(rect);
+        });
+        std::stable_partition(free[i].begin(), fair_end,
                               [&](const QRectF& rect) { return curve.inner_bounds.contains(rect); });
     }
     std::vector<QRectF> placed;

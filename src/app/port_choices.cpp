@@ -1,13 +1,23 @@
 #include "app/port_choices.hpp"
 
 #include <algorithm>
+#include <mutex>
+
+#include <QLoggingCategory>
 
 #include "app/config_window.hpp"
 #include "can/qt_canbus_channels.hpp"
 
 namespace halvex::app {
 
-std::vector<can::BusChannelInfo> list_present_bus_channels() { return can::list_present_bus_channels().channels; }
+// A plugin whose vendor library is missing says so in Qt's own words on
+// every listing, and offers nothing; opening one names the reason anyway.
+std::vector<can::BusChannelInfo> list_present_bus_channels() {
+    static std::once_flag quieted;
+    std::call_once(quieted,
+                   [] { QLoggingCategory::setFilterRules(QStringLiteral("qt.canbus.plugins.*.warning=false")); });
+    return can::list_present_bus_channels().channels;
+}
 
 namespace {
 
