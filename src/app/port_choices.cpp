@@ -15,7 +15,7 @@ namespace halvex::app {
 std::vector<can::BusChannelInfo> list_present_bus_channels() {
     static std::once_flag quieted;
     std::call_once(quieted,
-                   [] { QLoggingCategory::setFilterRules(QStringLiteral("qt.canbus.plugins.*.warning=false")); });
+                   [] { QLoggingCategory::setFilterRules(QStringLiteral("qt.canbus.plugins.*=false")); });
     return can::list_present_bus_channels().channels;
 }
 
