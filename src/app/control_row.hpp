@@ -3,6 +3,7 @@
 // keeps every control at a width that shows it whole.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <vector>
 
@@ -14,7 +15,7 @@
 namespace halvex::app {
 
 struct RowCell {
-    QWidget* widget;
+    QWidget* widget = nullptr;
     Qt::Alignment alignment;
     // The cell that takes the line's extra width (none does beyond its hint).
     bool stretches = false;
@@ -41,7 +42,7 @@ private:
     QPointer<QWidget> _group;
     std::vector<RowCell> _cells;
     std::size_t _second_line_start;
-    QGridLayout* _lines[2];
+    std::array<QGridLayout*, 2> _lines{};
     bool _wrapped = false;
 };
 

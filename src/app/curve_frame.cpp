@@ -176,8 +176,8 @@ void CurveFrame::_place_annotations() {
     const QRectF axes(fig->axisRect()->rect());
     const QRectF plot(fig->rect());
     const QRectF clear_of_ticks(QPointF(axes.left(), plot.top()), QPointF(plot.right(), axes.bottom()));
-    CurveGeometry geometry{{}, points_to_px(KEYBOARD_MARK_PT) / 2, points_to_px(LINE_WIDTH_PT) / 2 + 1, plot, axes,
-                           clear_of_ticks};
+    CurveGeometry geometry{
+        {}, points_to_px(KEYBOARD_MARK_PT) / 2, points_to_px(LINE_WIDTH_PT) / 2 + 1, plot, axes, clear_of_ticks};
     for (const CurvePoint& point : points) {
         geometry.points_px.emplace_back(fig->xAxis->coordToPixel(point.voltage), fig->yAxis->coordToPixel(point.power));
     }
@@ -185,8 +185,9 @@ void CurveFrame::_place_annotations() {
     for (std::size_t i = 0; i < points.size(); ++i) {
         const QCPItemText* text = _annotations[i].text;
         const QFontMetrics metrics(text->font());
-        const QSizeF size =
-            metrics.boundingRect(0, 0, 0, 0, Qt::TextDontClip | text->textAlignment(), text->text()).size();
+        // Measured as the item measures it for drawing.
+        const int flags = static_cast<int>(Qt::TextDontClip | text->textAlignment());
+        const QSizeF size = metrics.boundingRect(0, 0, 0, 0, flags, text->text()).size();
         const QPointF centre = geometry.points_px[i];
         candidates.push_back(label_candidates(centre, size,
                                               usual_text_place(points[i], centre, size, metrics.descent()),

@@ -132,9 +132,8 @@ std::vector<QRectF> place_labels(const std::vector<std::vector<QRectF>>& candida
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         std::copy_if(candidates[i].begin(), candidates[i].end(), std::back_inserter(free[i]),
                      [&](const QRectF& rect) { return clear_of_curve(rect, curve); });
-        const auto fair_end = std::stable_partition(free[i].begin(), free[i].end(), [&](const QRectF& rect) {
-            return curve.fair_bounds.contains(rect);
-        });
+        const auto fair_end = std::stable_partition(
+            free[i].begin(), free[i].end(), [&](const QRectF& rect) { return curve.fair_bounds.contains(rect); });
         std::stable_partition(free[i].begin(), fair_end,
                               [&](const QRectF& rect) { return curve.inner_bounds.contains(rect); });
     }

@@ -27,7 +27,7 @@ QLayout* padded_item(QWidget* content, QMargins padding);
 QWidget* elastic_padded(QWidget* parent, QWidget* content, QMargins padding, int floor_px);
 
 struct PaddedContent {
-    QWidget* content;
+    QWidget* content = nullptr;
     QMargins padding;
 };
 

@@ -14,8 +14,7 @@ namespace halvex::app {
 // every listing, and offers nothing; opening one names the reason anyway.
 std::vector<can::BusChannelInfo> list_present_bus_channels() {
     static std::once_flag quieted;
-    std::call_once(quieted,
-                   [] { QLoggingCategory::setFilterRules(QStringLiteral("qt.canbus.plugins.*=false")); });
+    std::call_once(quieted, [] { QLoggingCategory::setFilterRules(QStringLiteral("qt.canbus.plugins.*=false")); });
     return can::list_present_bus_channels().channels;
 }
 
