@@ -19,7 +19,9 @@
 #include "app/logger.hpp"
 #include "app/platform_setup.hpp"
 #include "app/port_picker.hpp"
+#include "app/startup_memory.hpp"
 #include "app/window_styles.hpp"
+#include "app/window_texts.hpp"
 #include "can/adapter_drivers.hpp"
 #include "protocol/testpoint_can.hpp"
 
@@ -46,10 +48,12 @@ void RootWindow::closeEvent(QCloseEvent* event) {
     _on_close_request();
 }
 
-ConfigWindow::ConfigWindow(PortLister port_lister, AccessPointFactory access_point_factory)
+ConfigWindow::ConfigWindow(PortLister port_lister, AccessPointFactory access_point_factory,
+                           BusChannelLister bus_channel_lister)
     : _port_lister(std::move(port_lister)),
       _access_point_factory(std::move(access_point_factory)),
-      _startup_ports(std::async(std::launch::async, _port_lister)),
+      _bus_channel_lister(std::move(bus_channel_lister)),
+      _startup_ports(std::async(std::launch::async, [this] { return _list_port_choices(); })),
       _startup_logo(std::async(std::launch::async, load_logo, primary_screen_ratio())),
       _logger(window_logger()),
       _session(_logger, [this] { _handle_can_error(); }) {
@@ -110,6 +114,7 @@ void ConfigWindow::_schedule_icon() {
 
 void ConfigWindow::show() {
     connect(_root.get(), &QObject::destroyed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    release_freed_memory_after_first_paint(*_root);
     _root->show();
     QApplication::exec();
 }
@@ -165,6 +170,13 @@ void ConfigWindow::_set_action_buttons_state(bool enabled) {
     }
 }
 
+void ConfigWindow::_show_start_stop(bool running) {
+    if (_start_stop_button) {
+        _start_stop_button->setText(QString::fromUtf8(running ? STOP_TEXT : START_TEXT));
+        _start_stop_button->setAccessibleName(QString::fromUtf8(running ? STOP_NAME : START_NAME));
+    }
+}
+
 void ConfigWindow::_set_status(const char* text, const char* look) {
     if (_status_label) {
         _status_label->setText(QString::fromUtf8(text));
@@ -172,19 +184,25 @@ void ConfigWindow::_set_status(const char* text, const char* look) {
     }
 }
 
+std::vector<PortChoice> ConfigWindow::_list_port_choices() const {
+    return port_picker_choices(_port_lister(), _bus_channel_lister());
+}
+
 void ConfigWindow::update_ports_list() {
     if (_running || !_port_picker) {
         return;
     }
-    const std::vector<std::string> choices =
-        port_choices(_startup_ports.valid() ? _startup_ports.get() : _port_lister());
+    const std::vector<PortChoice> choices = _startup_ports.valid() ? _startup_ports.get() : _list_port_choices();
     _port_picker->clear();
-    for (const std::string& choice : choices) {
-        _port_picker->addItem(QString::fromStdString(choice));
+    for (const PortChoice& choice : choices) {
+        _port_picker->add_choice(choice);
     }
-    _port_picker->setCurrentIndex(static_cast<int>(preferred_port_index(choices)));
+    _port_picker->setCurrentIndex(static_cast<int>(preferred_choice_index(choices)));
     // On a narrow screen the picker gives way down to its longest choice.
     _port_picker->setMinimumWidth(_port_picker->narrowest_width());
+    if (_control_row) {
+        _control_row->arrange();
+    }
 }
 
 void ConfigWindow::_attach_log_pane() {

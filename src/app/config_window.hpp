@@ -28,11 +28,13 @@
 
 #include <spdlog/logger.h>
 
+#include "app/control_row.hpp"
 #include "app/curve_frame.hpp"
 #include "app/curve_points.hpp"
 #include "app/display_tables.hpp"
 #include "app/log_widget.hpp"
 #include "app/logo_view.hpp"
+#include "app/port_choices.hpp"
 #include "app/port_list.hpp"
 #include "app/port_picker.hpp"
 #include "protocol/can_ctrl_data.hpp"
@@ -94,7 +96,8 @@ public:
     static constexpr std::uint8_t FAN_CONTROLLER_ADDRESS = protocol::DeviceSession::FAN_CONTROLLER_ADDRESS;
 
     explicit ConfigWindow(PortLister port_lister = list_system_ports,
-                          AccessPointFactory access_point_factory = open_access_point);
+                          AccessPointFactory access_point_factory = open_access_point,
+                          BusChannelLister bus_channel_lister = list_present_bus_channels);
     ~ConfigWindow() override;
     ConfigWindow(const ConfigWindow&) = delete;
     ConfigWindow& operator=(const ConfigWindow&) = delete;
@@ -148,7 +151,7 @@ private:
     void _schedule_icon();
     void _build_main_frame();
     void _build_control_group();
-    void _build_control_buttons(QGridLayout& grid);
+    void _build_control_buttons(QWidget* group, std::vector<RowCell>& cells);
     void _build_left_panel();
     void _build_pickers(QGridLayout& grid);
     void _build_logo();
@@ -163,6 +166,8 @@ private:
     void _set_pickers_state(PickerState state);
     void _set_action_buttons_state(bool enabled);
     void _set_status(const char* text, const char* look);
+    void _show_start_stop(bool running);
+    [[nodiscard]] std::vector<PortChoice> _list_port_choices() const;
 
     void _set_picker_value(std::size_t index, std::string_view text);
     void _set_picker_position(std::size_t index, int position);
@@ -190,10 +195,11 @@ private:
 
     PortLister _port_lister;
     AccessPointFactory _access_point_factory;
+    BusChannelLister _bus_channel_lister;
     // Listing the ports and shrinking the logo are the slow steps of building
     // the window; both start on worker threads at once and are collected
     // where the construction order needs them.
-    std::future<std::vector<PortInfo>> _startup_ports;
+    std::future<std::vector<PortChoice>> _startup_ports;
     std::future<LogoImages> _startup_logo;
     std::shared_ptr<spdlog::logger> _logger;
     std::string _platform_name;
@@ -219,6 +225,7 @@ private:
     QPointer<QLabel> _status_label;
     QPointer<LogoView> _logo_view;
     QPointer<QWidget> _control_cell;
+    QPointer<WrappingRow> _control_row;
     QPointer<QWidget> _log_cell;
     QPointer<QWidget> _footer_cell;
     QPointer<QWidget> _settings_frame;

@@ -39,9 +39,10 @@ void ConfigWindow::run_control(bool state) {
 }
 
 void ConfigWindow::_start_connection() {
-    const std::string channel = channel_of_port_label(_port_picker ? _port_picker->currentText().toStdString() : "");
+    const std::string kind = _port_picker ? _port_picker->current_kind() : CAN_INTERFACE;
+    const std::string channel = _port_picker ? _port_picker->current_channel() : "";
     try {
-        _session.open(_access_point_factory(CAN_INTERFACE, channel));
+        _session.open(_access_point_factory(kind, channel));
     } catch (const std::exception& error) {
         _running = false;
         HALVEX_LOG_ERROR(_logger, "Cannot open CAN interface: {}", error.what());
@@ -50,9 +51,7 @@ void ConfigWindow::_start_connection() {
     if (_port_picker) {
         _port_picker->setEnabled(false);
     }
-    if (_start_stop_button) {
-        _start_stop_button->setText(QString::fromUtf8(STOP_TEXT));
-    }
+    _show_start_stop(true);
     _set_pickers_state(PickerState::READONLY);
     HALVEX_LOG_INFO(_logger, "CAN interface opened");
 
@@ -107,9 +106,7 @@ void ConfigWindow::_show_disconnected() {
     if (_port_picker) {
         _port_picker->setEnabled(true);
     }
-    if (_start_stop_button) {
-        _start_stop_button->setText(QString::fromUtf8(START_TEXT));
-    }
+    _show_start_stop(false);
     _set_pickers_state(PickerState::DISABLED);
     _set_status(DISCONNECTED_TEXT, STATUS_DISCONNECTED_LOOK);
 }

@@ -15,6 +15,7 @@
 
 #include "app/assets.hpp"
 #include "app/config_window.hpp"
+#include "app/control_row.hpp"
 #include "app/curve_frame.hpp"
 #include "app/keyboard_focus.hpp"
 #include "app/lanczos.hpp"
@@ -116,31 +117,30 @@ void ConfigWindow::_build_control_group() {
     auto* group = new QGroupBox(QStringLiteral(" Control "), _main_frame);
     group->setObjectName(QStringLiteral("controlGroup"));
     group->setFont(window_font(FontRole::LABEL_FRAME));
-    auto* grid = new QGridLayout(group);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(0);
-    grid->setColumnStretch(3, 1);
-    grid->addWidget(elastic_padded(group, make_label(group, QStringLiteral("COM port:"), FontRole::LABEL),
-                                   margins(15, 9), CONTROL_PADDING_FLOOR_PX),
-                    0, 0, Qt::AlignLeft);
+    QLabel* port_label = make_label(group, QStringLiteral("COM port:"), FontRole::LABEL);
     // The list is refreshed before it opens, by mouse or by keyboard.
     auto* port_picker = new PortPicker([this] { update_ports_list(); }, group);
     set_up_picker(port_picker, PORT_PICKER_CHARS);
+    port_label->setBuddy(port_picker);
     _port_picker = port_picker;
-    grid->addWidget(elastic_padded(group, _port_picker, margins(15, 15), CONTROL_PADDING_FLOOR_PX), 0, 1,
-                    Qt::AlignLeft);
+    // Label and picker share a cell, so that they stay siblings and together
+    // when the row wraps.
+    QWidget* port_cell = elastic_padded_row(group, {{port_label, margins(15, 9)}, {_port_picker, margins(15, 15)}},
+                                            CONTROL_PADDING_FLOOR_PX);
+    std::vector<RowCell> cells{{port_cell, Qt::AlignLeft}};
     update_ports_list();
-    _build_control_buttons(*grid);
+    _build_control_buttons(group, cells);
+    _control_row = new WrappingRow(group, std::move(cells), 1);
     _control_cell = padded(_main_frame, group, margins(10, 10));
     _main_grid->addWidget(_control_cell, 0, 0, 1, 2);
 }
 
-void ConfigWindow::_build_control_buttons(QGridLayout& grid) {
-    QWidget* group = grid.parentWidget();
+void ConfigWindow::_build_control_buttons(QWidget* group, std::vector<RowCell>& cells) {
     _start_stop_button = make_action_button(group, START_TEXT);
+    _show_start_stop(false);
     connect_keeping_focus(_start_stop_button, this, [this] { run_control(!_running); });
-    grid.addWidget(elastic_padded(group, _start_stop_button, margins(15, 15), CONTROL_PADDING_FLOOR_PX), 0, 2,
-                   Qt::AlignLeft);
+    cells.push_back(
+        {elastic_padded(group, _start_stop_button, margins(15, 15), CONTROL_PADDING_FLOOR_PX), Qt::AlignLeft});
 
     _status_label = make_label(group, QString(), FontRole::STATUS);
     _status_label->setObjectName(QStringLiteral("statusLabel"));
@@ -151,21 +151,21 @@ void ConfigWindow::_build_control_buttons(QGridLayout& grid) {
     const int status_text_px = _status_label->sizeHint().width();
     const int status_slack_px = std::max(0, characters_width(_status_label->font(), STATUS_CHARS) - status_text_px);
     _status_label->setMinimumWidth(status_text_px);
-    grid.addWidget(
-        elastic_padded(group, _status_label, QMargins(15, 15, 20 + status_slack_px, 15), CONTROL_PADDING_FLOOR_PX), 0,
-        3, Qt::AlignLeft);
+    cells.push_back(
+        {elastic_padded(group, _status_label, QMargins(15, 15, 20 + status_slack_px, 15), CONTROL_PADDING_FLOOR_PX),
+         Qt::AlignLeft, true});
 
     _read_button = make_action_button(group, "\xE2\xAC\x87  READ");
+    _read_button->setAccessibleName(QString::fromUtf8(READ_NAME));
     _read_button->setEnabled(false);
     connect_keeping_focus(_read_button, this, [this] { on_read_config(); });
-    grid.addWidget(elastic_padded(group, _read_button, margins(15, 15), CONTROL_PADDING_FLOOR_PX), 0, 4,
-                   Qt::AlignRight);
+    cells.push_back({elastic_padded(group, _read_button, margins(15, 15), CONTROL_PADDING_FLOOR_PX), Qt::AlignRight});
 
     _write_button = make_action_button(group, "\xE2\xAC\x86  WRITE");
+    _write_button->setAccessibleName(QString::fromUtf8(WRITE_NAME));
     _write_button->setEnabled(false);
     connect_keeping_focus(_write_button, this, [this] { on_write_config(); });
-    grid.addWidget(elastic_padded(group, _write_button, margins(15, 15), CONTROL_PADDING_FLOOR_PX), 0, 5,
-                   Qt::AlignRight);
+    cells.push_back({elastic_padded(group, _write_button, margins(15, 15), CONTROL_PADDING_FLOOR_PX), Qt::AlignRight});
     even_button_heights({_start_stop_button, _read_button, _write_button});
 }
 
@@ -197,10 +197,10 @@ void ConfigWindow::_build_pickers(QGridLayout& grid) {
         const PickerDefinition& definition = picker_definitions()[i];
         const int vertical = i + 1 == PICKER_COUNT ? 15 : 9;
         const int row = static_cast<int>(i);
-        grid.addWidget(padded(frame, make_label(frame, QString::fromStdString(definition.label), FontRole::LABEL),
-                              margins(15, vertical)),
-                       row, 0, Qt::AlignLeft);
+        QLabel* label = make_label(frame, QString::fromStdString(definition.label), FontRole::LABEL);
+        grid.addLayout(padded_item(label, margins(15, vertical)), row, 0, Qt::AlignLeft);
         QComboBox* picker = make_picker(frame, SETTINGS_PICKER_CHARS);
+        label->setBuddy(picker);
         for (const std::string& choice : definition.choices) {
             picker->addItem(QString::fromStdString(choice));
         }
@@ -210,7 +210,7 @@ void ConfigWindow::_build_pickers(QGridLayout& grid) {
         // Every write of the value, also one that keeps it, runs the hooks.
         connect(picker, &QComboBox::currentIndexChanged, this, [this, i] { _on_picker_value_written(i); });
         connect(picker, &QComboBox::activated, this, [this, i] { _on_picker_value_written(i); });
-        grid.addWidget(padded(frame, picker, margins(15, vertical)), row, 1, Qt::AlignLeft);
+        grid.addLayout(padded_item(picker, margins(15, vertical)), row, 1, Qt::AlignLeft);
     }
 }
 
@@ -247,10 +247,14 @@ void ConfigWindow::_build_curve_editor() {
     _main_grid->addWidget(_curve->frame(), 1, 1);
     _curve->set_enabled(false);
     connect(_curve->fig, &QCustomPlot::mouseRelease, this, [this] { _on_curve_release(); });
+    connect(_curve, &CurveFrame::points_edited, this, [this] { _on_curve_release(); });
+    // Disabled now, so the window's watch of the Tab controls would miss it.
+    mark_keyboard_focus_of(*_curve->fig);
 }
 
 void ConfigWindow::_build_log_pane() {
     _log_frame = new LoggingHandlerFrame(_main_frame);
+    _log_frame->text_view()->setAccessibleName(QString::fromUtf8(LOG_NAME));
     _log_cell = padded(_main_frame, _log_frame, QMargins(10, 10, 10, 0));
     _main_grid->addWidget(_log_cell, 2, 0, 1, 2);
 }

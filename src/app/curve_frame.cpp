@@ -10,6 +10,8 @@
 
 #include "app/app_config.hpp"
 #include "app/curve_plot_style.hpp"
+#include "app/label_placement.hpp"
+#include "app/window_texts.hpp"
 
 namespace halvex::app {
 
@@ -25,6 +27,11 @@ constexpr double ANNOTATION_BELOW_PT = 20;
 // Points this close to the top get their text below them.
 constexpr double ANNOTATION_FLIP_MARGIN = 10;
 constexpr const char* CURVE_LAYER = "curve";
+// The ring around the point the keys move.
+constexpr double KEYBOARD_MARK_PT = 17;
+constexpr double KEYBOARD_MARK_LINE_PT = 1.5;
+// Room between a point's ring and its text.
+constexpr double ANNOTATION_GAP_PX = 3;
 // Air left beside a title that has to be broken into lines.
 constexpr int TITLE_SIDE_MARGIN_PX = 16;
 
@@ -62,6 +69,11 @@ CurveFrame::CurveFrame(QWidget* master_frame)
     connect(fig, &QCustomPlot::mousePress, this, &CurveFrame::on_pick);
     connect(fig, &QCustomPlot::mouseMove, this, &CurveFrame::on_move);
     connect(fig, &QCustomPlot::mouseDoubleClick, this, &CurveFrame::on_double_press);
+    // The texts' places depend on the axes' size, known once laid out.
+    connect(fig, &QCustomPlot::afterLayout, this, &CurveFrame::_place_annotations);
+    fig->installEventFilter(this);
+    fig->setFocusPolicy(Qt::StrongFocus);
+    fig->setAccessibleName(QString::fromUtf8(CURVE_NAME));
 
     _build_axes();
     _build_curves();
@@ -76,10 +88,12 @@ void CurveFrame::_build_axes() {
 // The pickable markers come first so that the line's circles cover them.
 // Line, markers and annotations have a buffered layer of their own, so that a
 // drag step redraws them alone and not the axes, ticks and title. It lies on
-// top of everything: the plot then keeps two buffers instead of three, and
-// each repaint composes one full-size buffer less. Only the axes' border
-// lines are affected, which a curve lying on them now covers.
+// top of everything, and the overlay layer beneath it (on which nothing is
+// drawn) is made logical: the plot then keeps two buffers instead of three
+// (each as large as the plot), and each repaint composes two. Only the axes'
+// border lines are affected, which a curve lying on them now covers.
 void CurveFrame::_build_curves() {
+    fig->layer(QStringLiteral("overlay"))->setMode(QCPLayer::lmLogical);
     fig->addLayer(QString::fromLatin1(CURVE_LAYER), fig->layer(QStringLiteral("overlay")), QCustomPlot::limAbove);
     fig->layer(QString::fromLatin1(CURVE_LAYER))->setMode(QCPLayer::lmBuffered);
     fig->setCurrentLayer(QString::fromLatin1(CURVE_LAYER));
@@ -87,6 +101,12 @@ void CurveFrame::_build_curves() {
     _markers->setLineStyle(QCPCurve::lsNone);
     _line = new QCPCurve(fig->xAxis, fig->yAxis);
     _line->setLineStyle(QCPCurve::lsLine);
+    _keyboard_mark = new QCPCurve(fig->xAxis, fig->yAxis);
+    _keyboard_mark->setLineStyle(QCPCurve::lsNone);
+    _keyboard_mark->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCircle,
+                                                    QPen(QColor(PLOT_TEXT_COLOR), points_to_px(KEYBOARD_MARK_LINE_PT)),
+                                                    Qt::NoBrush, points_to_px(KEYBOARD_MARK_PT)));
+    _keyboard_mark->setVisible(false);
     _apply_opacity();
 }
 
@@ -111,30 +131,75 @@ void CurveFrame::rewrite_plot() {
     }
     _line->setData(voltages, powers);
     _markers->setData(voltages, powers);
+    _keyboard_point = std::min(_keyboard_point, points.empty() ? 0 : points.size() - 1);
+    if (!points.empty()) {
+        const CurvePoint& marked = points[_keyboard_point];
+        _keyboard_mark->setData({marked.voltage}, {marked.power});
+    }
     while (_annotations.size() < points.size()) {
         _add_annotation();
     }
     for (std::size_t i = 0; i < _annotations.size(); ++i) {
         QCPItemText* text = _annotations[i].text;
-        if (i >= points.size()) {
-            text->setVisible(false);
-            continue;
+        text->setVisible(i < points.size());
+        if (i < points.size()) {
+            _annotations[i].anchor->position->setCoords(points[i].voltage, points[i].power);
+            text->setText(point_text(points[i]));
         }
-        const CurvePoint& point = points[i];
-        _annotations[i].anchor->position->setCoords(point.voltage, point.power);
-        text->setVisible(true);
-        text->setText(point_text(point));
-        const Qt::Alignment horizontal = point.voltage != 0.0 ? Qt::AlignRight : Qt::AlignLeft;
-        text->setPositionAlignment(horizontal | Qt::AlignBottom);
-        // Offsets in points, upwards positive; the text's baseline sits at
-        // the offset position, so its descent hangs below it.
-        const double offset_pt =
-            point.power < AXIS_Y_MAX - ANNOTATION_FLIP_MARGIN ? ANNOTATION_ABOVE_PT : -ANNOTATION_BELOW_PT;
-        const double descent_px = QFontMetricsF(text->font()).descent();
-        text->position->setCoords(0.0, -points_to_px(offset_pt) + descent_px);
     }
+    _place_annotations();
+    fig->setAccessibleDescription(QString::fromStdString(curve_description(points)));
     _apply_opacity();
     _request_curve_redraw();
+}
+
+namespace {
+
+// Where the text of a point goes when nothing is in its way: 15 points
+// above it, or 20 below it near the top, its baseline there; ending at the
+// point, or starting there for a point at 0 V.
+QRectF usual_text_place(const CurvePoint& point, QPointF centre, QSizeF size, double descent_px) {
+    const double offset_pt =
+        point.power < AXIS_Y_MAX - ANNOTATION_FLIP_MARGIN ? ANNOTATION_ABOVE_PT : -ANNOTATION_BELOW_PT;
+    const double bottom = centre.y() - points_to_px(offset_pt) + descent_px;
+    const double left = point.voltage != 0.0 ? centre.x() - size.width() : centre.x();
+    return {left, bottom - size.height(), size.width(), size.height()};
+}
+
+}  // namespace
+
+// Each text as the item draws it: its box's top left corner at an offset in
+// pixels from its point.
+void CurveFrame::_place_annotations() {
+    // Beside the axes best above and to the right: the tick labels are below
+    // and to the left.
+    const QRectF axes(fig->axisRect()->rect());
+    const QRectF plot(fig->rect());
+    const QRectF clear_of_ticks(QPointF(axes.left(), plot.top()), QPointF(plot.right(), axes.bottom()));
+    CurveGeometry geometry{
+        {}, points_to_px(KEYBOARD_MARK_PT) / 2, points_to_px(LINE_WIDTH_PT) / 2 + 1, plot, axes, clear_of_ticks};
+    for (const CurvePoint& point : points) {
+        geometry.points_px.emplace_back(fig->xAxis->coordToPixel(point.voltage), fig->yAxis->coordToPixel(point.power));
+    }
+    std::vector<std::vector<QRectF>> candidates;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const QCPItemText* text = _annotations[i].text;
+        const QFontMetrics metrics(text->font());
+        // Measured as the item measures it for drawing.
+        const int flags = static_cast<int>(Qt::TextDontClip | text->textAlignment());
+        const QSizeF size = metrics.boundingRect(0, 0, 0, 0, flags, text->text()).size();
+        const QPointF centre = geometry.points_px[i];
+        candidates.push_back(label_candidates(centre, size,
+                                              usual_text_place(points[i], centre, size, metrics.descent()),
+                                              geometry.marker_radius_px + ANNOTATION_GAP_PX));
+    }
+    const std::vector<QRectF> places = place_labels(candidates, geometry);
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        QCPItemText* text = _annotations[i].text;
+        text->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
+        const QPointF offset = places[i].topLeft() - geometry.points_px[i];
+        text->position->setCoords(offset.x(), offset.y());
+    }
 }
 
 // Redraws the curve layer once the current events are handled, however many
@@ -166,6 +231,12 @@ void CurveFrame::_apply_opacity() {
 
 void CurveFrame::set_enabled(bool enabled) {
     _enabled = enabled;
+    // Tab reaches the plot only while its points can be moved.
+    fig->setFocusPolicy(enabled ? Qt::StrongFocus : Qt::NoFocus);
+    if (!enabled && fig->hasFocus()) {
+        focusNextChild();
+    }
+    _show_keyboard_mark();
     fig->axisRect()->setBackground(QColor(enabled ? PLOT_BG_COLOR : PLOT_DISABLED_BG_COLOR));
     _apply_opacity();
     fig->replot(QCustomPlot::rpQueuedReplot);
@@ -194,6 +265,8 @@ void CurveFrame::on_pick(QMouseEvent* event) {
     }
     if (const auto picked = _picked_point(event->position())) {
         selected_point_id = picked;
+        _keyboard_point = *picked;
+        rewrite_plot();
     }
 }
 

@@ -1,5 +1,5 @@
 // The characteristic curve editor: a plot of fan power against sensor input
-// voltage whose points the user drags with the mouse.
+// voltage whose points the user drags with the mouse or moves with keys.
 #pragma once
 
 #include <optional>
@@ -10,6 +10,7 @@
 #include "app/curve_points.hpp"
 
 class QCustomPlot;
+class QKeyEvent;
 class QCPCurve;
 class QCPItemText;
 class QCPItemTracer;
@@ -43,6 +44,15 @@ public:
     // A press that arrives as a double-click, when it comes soon after a click.
     void on_double_press(QMouseEvent* event);
 
+    // The point the keys move, marked while the plot has focus; a press on
+    // a point selects it too.
+    [[nodiscard]] std::size_t keyboard_point() const { return _keyboard_point; }
+
+signals:
+    // A key moved a point. (A drag ends with a button release on fig.)
+    void points_edited();
+
+public:
     // The outer frame placed in the window's grid.
     [[nodiscard]] QFrame* frame() { return this; }
     [[nodiscard]] bool is_enabled() const { return _enabled; }
@@ -57,6 +67,8 @@ public:
 protected:
     // A plot narrower than the title breaks it into lines.
     void resizeEvent(QResizeEvent* event) override;
+    // The plot's keys and focus.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Annotation {
@@ -69,6 +81,10 @@ private:
     void _add_annotation();
     void _apply_opacity();
     void _request_curve_redraw();
+    void _place_annotations();
+    void _show_keyboard_mark();
+    [[nodiscard]] bool _on_key(const QKeyEvent& event);
+    void _move_keyboard_point(int voltage_steps, double power_change);
     [[nodiscard]] std::optional<std::size_t> _picked_point(const QPointF& position) const;
 
     CurvePoints points;
@@ -77,6 +93,8 @@ private:
     bool _curve_redraw_pending = false;
     QCPCurve* _markers = nullptr;
     QCPCurve* _line = nullptr;
+    QCPCurve* _keyboard_mark = nullptr;
+    std::size_t _keyboard_point = 0;
     QCPTextElement* _title = nullptr;
     std::vector<Annotation> _annotations;
 };

@@ -62,15 +62,37 @@ double constrained_voltage(const CurvePoints& points, std::size_t index, double 
 }  // namespace
 
 std::optional<CurvePoint> dragged_point(const CurvePoints& points, std::size_t index, double voltage, double power) {
-    if (index >= points.size()) {
+    if (index >= points.size() || !moved_enough(points[index], snapped(voltage, power))) {
         return std::nullopt;
     }
+    return placed_point(points, index, voltage, power);
+}
+
+CurvePoint placed_point(const CurvePoints& points, std::size_t index, double voltage, double power) {
     CurvePoint target = snapped(voltage, power);
-    if (!moved_enough(points[index], target)) {
-        return std::nullopt;
-    }
     target.voltage = constrained_voltage(points, index, target.voltage);
     return target;
+}
+
+double grid_voltage_step(double voltage, int steps) {
+    // A voltage a hair below a grid line (2.55 is 50.9999... steps) counts
+    // as on it.
+    constexpr double ON_GRID = 1e-6;
+    const double position = voltage / AXIS_X_RESOLUTION;
+    const double from = steps > 0 ? std::floor(position + ON_GRID) : std::ceil(position - ON_GRID);
+    return round_to_decimals((from + steps) * AXIS_X_RESOLUTION, 2);
+}
+
+std::string curve_description(const CurvePoints& points) {
+    std::string text;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        if (i > 0) {
+            text += "; ";
+        }
+        text += "Point " + std::to_string(i + 1) + ": " + fixed_decimal_text(points[i].voltage, 2) + " V, " +
+                fixed_decimal_text(points[i].power, 0) + " %";
+    }
+    return text;
 }
 
 }  // namespace halvex::app

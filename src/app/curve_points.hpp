@@ -39,4 +39,16 @@ std::string fixed_decimal_text(double value, int decimals);
 // has not moved far enough from the point to change it.
 std::optional<CurvePoint> dragged_point(const CurvePoints& points, std::size_t index, double voltage, double power);
 
+// The drag's rules without its threshold: where (voltage, power) puts point
+// index, snapped, clamped and kept in order. For keys, which always move.
+CurvePoint placed_point(const CurvePoints& points, std::size_t index, double voltage, double power);
+
+// The grid voltage `steps` grid steps from voltage: one step up from an
+// off-grid 2.51 V is 2.55 V, one step down 2.50 V.
+double grid_voltage_step(double voltage, int steps);
+
+// The points in words, for assistive technology:
+// "Point 1: 0.00 V, 0 %; Point 2: 1.25 V, 0 %; ...".
+std::string curve_description(const CurvePoints& points);
+
 }  // namespace halvex::app

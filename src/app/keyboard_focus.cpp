@@ -79,6 +79,8 @@ void mark_keyboard_focus(QWidget& root) {
     }
 }
 
+void mark_keyboard_focus_of(QWidget& control) { new KeyboardFocusMarker(&control); }
+
 void connect_keeping_focus(QPushButton* button, QObject* context, std::function<void()> command) {
     QObject::connect(button, &QPushButton::clicked, context,
                      [button = QPointer<QPushButton>(button), command = std::move(command)] {

@@ -19,6 +19,8 @@ inline constexpr const char* KEYBOARD_FOCUS_PROPERTY = "keyboard_focus";
 
 // Watches every control under root that can take focus by Tab.
 void mark_keyboard_focus(QWidget& root);
+// Watches one control, also one that takes focus by Tab only at times.
+void mark_keyboard_focus_of(QWidget& control);
 
 // Runs command when button is clicked. If the button had focus, it gets it
 // back afterwards (with its mark, if it had the mark), provided it is still

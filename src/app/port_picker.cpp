@@ -4,6 +4,8 @@
 
 #include <QFontMetrics>
 
+#include "app/config_window.hpp"
+
 namespace halvex::app {
 
 PortPicker::PortPicker(std::function<void()> before_opening, QWidget* parent)
@@ -14,16 +16,52 @@ void PortPicker::showPopup() {
     QComboBox::showPopup();
 }
 
-// The size hint reserves minimumContentsLength() times the width of an 'x';
-// what is left of it is the frame, the padding and the arrow.
-int PortPicker::narrowest_width() const {
+namespace {
+
+constexpr int KIND_ROLE = Qt::UserRole;
+constexpr int CHANNEL_ROLE = Qt::UserRole + 1;
+
+}  // namespace
+
+void PortPicker::add_choice(const PortChoice& choice) {
+    addItem(QString::fromStdString(choice.label));
+    const int index = count() - 1;
+    setItemData(index, QString::fromStdString(choice.kind), KIND_ROLE);
+    setItemData(index, QString::fromStdString(choice.channel), CHANNEL_ROLE);
+}
+
+std::string PortPicker::current_kind() const {
+    const QVariant kind = currentData(KIND_ROLE);
+    return kind.isValid() ? kind.toString().toStdString() : CAN_INTERFACE;
+}
+
+std::string PortPicker::current_channel() const {
+    const QVariant channel = currentData(CHANNEL_ROLE);
+    return channel.isValid() ? channel.toString().toStdString() : channel_of_port_label(currentText().toStdString());
+}
+
+int PortPicker::_longest_choice_px() const {
     const QFontMetrics metrics(font());
     int text_px = 0;
     for (int i = 0; i < count(); ++i) {
         text_px = std::max(text_px, metrics.horizontalAdvance(itemText(i)));
     }
-    const int reserved_px = metrics.horizontalAdvance(QLatin1Char('x')) * minimumContentsLength();
-    return std::min(sizeHint().width(), sizeHint().width() - reserved_px + text_px);
+    return text_px;
+}
+
+// The size hint reserves minimumContentsLength() times the width of an 'x'
+// for the text; what is left of it is the frame, the padding and the arrow.
+int PortPicker::_width_for_text(int text_px) const {
+    const int reserved_px = QFontMetrics(font()).horizontalAdvance(QLatin1Char('x')) * minimumContentsLength();
+    return QComboBox::sizeHint().width() - reserved_px + text_px;
+}
+
+int PortPicker::narrowest_width() const { return _width_for_text(_longest_choice_px()); }
+
+QSize PortPicker::sizeHint() const {
+    QSize hint = QComboBox::sizeHint();
+    hint.setWidth(std::max(hint.width(), narrowest_width()));
+    return hint;
 }
 
 }  // namespace halvex::app

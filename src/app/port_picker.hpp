@@ -3,8 +3,11 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include <QComboBox>
+
+#include "app/port_choices.hpp"
 
 namespace halvex::app {
 
@@ -13,11 +16,24 @@ public:
     PortPicker(std::function<void()> before_opening, QWidget* parent);
 
     void showPopup() override;
+    // Wide enough for the longest choice, and for the given number of
+    // characters when that is more.
+    [[nodiscard]] QSize sizeHint() const override;
+
+    // Adds the choice's label, keeping its adapter kind and channel beside it.
+    void add_choice(const PortChoice& choice);
+    // The adapter kind and channel of the shown choice; for a label typed in
+    // or set without them, the serial port named before the separator.
+    [[nodiscard]] std::string current_kind() const;
+    [[nodiscard]] std::string current_channel() const;
 
     // The narrowest width at which the longest choice still shows whole.
     [[nodiscard]] int narrowest_width() const;
 
 private:
+    [[nodiscard]] int _longest_choice_px() const;
+    [[nodiscard]] int _width_for_text(int text_px) const;
+
     std::function<void()> _before_opening;
 };
 

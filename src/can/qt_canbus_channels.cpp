@@ -1,9 +1,40 @@
+#include "can/qt_canbus_channels.hpp"
+
+#include <memory>
+
 #include <QCanBus>
+#include <QCanBusDevice>
 #include <QCanBusDeviceInfo>
+#include <QTcpSocket>
+#include <QThread>
+#include <QUrl>
 
 #include "can/adapter_drivers.hpp"
 
 namespace halvex::can {
+
+namespace {
+
+// How long a virtualcan server on this machine may take to accept.
+constexpr std::chrono::milliseconds VIRTUALCAN_ANSWER_BOUND{300};
+
+// A plugin refuses to make a device when the driver library it needs is
+// missing; making one opens nothing.
+bool device_can_be_made(const BusChannelInfo& info) {
+    QString error;
+    const std::unique_ptr<QCanBusDevice> device(QCanBus::instance()->createDevice(
+        QString::fromStdString(info.kind), QString::fromStdString(info.channel), &error));
+    return device != nullptr;
+}
+
+bool present(const BusChannelInfo& info) {
+    if (!device_can_be_made(info)) {
+        return false;
+    }
+    return info.kind != "virtualcan" || virtualcan_server_answers(info.channel, VIRTUALCAN_ANSWER_BOUND);
+}
+
+}  // namespace
 
 BusChannelListing list_bus_channels() {
     BusChannelListing listing;
@@ -18,6 +49,29 @@ BusChannelListing list_bus_channels() {
                 {plugin.toStdString(), device.name().toStdString(), device.description().toStdString()});
         }
     }
+    return listing;
+}
+
+// The socket needs a thread with an event dispatcher, which the caller's
+// thread (a worker of the standard library, say) may lack.
+bool virtualcan_server_answers(const std::string& channel, std::chrono::milliseconds bound) {
+    bool answered = false;
+    const std::unique_ptr<QThread> prober(QThread::create([&] {
+        const QUrl url(QString::fromStdString(channel));
+        const QString host = url.host().isEmpty() ? QStringLiteral("127.0.0.1") : url.host();
+        QTcpSocket socket;
+        socket.connectToHost(host, static_cast<quint16>(url.port(VIRTUALCAN_DEFAULT_PORT)));
+        answered = socket.waitForConnected(static_cast<int>(bound.count()));
+        socket.abort();
+    }));
+    prober->start();
+    prober->wait();
+    return answered;
+}
+
+BusChannelListing list_present_bus_channels() {
+    BusChannelListing listing = list_bus_channels();
+    std::erase_if(listing.channels, [](const BusChannelInfo& info) { return !present(info); });
     return listing;
 }
 

@@ -1,3 +1,8 @@
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+
 #include <QFontMetricsF>
 #include <QTest>
 
@@ -6,6 +11,7 @@
 #include <qcustomplot.h>
 
 #include "app/app_config.hpp"
+#include "curve_clearance.hpp"
 #include "plot_mouse.hpp"
 
 namespace halvex::app {
@@ -164,27 +170,89 @@ TEST_F(CurveFrameTest, DisablingFadesPointsAndDarkensTheAxes) {
     EXPECT_EQ(curve.fig->axisRect()->backgroundBrush().color(), QColor(PLOT_BG_COLOR));
 }
 
-TEST_F(CurveFrameTest, AnnotationsTextAlignmentAndOffset) {
-    curve.set_points({{0.0, 95.0}, {1.25, 25.0}, {2.5, 90.0}, {3.75, 89.0}, {5.0, 0.0}});
-    const double descent = QFontMetricsF(curve.annotation(0)->font()).descent();
-    const double point_px = 100.0 / 72.0;
-    struct Case {
-        std::size_t index;
-        const char* text;
-        Qt::Alignment horizontal;
-        double offset_pt;  // upwards
+// Where the text of a point goes when nothing is in its way: its box ends at
+// the point (starts there at 0 V), its baseline 15 points above the point, or
+// 20 points below it from a power of 90 up.
+struct UsualPlaceCase {
+    CurvePoints curve;
+    std::size_t index;
+    const char* text;
+    bool starts_at_point;
+    double offset_pt;  // upwards
+};
+
+TEST_F(CurveFrameTest, ATextWhoseUsualPlaceIsFreeStaysThere) {
+    const UsualPlaceCase cases[] = {
+        {{{0.0, 0.0}, {1.25, 25.0}, {2.5, 25.0}, {3.75, 25.0}, {5.0, 25.0}}, 1, "(1.25, 25)", false, 15},
+        {{{0.0, 95.0}, {1.25, 95.0}, {2.5, 95.0}, {3.75, 95.0}, {5.0, 95.0}}, 0, "(0.00, 95)", true, -20},
+        {{{0.0, 90.0}, {1.25, 90.0}, {2.5, 90.0}, {3.75, 90.0}, {5.0, 90.0}}, 2, "(2.50, 90)", false, -20},
+        {{{0.0, 89.0}, {1.25, 89.0}, {2.5, 89.0}, {3.75, 89.0}, {5.0, 89.0}}, 3, "(3.75, 89)", false, 15},
     };
-    const Case cases[] = {{0, "(0.00, 95)", Qt::AlignLeft, -20},
-                          {1, "(1.25, 25)", Qt::AlignRight, 15},
-                          {2, "(2.50, 90)", Qt::AlignRight, -20},
-                          {3, "(3.75, 89)", Qt::AlignRight, 15}};
-    for (const Case& c : cases) {
+    for (const UsualPlaceCase& c : cases) {
+        curve.set_points(c.curve);
         const QCPItemText* text = curve.annotation(c.index);
         EXPECT_EQ(text->text(), c.text);
-        EXPECT_EQ(text->positionAlignment() & Qt::AlignHorizontal_Mask, c.horizontal) << c.text;
-        EXPECT_NEAR(text->position->coords().y(), -c.offset_pt * point_px + descent, 1e-9) << c.text;
-        EXPECT_EQ(text->position->parentAnchor()->pixelPosition(),
-                  pixel_of(curve, curve.get_points()[c.index].voltage, curve.get_points()[c.index].power));
+        const QFontMetricsF metrics(text->font());
+        const QPointF point = pixel_of(curve, c.curve[c.index].voltage, c.curve[c.index].power);
+        const QPointF box_corner =
+            c.starts_at_point ? text->bottomLeft->pixelPosition() : text->bottomRight->pixelPosition();
+        EXPECT_NEAR(box_corner.x(), point.x(), 1.0) << c.text;
+        EXPECT_NEAR(box_corner.y() - metrics.descent(), point.y() - c.offset_pt * 100.0 / 72.0, 1.0) << c.text;
+    }
+}
+
+QRectF text_box(const QCPItemText& text) {
+    return QRectF(text.topLeft->pixelPosition(), text.bottomRight->pixelPosition());
+}
+
+void expect_texts_clear(CurveFrame& curve, const std::string& name) {
+    const QRectF plot = curve.fig->rect();
+    std::vector<QPointF> centres;
+    for (const CurvePoint& p : curve.get_points()) {
+        centres.push_back(pixel_of(curve, p.voltage, p.power));
+    }
+    for (std::size_t i = 0; i < centres.size(); ++i) {
+        const QRectF box = text_box(*curve.annotation(i));
+        SCOPED_TRACE(name + " " + curve.annotation(i)->text().toStdString());
+        EXPECT_TRUE(plot.contains(box)) << "crosses the plot's edge";
+        for (std::size_t j = 0; j < centres.size(); ++j) {
+            EXPECT_FALSE(box.contains(centres[j])) << "covers point " << j;
+            EXPECT_GT(test::box_to_segment(box, centres[j], centres[j]), test::CIRCLE_RADIUS_PX)
+                << "touches circle " << j;
+            if (j + 1 < centres.size()) {
+                EXPECT_GT(test::box_to_segment(box, centres[j], centres[j + 1]), test::LINE_HALF_WIDTH_PX)
+                    << "touches segment " << j;
+            }
+            if (j != i) {
+                EXPECT_FALSE(box.intersects(text_box(*curve.annotation(j)))) << "overlaps text " << j;
+            }
+        }
+    }
+}
+
+struct CrowdedCase {
+    const char* name;
+    CurvePoints points;
+};
+
+TEST_F(CurveFrameTest, TextsNeverCoverEachOtherTheCurveOrTheAxesEdge) {
+    const CrowdedCase cases[] = {
+        {"flat at zero", initial_curve_points()},
+        {"rising to the corner", {{0.0, 0.0}, {1.25, 25.0}, {2.5, 50.0}, {3.75, 75.0}, {5.0, 100.0}}},
+        {"full power", {{0.0, 100.0}, {1.25, 100.0}, {2.5, 100.0}, {3.75, 100.0}, {5.0, 100.0}}},
+        {"zigzag", {{0.0, 0.0}, {1.25, 100.0}, {2.5, 0.0}, {3.75, 100.0}, {5.0, 0.0}}},
+        {"steep start", {{0.0, 0.0}, {0.5, 100.0}, {2.5, 60.0}, {4.5, 95.0}, {5.0, 100.0}}},
+        {"bunched", {{0.0, 20.0}, {0.6, 30.0}, {1.2, 40.0}, {4.0, 90.0}, {5.0, 90.0}}},
+    };
+    for (const QSize size : {QSize(600, 600), QSize(380, 330), QSize(900, 420)}) {
+        curve.resize(size);
+        QTest::qWait(20);
+        curve.fig->replot();
+        for (const CrowdedCase& c : cases) {
+            curve.set_points(c.points);
+            expect_texts_clear(curve, std::string(c.name) + " at " + std::to_string(size.width()) + "x" +
+                                          std::to_string(size.height()));
+        }
     }
 }
 

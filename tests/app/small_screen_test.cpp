@@ -1,7 +1,9 @@
 // The window on the screens of field laptops: opened by the layout probe on
 // an offscreen screen of the given size and scale, every picker, button and
 // label keeps at least its preferred height and shows its text whole inside
-// the window, and the plot's title fits.
+// the window, the plot's title fits, and no point text covers another, the
+// curve or the plot's edge. The Control row wraps only on a window narrower
+// than 1280 px.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -11,7 +13,12 @@
 
 #include <unistd.h>
 
+#include <QPointF>
+#include <QRectF>
+
 #include <gtest/gtest.h>
+
+#include "curve_clearance.hpp"
 
 namespace {
 
@@ -23,6 +30,8 @@ struct Screen {
     // What the window opens at, in logical pixels.
     int window_width;
     int window_height;
+    // Whether every control has room at its preferred height.
+    bool tall_enough = true;
 };
 
 struct Control {
@@ -37,6 +46,10 @@ struct Report {
     std::vector<Control> controls;
     bool has_title = false;
     int title_x = 0, title_y = 0, title_width = 0, title_height = 0, needed_width = 0, needed_height = 0;
+    QRectF plot;
+    std::vector<QPointF> curve_points;
+    std::vector<QRectF> point_texts;
+    int port_picker_y = 0, start_y = 0, write_y = 0;
 };
 
 std::filesystem::path write_screen_config(const Screen& screen) {
@@ -63,6 +76,16 @@ Report parse(std::istream& lines) {
             std::getline(fields >> std::ws, c.text);
             c.text_fits = fits == 1;
             report.controls.push_back(c);
+        } else if (tag == "plot" || tag == "pointtext") {
+            double x = 0, y = 0, w = 0, h = 0;
+            fields >> x >> y >> w >> h;
+            (tag == "plot" ? report.plot : report.point_texts.emplace_back()) = QRectF(x, y, w, h);
+        } else if (tag == "curvepoint") {
+            double x = 0, y = 0;
+            fields >> x >> y;
+            report.curve_points.emplace_back(x, y);
+        } else if (tag == "controlrow") {
+            fields >> report.port_picker_y >> report.start_y >> report.write_y;
         } else if (tag == "title") {
             report.has_title = true;
             fields >> report.title_x >> report.title_y >> report.title_width >> report.title_height >>
@@ -94,6 +117,9 @@ class SmallScreen : public ::testing::TestWithParam<Screen> {};
 
 TEST_P(SmallScreen, EveryControlKeepsItsHeightAndShowsWholeInsideTheWindow) {
     const Screen& screen = GetParam();
+    if (!screen.tall_enough) {
+        GTEST_SKIP() << "the eight pickers alone need more height than the window has";
+    }
     const Report report = open_window_on(screen);
     ASSERT_EQ(report.window_width, screen.window_width);
     ASSERT_EQ(report.window_height, screen.window_height);
@@ -118,11 +144,51 @@ TEST_P(SmallScreen, EveryControlKeepsItsHeightAndShowsWholeInsideTheWindow) {
     EXPECT_LE(report.title_x + report.title_width, report.window_width);
 }
 
+TEST_P(SmallScreen, PointTextsKeepClearOfEachOtherTheCurveAndThePlotsEdge) {
+    const Report report = open_window_on(GetParam());
+    const std::vector<QPointF>& centres = report.curve_points;
+    ASSERT_EQ(centres.size(), 5U);
+    ASSERT_EQ(report.point_texts.size(), centres.size());
+    for (std::size_t i = 0; i < report.point_texts.size(); ++i) {
+        SCOPED_TRACE("text of point " + std::to_string(i + 1));
+        const QRectF& box = report.point_texts[i];
+        EXPECT_TRUE(report.plot.contains(box));
+        for (std::size_t j = 0; j < centres.size(); ++j) {
+            EXPECT_GT(halvex::app::test::box_to_segment(box, centres[j], centres[j]),
+                      halvex::app::test::CIRCLE_RADIUS_PX)
+                << "circle " << j;
+            if (j + 1 < centres.size()) {
+                EXPECT_GT(halvex::app::test::box_to_segment(box, centres[j], centres[j + 1]),
+                          halvex::app::test::LINE_HALF_WIDTH_PX)
+                    << "segment " << j;
+            }
+            if (j != i) {
+                EXPECT_FALSE(box.intersects(report.point_texts[j])) << "text " << j;
+            }
+        }
+    }
+}
+
+// A window of 1280 px and more keeps the Control row on one line; a
+// narrower one may wrap it, with the port's label and picker on the first.
+TEST_P(SmallScreen, TheControlRowWrapsOnlyBelowFullWidth) {
+    const Screen& screen = GetParam();
+    const Report report = open_window_on(screen);
+    EXPECT_EQ(report.start_y, report.write_y);
+    if (report.window_width >= 1280) {
+        EXPECT_EQ(report.port_picker_y, report.start_y);
+    } else {
+        EXPECT_LE(report.port_picker_y, report.start_y);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(FieldLaptops, SmallScreen,
                          ::testing::Values(Screen{"1366x768", 1366, 768, 1.0, 1161, 652},
                                            Screen{"1280x720", 1280, 720, 1.0, 1088, 612},
                                            Screen{"1920x1080_at_150", 1920, 1080, 1.5, 1088, 612},
-                                           Screen{"1920x1080", 1920, 1080, 1.0, 1280, 900}),
+                                           Screen{"1920x1080", 1920, 1080, 1.0, 1280, 900},
+                                           Screen{"1024x768", 1024, 768, 1.0, 870, 652},
+                                           Screen{"1024x600", 1024, 600, 1.0, 870, 510, false}),
                          [](const ::testing::TestParamInfo<Screen>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -29,7 +29,8 @@ inline void choose_by_keys(QComboBox& picker, const QString& text) {
 class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        window = std::make_unique<ConfigWindow>([this] { return ports; });
+        window = std::make_unique<ConfigWindow>([this] { return ports; }, open_access_point,
+                                                [this] { return bus_channels; });
         window->window()->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window->window()));
     }
@@ -37,6 +38,7 @@ protected:
     static void choose(QComboBox& picker, const QString& text) { choose_by_keys(picker, text); }
 
     std::vector<PortInfo> ports;
+    std::vector<can::BusChannelInfo> bus_channels;
     std::unique_ptr<ConfigWindow> window;
 };
 

@@ -4,6 +4,10 @@
 //   window <width> <height>
 //   control <kind> <x> <y> <width> <height> <hint width> <hint height> <text fits: 0/1> <text>
 //   title <x> <y> <width> <height> <height the wrapped text needs>
+//   plot <x> <y> <width> <height>
+//   curvepoint <x> <y>                     (each point's centre, in order)
+//   pointtext <x> <y> <width> <height>     (each point's text box)
+//   controlrow <centre y of the port picker> <of START/STOP> <of WRITE>
 #include <cstdio>
 
 #include <QApplication>
@@ -67,6 +71,26 @@ void print_title(const QWidget& root, const QCustomPlot& plot) {
                 needed.height());
 }
 
+// The curve and its point texts as drawn, in the window's pixels.
+void print_curve(const QWidget& root, const app::CurveFrame& curve) {
+    const QCustomPlot& plot = *curve.fig;
+    const QPoint origin = plot.mapTo(&root, QPoint(0, 0));
+    std::printf("plot %d %d %d %d\n", origin.x(), origin.y(), plot.width(), plot.height());
+    for (const app::CurvePoint& point : curve.get_points()) {
+        std::printf("curvepoint %.2f %.2f\n", origin.x() + plot.xAxis->coordToPixel(point.voltage),
+                    origin.y() + plot.yAxis->coordToPixel(point.power));
+    }
+    for (std::size_t i = 0; i < curve.get_points().size(); ++i) {
+        const QCPItemText* text = curve.annotation(i);
+        const QPointF top_left = text->topLeft->pixelPosition() + QPointF(origin);
+        const QPointF bottom_right = text->bottomRight->pixelPosition() + QPointF(origin);
+        std::printf("pointtext %.2f %.2f %.2f %.2f\n", top_left.x(), top_left.y(), bottom_right.x() - top_left.x(),
+                    bottom_right.y() - top_left.y());
+    }
+}
+
+int centre_y(const QWidget& root, const QWidget& widget) { return widget.mapTo(&root, widget.rect().center()).y(); }
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -95,6 +119,9 @@ int main(int argc, char** argv) {
         }
     }
     print_title(root, *window.curve_frame()->fig);
+    print_curve(root, *window.curve_frame());
+    std::printf("controlrow %d %d %d\n", centre_y(root, *window.port_picker()),
+                centre_y(root, *window.start_stop_button()), centre_y(root, *window.write_button()));
     std::fflush(stdout);
     return 0;
 }

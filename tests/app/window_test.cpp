@@ -1,4 +1,5 @@
 #include <chrono>
+#include <stdexcept>
 #include <string>
 
 #include <QDate>
@@ -107,6 +108,68 @@ TEST_F(WindowTest, PortListFiltersLabelsAndPrefersTheLastCanAdapter) {
         EXPECT_EQ(items_of(*window->port_picker()), c.labels) << c.name;
         EXPECT_EQ(window->port_picker()->currentIndex(), c.selected) << c.name;
     }
+}
+
+// The bus channels follow the serial ports, named by kind and channel, and
+// never take the preselection from a serial port; "N/A" only when there is
+// nothing at all.
+TEST_F(WindowTest, PortListOffersTheBusChannelsAfterTheSerialPorts) {
+    struct Case {
+        const char* name;
+        std::vector<PortInfo> ports;
+        std::vector<can::BusChannelInfo> channels;
+        QStringList labels;
+        int selected;
+    };
+    const can::BusChannelInfo socketcan{"socketcan", "can0", ""};
+    const can::BusChannelInfo virtualcan{"virtualcan", "can1", "Qt Virtual CAN bus"};
+    const Case cases[] = {
+        {"serial ports first",
+         {{"COM3", "USB Serial Device (COM3)"}, {"COM7", "USB-CAN adapter (COM7)"}},
+         {socketcan, virtualcan},
+         {"COM3  |  USB Serial Device ", "COM7  |  USB-CAN adapter ", "socketcan can0",
+          "virtualcan can1  |  Qt Virtual CAN bus"},
+         1},
+        {"a channel's CAN takes nothing from the first port",
+         {{"COM5", "Modem"}},
+         {{"peakcan", "usb0", "PCAN-USB"}},
+         {"COM5  |  Modem", "peakcan usb0  |  PCAN-USB"},
+         0},
+        {"no serial port", {}, {socketcan}, {"socketcan can0"}, 0},
+        {"nothing", {}, {}, {"N/A"}, 0},
+    };
+    for (const Case& c : cases) {
+        ports = c.ports;
+        bus_channels = c.channels;
+        window->update_ports_list();
+        EXPECT_EQ(items_of(*window->port_picker()), c.labels) << c.name;
+        EXPECT_EQ(window->port_picker()->currentIndex(), c.selected) << c.name;
+    }
+}
+
+// START opens the chosen entry's adapter kind and channel, as halvexctl's
+// --interface and --channel do.
+TEST_F(WindowTest, StartOpensTheKindAndChannelOfTheChosenEntry) {
+    std::vector<std::pair<std::string, std::string>> opened;
+    window.reset();
+    ports = {{"/dev/ttyACM0", "USB-CAN adapter (ttyACM0)"}};
+    bus_channels = {{"virtualcan", "tcp://127.0.0.1:1/can0", "Qt Virtual CAN bus"}};
+    window = std::make_unique<ConfigWindow>(
+        [this] { return ports; },
+        [&](const std::string& kind, const std::string& channel) -> std::shared_ptr<protocol::TestPointCan> {
+            opened.emplace_back(kind, channel);
+            throw std::runtime_error("no adapter here");
+        },
+        [this] { return bus_channels; });
+    window->window()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window->window()));
+    window->run_control(true);
+    window->port_picker()->setCurrentIndex(1);
+    window->run_control(true);
+    const std::vector<std::pair<std::string, std::string>> expected{{"slcan", "/dev/ttyACM0"},
+                                                                    {"virtualcan", "tcp://127.0.0.1:1/can0"}};
+    EXPECT_EQ(opened, expected);
+    EXPECT_FALSE(window->is_running());
 }
 
 TEST_F(WindowTest, PressOnThePortPickerRefreshesTheListAndItsChoice) {

@@ -1,10 +1,15 @@
-// The commands run from the keyboard against the simulated controller: each
-// button keeps focus through its command, so that the next key press does
-// not land on a picker and change a setting.
+// The window used from the keyboard alone against the simulated controller:
+// each button keeps focus through its command, so that the next key press
+// does not land on a picker and change a setting; and the curve is edited
+// and written without a mouse.
 #include <QApplication>
 #include <QTest>
 
+#include <qcustomplot.h>
+
+#include "app/curve_frame.hpp"
 #include "app/keyboard_focus.hpp"
+#include "app/window_styles.hpp"
 #include "e2e/rig_fixture.hpp"
 
 namespace halvex::app::test {
@@ -47,6 +52,56 @@ TEST_F(KeyboardCommandTest, EveryCommandLeavesFocusOnItsButton) {
     press_space_on(window->start_stop_button());
     expect_disconnected();
     expect_focus_on(window->start_stop_button());
+}
+
+// Presses Tab until the control has focus, as a user looking at the screen
+// does; false when it never comes.
+bool tab_to(QWidget* target) {
+    for (int presses = 0; presses < 30; ++presses) {
+        if (QApplication::focusWidget() == target) {
+            return true;
+        }
+        QWidget* focused = QApplication::focusWidget();
+        QTest::keyClick(focused != nullptr ? focused : QApplication::activeWindow(), Qt::Key_Tab);
+    }
+    return QApplication::focusWidget() == target;
+}
+
+constexpr std::size_t POINT_3_VOLTAGE_BYTE = 12 + 8;
+constexpr std::size_t POINT_3_POWER_BYTE = 12 + 10;
+
+TEST_F(KeyboardCommandTest, APointMovedByKeysIsWrittenAndStored) {
+    start_rig();
+    open_window();
+    QApplication::setActiveWindow(window->window());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window->window()));
+
+    ASSERT_TRUE(tab_to(window->start_stop_button()));
+    QTest::keyClick(window->start_stop_button(), Qt::Key_Space);
+    ASSERT_TRUE(window->is_running());
+    ASSERT_TRUE(log.contains("Configuration read successfully"));
+
+    // The controller's curve rises through (2.5 V, 50 %).
+    QWidget* plot = window->curve_frame()->fig;
+    ASSERT_TRUE(tab_to(plot));
+    for (const auto& [key, modifiers] : {std::pair{Qt::Key_3, Qt::NoModifier},
+                                         {Qt::Key_Up, Qt::NoModifier},
+                                         {Qt::Key_Up, Qt::NoModifier},
+                                         {Qt::Key_PageUp, Qt::NoModifier},
+                                         {Qt::Key_Right, Qt::ShiftModifier}}) {
+        QTest::keyClick(plot, key, modifiers);
+    }
+    EXPECT_EQ(window->curve_frame()->get_points()[2], (CurvePoint{2.55, 62.0}));
+    EXPECT_EQ(look_of(*window->write_button()), CHANGED_ACTION_BUTTON_LOOK);
+
+    log.mark();
+    ASSERT_TRUE(tab_to(window->write_button()));
+    QTest::keyClick(window->write_button(), Qt::Key_Space);
+    ASSERT_TRUE(wait_until([this] { return log.contains("Configuration written and verified successfully"); }));
+    const sim::SettingsRecord stored = simulator->stored_settings();
+    EXPECT_EQ(stored[POINT_3_VOLTAGE_BYTE] | (stored[POINT_3_VOLTAGE_BYTE + 1] << 8), 2550);
+    EXPECT_EQ(stored[POINT_3_POWER_BYTE], 62);
+    EXPECT_EQ(look_of(*window->write_button()), ACTION_BUTTON_LOOK);
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ void RigTest::open_window(AccessPointFactory factory) {
             ++port_list_calls;
             return ports;
         },
-        std::move(factory));
+        std::move(factory), bus_channel_lister);
     window->window()->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window->window()));
 }

@@ -55,6 +55,8 @@ protected:
     std::unique_ptr<sim::Simulator> simulator;
     sim::SimulatorPaths paths;
     std::vector<PortInfo> ports;
+    // The window's Qt SerialBus channels: none unless a test offers some.
+    BusChannelLister bus_channel_lister = [] { return std::vector<can::BusChannelInfo>{}; };
     std::atomic<int> port_list_calls{0};
     std::unique_ptr<ConfigWindow> window;
 };

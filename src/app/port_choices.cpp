@@ -1,0 +1,58 @@
+#include "app/port_choices.hpp"
+
+#include <algorithm>
+#include <mutex>
+
+#include <QLoggingCategory>
+
+#include "app/config_window.hpp"
+#include "can/qt_canbus_channels.hpp"
+
+namespace halvex::app {
+
+// A plugin whose vendor library is missing says so in Qt's own words on
+// every listing, and offers nothing; opening one names the reason anyway.
+std::vector<can::BusChannelInfo> list_present_bus_channels() {
+    static std::once_flag quieted;
+    std::call_once(quieted, [] { QLoggingCategory::setFilterRules(QStringLiteral("qt.canbus.plugins.*=false")); });
+    return can::list_present_bus_channels().channels;
+}
+
+namespace {
+
+std::string bus_channel_label(const can::BusChannelInfo& info) {
+    std::string label = info.kind + " " + info.channel;
+    if (!info.description.empty()) {
+        label += PORT_LABEL_SEPARATOR + info.description;
+    }
+    return label;
+}
+
+}  // namespace
+
+std::vector<PortChoice> port_picker_choices(const std::vector<PortInfo>& ports,
+                                            const std::vector<can::BusChannelInfo>& channels) {
+    std::vector<PortChoice> choices;
+    for (const std::string& label : port_choices(ports)) {
+        if (label == NO_PORT_CHOICE && !channels.empty()) {
+            continue;
+        }
+        choices.push_back({label, CAN_INTERFACE, channel_of_port_label(label)});
+    }
+    for (const can::BusChannelInfo& info : channels) {
+        choices.push_back({bus_channel_label(info), info.kind, info.channel});
+    }
+    return choices;
+}
+
+std::size_t preferred_choice_index(const std::vector<PortChoice>& choices) {
+    std::vector<std::string> serial_labels;
+    for (const PortChoice& choice : choices) {
+        if (choice.kind == CAN_INTERFACE) {
+            serial_labels.push_back(choice.label);
+        }
+    }
+    return serial_labels.empty() ? 0 : preferred_port_index(serial_labels);
+}
+
+}  // namespace halvex::app
