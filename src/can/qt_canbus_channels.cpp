@@ -18,23 +18,23 @@ namespace {
 // How long a virtualcan server on this machine may take to accept.
 constexpr std::chrono::milliseconds VIRTUALCAN_ANSWER_BOUND{300};
 
-// A plugin refuses to make a device when the driver library it needs is
-// missing; making one opens nothing.
-bool device_can_be_made(const BusChannelInfo& info) {
-    QString error;
-    const std::unique_ptr<QCanBusDevice> device(QCanBus::instance()->createDevice(
-        QString::fromStdString(info.kind), QString::fromStdString(info.channel), &error));
-    return device != nullptr;
-}
-
 bool present(const BusChannelInfo& info) {
-    if (!device_can_be_made(info)) {
+    if (!plugin_creates_device(info.kind, info.channel)) {
         return false;
     }
     return info.kind != "virtualcan" || virtualcan_server_answers(info.channel, VIRTUALCAN_ANSWER_BOUND);
 }
 
 }  // namespace
+
+// A plugin refuses to make a device when the driver library it needs is
+// missing; making one opens nothing.
+bool plugin_creates_device(const std::string& kind, const std::string& channel) {
+    QString error;
+    const std::unique_ptr<QCanBusDevice> device(
+        QCanBus::instance()->createDevice(QString::fromStdString(kind), QString::fromStdString(channel), &error));
+    return device != nullptr && error.isEmpty();
+}
 
 BusChannelListing list_bus_channels() {
     BusChannelListing listing;

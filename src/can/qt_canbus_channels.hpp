@@ -19,6 +19,10 @@ inline constexpr int VIRTUALCAN_DEFAULT_PORT = 35468;
 // server of its own, which opening the channel would.
 [[nodiscard]] bool virtualcan_server_answers(const std::string& channel, std::chrono::milliseconds bound);
 
+// Whether the plugin of kind can make a device for channel: one whose driver
+// library is missing cannot. Nothing is opened.
+[[nodiscard]] bool plugin_creates_device(const std::string& kind, const std::string& channel);
+
 // list_bus_channels() without the channels that cannot be opened now: those
 // of a plugin that cannot make a device for them (its library is missing),
 // and virtualcan channels whose server does not answer.

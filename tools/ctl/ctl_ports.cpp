@@ -1,11 +1,12 @@
 #include "ctl_ports.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 #include <system_error>
 #include <utility>
 
-#include "ctl_channel_probe.hpp"
+#include "can/qt_canbus_channels.hpp"
 #include "ctl_json.hpp"
 #include "ctl_options.hpp"
 
@@ -105,7 +106,7 @@ can::BusChannelListing present_channels(can::BusChannelListing listing, const Ch
         if (has_problem(listing, info.kind)) {
             continue;
         }
-        if (info.kind == VIRTUALCAN_KIND) {
+        if (info.kind == "virtualcan") {
             server = server ? server : probes.virtualcan_server_answers();
             if (!*server) {
                 continue;
@@ -120,7 +121,11 @@ can::BusChannelListing present_channels(can::BusChannelListing listing, const Ch
 }
 
 can::BusChannelListing list_present_bus_channels() {
-    return present_channels(can::list_bus_channels(), {virtualcan_server_answers, plugin_creates_device});
+    // A server on the loopback address answers in well under a millisecond;
+    // the bound only has to hold on a loaded machine.
+    constexpr std::chrono::milliseconds SERVER_BOUND{500};
+    return present_channels(can::list_bus_channels(), {[] { return can::virtualcan_server_answers("", SERVER_BOUND); },
+                                                       can::plugin_creates_device});
 }
 
 std::string ports_json(const std::vector<app::PortInfo>& ports) {
