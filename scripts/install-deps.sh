@@ -15,6 +15,7 @@ packages=(
   fonts-symbola
   # The Windows cross build and its tests, and the checks of the .deb.
   g++-mingw-w64-x86-64-posix wine64 file desktop-file-utils appstream
+  nsis zip unzip fonts-wine  # Windows packages (installer, ZIP) and Wine's fonts for the window under Wine
 )
 
 missing=()

@@ -19,6 +19,7 @@
 #include "app/logger.hpp"
 #include "app/platform_setup.hpp"
 #include "app/port_picker.hpp"
+#include "app/qt_thread_task.hpp"
 #include "app/window_styles.hpp"
 #include "can/adapter_drivers.hpp"
 #include "protocol/testpoint_can.hpp"
@@ -49,8 +50,8 @@ void RootWindow::closeEvent(QCloseEvent* event) {
 ConfigWindow::ConfigWindow(PortLister port_lister, AccessPointFactory access_point_factory)
     : _port_lister(std::move(port_lister)),
       _access_point_factory(std::move(access_point_factory)),
-      _startup_ports(std::async(std::launch::async, _port_lister)),
-      _startup_logo(std::async(std::launch::async, load_logo, primary_screen_ratio())),
+      _startup_ports(run_on_qt_thread(_port_lister)),
+      _startup_logo(run_on_qt_thread([ratio = primary_screen_ratio()] { return load_logo(ratio); })),
       _logger(window_logger()),
       _session(_logger, [this] { _handle_can_error(); }) {
     _platform_name = protocol::operating_system_name();

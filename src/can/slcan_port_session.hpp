@@ -42,6 +42,7 @@ private:
     void drain();
     void write(const std::string& bytes);
     void close_link();
+    void finish_close();
 
     std::shared_ptr<SlcanLink> _link;
     QSerialPort _port;

@@ -2,14 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "support/example_config_file.hpp"
+#include "support/process_id.hpp"
 
 namespace halvex::protocol {
 namespace {
@@ -146,7 +145,7 @@ protected:
         return path;
     }
     std::filesystem::path _dir =
-        std::filesystem::temp_directory_path() / ("halvex_config_file_" + std::to_string(::getpid()));
+        std::filesystem::temp_directory_path() / ("halvex_config_file_" + std::to_string(halvex::testing::current_process_id()));
 };
 
 TEST_F(ConfigFileOnDiskTest, LoadsAFileAndNamesItInErrors) {
