@@ -68,7 +68,6 @@ start_and_close "$unpacked/halvex.exe"
 
 # The installer, silently, as an administrator's deployment runs it.
 "$wine_bin" "$setup" /S || wine_fail "the silent install failed"
-"$wineserver_bin" -w
 installed="$WINEPREFIX/drive_c/Program Files/Halvex"
 for f in halvex.exe halvexctl.exe uninstall.exe Qt6Widgets.dll platforms/qwindows.dll assets/halvex.ico; do
   [ -f "$installed/$f" ] || wine_fail "the installation lacks $f"
@@ -83,7 +82,6 @@ start_and_close "$installed/halvex.exe"
 # The installed uninstaller copies itself away and returns at once; wait for its work.
 "$wine_bin" "$installed/uninstall.exe" /S || wine_fail "the silent uninstall failed"
 wait_for "[ ! -e \"$installed\" ]" 60 || wine_fail "the uninstall left $(find "$installed" | head -n5)"
-"$wineserver_bin" -w
 [ ! -e "$menu_entry" ] || wine_fail "the uninstall left the Start-menu entry"
 if "$wine_bin" reg query "$key" >/dev/null 2>&1; then wine_fail "the uninstall left its registry entry"; fi
 [ -s "$log_file" ] || wine_fail "the uninstall took the user's log"

@@ -76,7 +76,10 @@ close_window_and_wait() {
   key alt+F4
   expect_log "Quit" 1 30
   local status=0
-  wait_for "! kill -0 $app_pid 2>/dev/null" 30 || wine_fail "halvex.exe did not end within 30 s of its window closing"
+  if ! wait_for "! kill -0 $app_pid 2>/dev/null" 30; then
+    wine_backtrace halvex.exe >&2
+    wine_fail "halvex.exe did not end within 30 s of its window closing"
+  fi
   wait "$app_pid" || status=$?
   app_pid=""
   [ "$status" -eq 0 ] || wine_fail "halvex.exe ended with status $status after its window closed"

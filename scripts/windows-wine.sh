@@ -20,15 +20,40 @@ wine_prefix_setup() {
   export WINEPATH="$path_list"
   rm -rf "$WINEPREFIX"
   "$wine_bin" wineboot -i >/dev/null 2>&1 || true
-  # Programs enumerate ports through this key, not through dosdevices.
-  "$wine_bin" reg add 'HKLM\HARDWARE\DEVICEMAP\SERIALCOMM' /v '\Device\Serial6' /t REG_SZ /d COM7 /f \
-    >/dev/null 2>&1 || wine_fail "could not add COM7 to the registry's port list"
   # A crash prints its backtrace instead of waiting for a click on a dialog.
   "$wine_bin" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1 || true
-  "$wineserver_bin" -w
+  wine_stop
+  wine_start
 }
 
-wine_stop() { "$wineserver_bin" -k 2>/dev/null || true; }
+# Starts the prefix's server, for the display in DISPLAY (Wine's desktop
+# process keeps the one it started with, so a new screen needs a new server).
+# Programs enumerate ports through HKLM\HARDWARE\DEVICEMAP\SERIALCOMM, not
+# through dosdevices. That key is volatile: Wine's mount manager fills it when
+# the server starts, from the serial devices it finds, and a pseudo-terminal
+# is none of them. So the server stays up until wine_stop, and COM7's entry
+# with it.
+wine_start() {
+  "$wineserver_bin" -p >/dev/null 2>&1
+  "$wine_bin" reg add 'HKLM\HARDWARE\DEVICEMAP\SERIALCOMM' /v '\Device\Serial6' /t REG_SZ /d COM7 /f \
+    >/dev/null 2>&1 || wine_fail "could not add COM7 to the registry's port list"
+}
+
+wine_stop() {
+  "$wineserver_bin" -k >/dev/null 2>&1 || true
+  "$wineserver_bin" -w >/dev/null 2>&1 || true
+}
+
+# Every thread's backtrace of the running Windows program with that name, for
+# a program that hangs.
+wine_backtrace() {
+  local id
+  id="$(printf 'info process\nquit\n' | "$wine_bin" winedbg 2>/dev/null | tr -d '\r' |
+    sed -n "s/^[ =]*\([0-9a-f]\{8\}\) .*'$1'.*/\1/p" | head -n1)"
+  [ -n "$id" ] || return 0
+  printf 'attach 0x%s\nbt all\ndetach\nquit\n' "$id" | timeout 60 "$wine_bin" winedbg 2>&1 |
+    sed -n "/in process 0*$id /,/^\$/p"
+}
 
 # %LOCALAPPDATA% of the prefix's user, as a Unix path.
 wine_local_appdata() {
@@ -78,10 +103,14 @@ start_xvfb() {
   [ -s "$display_file" ] || wine_fail "Xvfb did not start"
   export DISPLAY=":$(head -n1 "$display_file")"
   rm -f "$display_file"
+  wine_stop
+  wine_start
 }
 
 stop_xvfb() {
   if [ -n "$xvfb_pid" ]; then
+    wine_stop
+    wine_start
     kill "$xvfb_pid" 2>/dev/null || true
     wait "$xvfb_pid" 2>/dev/null || true
     xvfb_pid=""
