@@ -9,17 +9,17 @@
 #   QT_ARCHIVE  mingw-qt-6.4.2-x86_64.tar.zst (docs/BUILDING.md says how it is made)
 # HALVEX_SIM may name a Linux halvex-sim; else build/default's is used (and built).
 set -euo pipefail
-cd "$(dirname "$0")/.."
 
 deps=1 shots="" archive=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --no-deps) deps=0 ;;
-    --screenshots) shots="$2"; shift ;;
-    *) archive="$1" ;;
+    --screenshots) shots="$(realpath -m "$2")"; shift ;;
+    *) archive="$(realpath -m "$1")" ;;
   esac
   shift
 done
+cd "$(dirname "$0")/.."
 [ -n "$archive" ] || { echo "usage: scripts/mingw-test.sh [--no-deps] [--screenshots DIR] QT_ARCHIVE" >&2; exit 2; }
 [ -f "$archive" ] || { echo "mingw-test: no Windows Qt archive at $archive" >&2; exit 1; }
 if [ "$deps" -eq 1 ]; then bash scripts/install-deps.sh; fi

@@ -22,6 +22,13 @@ wine_prefix_setup() {
   "$wine_bin" wineboot -i >/dev/null 2>&1 || true
   # A crash prints its backtrace instead of waiting for a click on a dialog.
   "$wine_bin" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1 || true
+  # Windows' user-interface fonts are not here; without a stand-in Wine falls
+  # back to a serif face, and the window would be judged in a look it never has.
+  local face
+  for face in "Segoe UI" "MS Shell Dlg" "MS Shell Dlg 2"; do
+    "$wine_bin" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /t REG_SZ /d "DejaVu Sans" /f \
+      >/dev/null 2>&1 || true
+  done
   wine_stop
   wine_start
 }

@@ -20,6 +20,7 @@
 
 #include "app/config_window.hpp"
 #include "app/logger.hpp"
+#include "app/stop_runner.hpp"
 
 namespace {
 
@@ -96,5 +97,9 @@ int main(int argc, char** argv) {
     }
     print_title(root, *window.curve_frame()->fig);
     std::fflush(stdout);
+#ifdef _WIN32
+    // As the program ends on Windows: ExitProcess could hang in the DLLs' detach code.
+    app::end_process_at_once(0);
+#endif
     return 0;
 }

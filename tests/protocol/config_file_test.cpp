@@ -144,8 +144,8 @@ protected:
         std::ofstream(path, std::ios::binary) << text;
         return path;
     }
-    std::filesystem::path _dir =
-        std::filesystem::temp_directory_path() / ("halvex_config_file_" + std::to_string(halvex::testing::current_process_id()));
+    std::filesystem::path _dir = std::filesystem::temp_directory_path() /
+                                 ("halvex_config_file_" + std::to_string(halvex::testing::current_process_id()));
 };
 
 TEST_F(ConfigFileOnDiskTest, LoadsAFileAndNamesItInErrors) {
