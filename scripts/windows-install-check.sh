@@ -27,31 +27,31 @@ trap cleanup EXIT
 log_file="$(wine_local_appdata)/halvex/logs/halvex.log"
 log_size() { stat -c %s "$log_file" 2>/dev/null || echo 0; }
 
-# Starts a halvex.exe, waits for its first log line after start and for its
-# window, then closes the window and waits for the end of the process.
+# Starts a halvex.exe, waits for its window, closes it, waits for the end of
+# the process and shows the first line the program added to its log file (it
+# writes its first line when the window closes, if nothing happened before).
 start_and_close() {
   local exe="$1" before
   before="$(log_size)"
   "$wine_bin" "$exe" >"$scratch/run.out" 2>&1 &
   app_pid=$!
-  wait_for "[ \$(log_size) -gt $before ]" 90 || wine_fail "$exe wrote no log line"
-  local first_line
-  first_line="$(tail -c +"$((before + 1))" "$log_file" | head -n1)"
-  echo "windows-install-check: $(basename "$(dirname "$exe")")\\halvex.exe logged: $first_line"
   local window=""
   wait_for 'window="$(xdotool search --onlyvisible --name "^Halvex v" 2>/dev/null | head -n1)"; [ -n "$window" ]' 90 ||
-    wine_fail "$exe showed no window"
-  sleep 1
+    wine_fail "$exe showed no window: $(tail -n 5 "$scratch/run.out")"
+  sleep 2
   xdotool key --window "$window" --clearmodifiers alt+F4
   wait_for "! kill -0 $app_pid 2>/dev/null" 60 || wine_fail "$exe did not end after its window closed"
   wait "$app_pid" || wine_fail "$exe ended with a failure"
   app_pid=""
+  wait_for "[ \$(log_size) -gt $before ]" 10 || wine_fail "$exe wrote no log line"
+  echo "windows-install-check: $exe logged: $(tail -c +"$((before + 1))" "$log_file" | head -n1 | tr -d '\r')"
 }
 
 start_xvfb 1366x768
 
 # The ZIP, from a folder no program expects.
 odd="$WINEPREFIX/drive_c/users/Public/Jürgen Müller/Prüfstand 测试"
+rm -rf "$odd"
 mkdir -p "$odd"
 unzip -q "$zip" -d "$odd"
 unpacked="$odd/halvex-$version-win64"

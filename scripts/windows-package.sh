@@ -36,8 +36,9 @@ printf '[Paths]\nPrefix = .\nPlugins = .\n' >"$stage/qt.conf"
 find_dll() {
   local dir
   for dir in "$WINDOWS_QT/bin" "${mingw_runtime_dirs[@]}"; do
-    [ -f "$dir/$1" ] && { echo "$dir/$1"; return; }
+    if [ -f "$dir/$1" ]; then echo "$dir/$1"; return; fi
   done
+  return 0
 }
 while :; do
   added=0

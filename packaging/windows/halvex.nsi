@@ -2,7 +2,9 @@
 ; entry, and an uninstaller listed under the installed programs. Built by
 ; scripts/windows-package.sh with Debian's makensis:
 ;   makensis -DVERSION=1.2 -DSTAGE=<installed files> -DOUTFILE=<setup.exe> halvex.nsi
-Unicode true
+; A 64-bit installer for 64-bit programs (it also runs where no 32-bit
+; subsystem is, as under a 64-bit-only Wine).
+Target amd64-unicode
 SetCompressor /SOLID lzma
 
 !ifndef VERSION | STAGE | OUTFILE
