@@ -54,12 +54,13 @@ trap 'wine_stop' EXIT
 wine_prefix_setup "$WINDOWS_BUILD/wine"
 
 step "tests under Wine"
-# The layout probe's offscreen platform has no Windows font database under
-# Wine: its text widths are not the window's (the real window under Wine,
-# below, shows every text whole). Its report is shown, not judged.
+# Under Wine some pickers' longest texts do not fit on small screens (Wine's
+# fonts are wider than Windows' own, and the pickers keep their width): the
+# small-screen test's report is shown but does not fail the run until the
+# window gives those pickers the room.
 ctest --preset mingw -E '^app_small_screen_tests$'
 ctest --preset mingw -R '^app_small_screen_tests$' ||
-  echo "mingw-test: the offscreen layout probe's text widths differ under Wine (not judged)"
+  echo "mingw-test: KNOWN: under Wine some picker texts do not fit on small screens (reported, not judged)"
 
 odd_dir="$WINEPREFIX/drive_c/users/Public/Jürgen-测试"
 mkdir -p "$odd_dir"
