@@ -5,7 +5,12 @@
 # googletest package installs.
 set(_halvex_host_include ${CMAKE_BINARY_DIR}/host-headers)
 file(MAKE_DIRECTORY ${_halvex_host_include})
-foreach(dir IN ITEMS spdlog fmt yaml-cpp)
+set(_halvex_host_dirs spdlog fmt)
+if(NOT HALVEX_WITH_YAML)
+  # Without a yaml-cpp of the target, its headers still let the settings codec compile.
+  list(APPEND _halvex_host_dirs yaml-cpp)
+endif()
+foreach(dir IN LISTS _halvex_host_dirs)
   if(NOT EXISTS /usr/include/${dir})
     message(FATAL_ERROR "/usr/include/${dir} is missing: install the Debian package that provides it")
   endif()
@@ -25,12 +30,14 @@ set_target_properties(spdlog::spdlog PROPERTIES
   INTERFACE_COMPILE_DEFINITIONS "SPDLOG_HEADER_ONLY;SPDLOG_FMT_EXTERNAL"
   INTERFACE_LINK_LIBRARIES fmt::fmt)
 
-# yaml-cpp is no header-only library: code that uses it compiles for the
-# target but cannot link there.
-add_library(halvex_yaml_headers INTERFACE IMPORTED GLOBAL)
-set_target_properties(halvex_yaml_headers PROPERTIES
-  INTERFACE_INCLUDE_DIRECTORIES ${_halvex_host_include}
-  INTERFACE_SYSTEM_INCLUDE_DIRECTORIES ${_halvex_host_include})
+# yaml-cpp is no header-only library: without the target's own, code that
+# uses it compiles for the target but cannot link there.
+if(NOT HALVEX_WITH_YAML)
+  add_library(halvex_yaml_headers INTERFACE IMPORTED GLOBAL)
+  set_target_properties(halvex_yaml_headers PROPERTIES
+    INTERFACE_INCLUDE_DIRECTORIES ${_halvex_host_include}
+    INTERFACE_SYSTEM_INCLUDE_DIRECTORIES ${_halvex_host_include})
+endif()
 
 if(HALVEX_BUILD_TESTS)
   set(HALVEX_GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest sources to build for the target")

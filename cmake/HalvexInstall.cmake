@@ -26,10 +26,17 @@ if(WIN32)
   # The program finds its images in "assets" beside it.
   install(FILES ${HALVEX_INSTALLED_ASSETS} DESTINATION ${CMAKE_INSTALL_BINDIR}/assets)
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
-  if(TARGET halvex AND COMMAND qt_generate_deploy_app_script)
+  if(TARGET halvexctl)
+    # The command-line program carries the same version in its file properties.
+    target_sources(halvexctl PRIVATE ${HALVEX_CTL_WINDOWS_RC})
+  endif()
+  if(CMAKE_CROSSCOMPILING)
+    # A cross build has no windeployqt: scripts/windows-package.sh adds the
+    # DLLs and plugins the programs load.
+  elseif(TARGET halvex AND COMMAND qt_generate_deploy_app_script)
     # windeployqt: Qt's DLLs, the platform and style plugins, and the serial
     # port module beside halvex.exe, so the ZIP runs on a machine without Qt.
-    qt_generate_deploy_app_script(TARGET halvex OUTPUT_SCRIPT halvex_deploy_script NO_UNSUPPORTED_PLATFORM_ERROR)
+    qt_generate_deploy_app_script(TARGET halvex FILENAME_VARIABLE halvex_deploy_script NO_UNSUPPORTED_PLATFORM_ERROR)
     install(SCRIPT ${halvex_deploy_script})
   endif()
 else()

@@ -20,6 +20,7 @@
 #include "app/platform_setup.hpp"
 #include "app/port_picker.hpp"
 #include "app/startup_memory.hpp"
+#include "app/qt_thread_task.hpp"
 #include "app/window_styles.hpp"
 #include "app/window_texts.hpp"
 #include "can/adapter_drivers.hpp"
@@ -53,8 +54,8 @@ ConfigWindow::ConfigWindow(PortLister port_lister, AccessPointFactory access_poi
     : _port_lister(std::move(port_lister)),
       _access_point_factory(std::move(access_point_factory)),
       _bus_channel_lister(std::move(bus_channel_lister)),
-      _startup_ports(std::async(std::launch::async, [this] { return _list_port_choices(); })),
-      _startup_logo(std::async(std::launch::async, load_logo, primary_screen_ratio())),
+      _startup_ports(run_on_qt_thread([this] { return _list_port_choices(); })),
+      _startup_logo(run_on_qt_thread([ratio = primary_screen_ratio()] { return load_logo(ratio); })),
       _logger(window_logger()),
       _session(_logger, [this] { _handle_can_error(); }) {
     _platform_name = protocol::operating_system_name();

@@ -68,7 +68,14 @@ int run_program(int argc, char** argv, const ProgramHooks& hooks) {
         window.show();
     }
     // A shutdown that still hangs must not hold up the end of the program.
-    return finish_program(0);
+    const int status = finish_program(0);
+#ifdef _WIN32
+    // The window and the connection are gone and every log line is written;
+    // what ExitProcess would still run can only hang (see end_process_at_once).
+    end_process_at_once(status);
+#else
+    return status;
+#endif
 }
 
 }  // namespace halvex::app

@@ -7,6 +7,10 @@
 #include <thread>
 #include <utility>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace halvex::app {
 
 namespace {
@@ -53,8 +57,15 @@ int finish_program(int status) {
     if (unfinished_stop_threads() == 0) {
         return status;
     }
+    end_process_at_once(status);
+}
+
+void end_process_at_once(int status) {
     std::fflush(stdout);
     std::fflush(stderr);
+#ifdef _WIN32
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(status));
+#endif
     std::_Exit(status);
 }
 

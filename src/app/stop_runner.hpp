@@ -24,4 +24,10 @@ bool stop_in_background(std::function<void()> stop, std::optional<std::chrono::m
 // otherwise it returns status for main to return.
 int finish_program(int status);
 
+// Ends the process with the given status at once, without running any exit
+// code. On Windows that also skips the DLLs' detach code: ExitProcess runs it
+// after killing every other thread, and the C++ runtime's detach then waits
+// for a lock that a killed thread held, so that the process never ends.
+[[noreturn]] void end_process_at_once(int status);
+
 }  // namespace halvex::app

@@ -4,6 +4,8 @@
 #include <thread>
 #include <utility>
 
+#include <QTimer>
+
 #include "can/port_lock.hpp"
 #include "can/serial_port_errors.hpp"
 #include "can/slcan_bus.hpp"
@@ -189,14 +191,29 @@ void SlcanPortSession::on_bytes_written(qint64 count) {
     }
 }
 
+// The close command leaves through the event loop, never through a blocking
+// wait: on Windows, waitForBytesWritten() also completes the reads that are
+// under way and runs on_ready_read() inside it, and an adapter that answers
+// every frame ("z\r") then crashes Qt's serial port in that nested wait.
 void SlcanPortSession::close_link() {
     drain();
     write(slcan::close_command());
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(CLOSE_FLUSH_TIMEOUT_MS);
-    while (_port.isOpen() && _port.bytesToWrite() > 0 && std::chrono::steady_clock::now() < deadline) {
-        _port.waitForBytesWritten(CLOSE_FLUSH_TIMEOUT_MS);
+    if (!_port.isOpen() || _port.bytesToWrite() == 0) {
+        finish_close();
+        return;
     }
-    _port.close();
+    QObject::connect(&_port, &QSerialPort::bytesWritten, &_port, [this] {
+        if (_port.bytesToWrite() == 0) {
+            finish_close();
+        }
+    });
+    QTimer::singleShot(CLOSE_FLUSH_TIMEOUT_MS, &_port, [this] { finish_close(); });
+}
+
+void SlcanPortSession::finish_close() {
+    if (_port.isOpen()) {
+        _port.close();
+    }
     _loop.quit();
 }
 

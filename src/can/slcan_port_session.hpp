@@ -46,6 +46,7 @@ private:
     void write(const std::string& bytes);
     void on_bytes_written(qint64 count);
     void close_link();
+    void finish_close();
 
     std::shared_ptr<SlcanLink> _link;
     QSerialPort _port;

@@ -5,7 +5,9 @@
 
 #include <spdlog/sinks/ringbuffer_sink.h>
 #include <sys/stat.h>
+#ifndef _WIN32
 #include <sys/utsname.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -117,11 +119,14 @@ TEST(CanConfigLoader, AnythingButASmallRegularLocalFileIsUnreadableAndFallsBack)
     };
     const Case cases[] = {
         {"a directory", [](const auto& path) { std::filesystem::create_directory(path); }, true},
+        {"a file over 1 MiB", write_size(MAX_SETTINGS_FILE_BYTES + 1), true},
+#ifndef _WIN32
+        // FIFOs, devices and links a user may make are POSIX ones.
         {"a FIFO without a writer", [](const auto& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }, true},
         {"a link to an endless device", [](const auto& path) { std::filesystem::create_symlink("/dev/zero", path); },
          true},
-        {"a file over 1 MiB", write_size(MAX_SETTINGS_FILE_BYTES + 1), true},
         {"a dangling link", [](const auto& path) { std::filesystem::create_symlink("/nonexistent/x", path); }, false},
+#endif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -209,11 +214,16 @@ TEST(CanSettingsDirectories, TheFirstFileThatYieldsSettingsIsTaken) {
     EXPECT_EQ(found_file(), program.file(CanConfigLoader::CAN_CONFIG_PATH_LOCAL));
 }
 
+#ifdef _WIN32
+// The settings file's section for this system, as users write it.
+TEST(OperatingSystemName, IsWindows) { EXPECT_EQ(operating_system_name(), "Windows"); }
+#else
 TEST(OperatingSystemName, IsTheKernelsName) {
     utsname system{};
     ASSERT_EQ(uname(&system), 0);
     EXPECT_EQ(operating_system_name(), system.sysname);
 }
+#endif
 
 }  // namespace
 }  // namespace halvex::protocol

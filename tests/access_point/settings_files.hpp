@@ -6,13 +6,24 @@
 #include <optional>
 #include <string>
 
+#include "support/process_id.hpp"
+
 namespace halvex::protocol::testing {
 
 class SettingsDir {
 public:
     SettingsDir() {
+#ifdef _WIN32
+        // Windows has no mkdtemp: the process and a count make the name unique.
+        static int made = 0;
+        _path =
+            std::filesystem::temp_directory_path() /
+            ("halvex-settings-" + std::to_string(halvex::testing::current_process_id()) + "-" + std::to_string(++made));
+        std::filesystem::create_directories(_path);
+#else
         std::string pattern = (std::filesystem::temp_directory_path() / "halvex-settings-XXXXXX").string();
         _path = mkdtemp(pattern.data());
+#endif
     }
     ~SettingsDir() {
         std::error_code ignored;
@@ -23,7 +34,8 @@ public:
 
     void write(const std::string& name, const std::optional<std::string>& content) const {
         if (content) {
-            std::ofstream(_path / name) << *content;
+            // Byte for byte: a size the test sets must not grow by line ends.
+            std::ofstream(_path / name, std::ios::binary) << *content;
         }
     }
     [[nodiscard]] std::string path() const { return _path.string(); }

@@ -27,6 +27,13 @@
 namespace halvex::app {
 namespace {
 
+// The end of every log line, as the system's text files have it.
+#ifdef _WIN32
+const std::string EOL = "\r\n";
+#else
+const std::string EOL = "\n";
+#endif
+
 // Everything written to a temporary stream, read back.
 class CapturedStream {
 public:
@@ -62,7 +69,7 @@ TEST(ConsoleLine, HasTimeFileLineLevelAndMessage) {
     const int line = __LINE__ + 1;
     HALVEX_LOG_INFO(logger, "CAN interface opened");
     const std::regex form(
-        R"(\[\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\] \[logger_test\.cpp:(\d+)\] \[INFO\] CAN interface opened\n)");
+        R"(\[\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\] \[logger_test\.cpp:(\d+)\] \[INFO\] CAN interface opened)" + EOL);
     std::smatch match;
     const std::string text = stream.text();
     ASSERT_TRUE(std::regex_match(text, match, form)) << text;
@@ -83,7 +90,7 @@ TEST(ConsoleLine, NamesEveryLevelInCapitals) {
         CapturedStream stream;
         auto logger = console_logger(stream.file());
         SPDLOG_LOGGER_CALL(logger, c.level, "message");
-        EXPECT_NE(stream.text().find(std::string("] [") + c.name + "] message\n"), std::string::npos) << c.name;
+        EXPECT_NE(stream.text().find(std::string("] [") + c.name + "] message" + EOL), std::string::npos) << c.name;
     }
 }
 
@@ -166,7 +173,7 @@ TEST(LogFile, HoldsTheConsoleLinesOfEveryLevel) {
     HALVEX_LOG_CRITICAL(logger, "gone");
     const std::string written = file_text(dir.path() / "logs" / LOG_FILE_NAME);
     EXPECT_EQ(written, console.text());
-    EXPECT_NE(written.find("] [DEBUG] CAN RX: 7\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("] [DEBUG] CAN RX: 7" + EOL), std::string::npos) << written;
 }
 
 // Every line is "line NNN" plus the prefix, so sizes are the same for all.
@@ -196,7 +203,7 @@ TEST(LogFile, RotatesBeforeTheSizeIsPassedAndKeepsThreeOldFiles) {
         }
     }
     // Oldest to newest, no line lost between files, the newest line last.
-    const std::regex numbered(R"(line (\d+)\n)");
+    const std::regex numbered(R"(line (\d+))" + EOL);
     std::vector<int> numbers;
     for (auto it = std::sregex_iterator(kept.begin(), kept.end(), numbered); it != std::sregex_iterator(); ++it) {
         numbers.push_back(std::stoi((*it)[1]));

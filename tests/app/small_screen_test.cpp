@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include <QPointF>
 #include <QRectF>
 
 #include <gtest/gtest.h>
 
+#include "core/program_dir.hpp"
 #include "curve_clearance.hpp"
+#include "support/process_id.hpp"
 
 namespace {
 
@@ -53,8 +53,15 @@ struct Report {
 };
 
 std::filesystem::path write_screen_config(const Screen& screen) {
-    const auto path = std::filesystem::temp_directory_path() /
-                      ("halvex-screen-" + std::to_string(getpid()) + "-" + std::to_string(screen.width) + ".json");
+    const std::string name = "halvex-screen-" + std::to_string(halvex::testing::current_process_id()) + "-" +
+                             std::to_string(screen.width) + ".json";
+#ifdef _WIN32
+    // The platform argument's parts are separated by colons, so the drive's
+    // colon must stay out of it: the file goes into the current directory.
+    const std::filesystem::path path = name;
+#else
+    const auto path = std::filesystem::temp_directory_path() / name;
+#endif
     std::ofstream(path) << R"({"screens": [{"name": "laptop", "x": 0, "y": 0, "width": )" << screen.width
                         << R"(, "height": )" << screen.height
                         << R"(, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
@@ -95,13 +102,30 @@ Report parse(std::istream& lines) {
     return report;
 }
 
-Report open_window_on(const Screen& screen) {
-    const std::filesystem::path config = write_screen_config(screen);
+#ifdef _WIN32
+// The probe lies beside this test. Its platform comes from its command line
+// and the scale from the environment it inherits.
+std::string probe_command(const std::filesystem::path& config, const Screen& screen) {
+    const std::filesystem::path probe = halvex::program_directory() / HALVEX_WINDOW_LAYOUT_PROBE_NAME;
+    _putenv_s("QT_SCALE_FACTOR", std::to_string(screen.scale).c_str());
+    // cmd.exe drops the outermost quotes of the whole line.
+    return "\"\"" + probe.string() + "\" -platform offscreen:configfile=" + config.string() + " 2>NUL\"";
+}
+#define popen _popen
+#define pclose _pclose
+#else
+std::string probe_command(const std::filesystem::path& config, const Screen& screen) {
     std::ostringstream command;
     command << "QT_QPA_PLATFORM=offscreen:configfile=" << config.string() << " QT_SCALE_FACTOR=" << screen.scale << " '"
             << HALVEX_WINDOW_LAYOUT_PROBE_PATH << "' 2>/dev/null";
+    return command.str();
+}
+#endif
+
+Report open_window_on(const Screen& screen) {
+    const std::filesystem::path config = write_screen_config(screen);
     std::string output;
-    if (FILE* probe = popen(command.str().c_str(), "r")) {
+    if (FILE* probe = popen(probe_command(config, screen).c_str(), "r")) {
         char buffer[4096];
         for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, probe)) > 0;) {
             output.append(buffer, n);

@@ -24,6 +24,7 @@
 
 #include "app/config_window.hpp"
 #include "app/logger.hpp"
+#include "app/stop_runner.hpp"
 
 namespace {
 
@@ -123,5 +124,9 @@ int main(int argc, char** argv) {
     std::printf("controlrow %d %d %d\n", centre_y(root, *window.port_picker()),
                 centre_y(root, *window.start_stop_button()), centre_y(root, *window.write_button()));
     std::fflush(stdout);
+#ifdef _WIN32
+    // As the program ends on Windows: ExitProcess could hang in the DLLs' detach code.
+    app::end_process_at_once(0);
+#endif
     return 0;
 }

@@ -6,11 +6,6 @@
 #include <algorithm>
 #include <thread>
 
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include "can/adapter_drivers.hpp"
 #include "can/bus_registry.hpp"
 #include "can/frame_collector.hpp"
@@ -18,6 +13,7 @@
 #include "can/qt_canbus_frames.hpp"
 #include "core/errors.hpp"
 #include "support/failure_recorder.hpp"
+#include "support/loopback_socket.hpp"
 #include "support/virtualcan_channel.hpp"
 #include "support/wait_until.hpp"
 
@@ -141,9 +137,9 @@ public:
     static constexpr int ACCEPT_WAIT_MS = 300;
 
     VanishingServer() : _port(halvex::testing::free_tcp_port()) {
-        _listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        _listener = halvex::testing::open_tcp_socket();
         const int on = 1;
-        ::setsockopt(_listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+        ::setsockopt(_listener, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&on), sizeof(on));
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -153,7 +149,7 @@ public:
     }
     ~VanishingServer() {
         vanish();
-        ::close(_listener);
+        halvex::testing::close_socket(_listener);
     }
     VanishingServer(const VanishingServer&) = delete;
     VanishingServer& operator=(const VanishingServer&) = delete;
@@ -163,20 +159,19 @@ public:
     // Takes every client that connected so far (the bus, and the probe with
     // which the process first looks for a server) and drops them.
     void vanish() {
-        pollfd waiting{_listener, POLLIN, 0};
-        while (::poll(&waiting, 1, ACCEPT_WAIT_MS) > 0) {
-            const int client = ::accept(_listener, nullptr, nullptr);
-            if (client < 0) {
+        while (halvex::testing::wait_for_client(_listener, ACCEPT_WAIT_MS)) {
+            const auto client = ::accept(_listener, nullptr, nullptr);
+            if (client == halvex::testing::NO_SOCKET) {
                 break;
             }
-            ::shutdown(client, SHUT_RDWR);
-            ::close(client);
+            ::shutdown(client, halvex::testing::SHUTDOWN_BOTH);
+            halvex::testing::close_socket(client);
         }
     }
 
 private:
     std::uint16_t _port;
-    int _listener = -1;
+    halvex::testing::SocketHandle _listener = halvex::testing::NO_SOCKET;
     bool _listening = false;
 };
 

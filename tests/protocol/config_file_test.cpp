@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +9,7 @@
 
 #include "protocol/config_file_hints.hpp"
 #include "support/example_config_file.hpp"
+#include "support/process_id.hpp"
 
 namespace halvex::protocol {
 namespace {
@@ -276,8 +275,8 @@ protected:
         std::ofstream(path, std::ios::binary) << text;
         return path;
     }
-    std::filesystem::path _dir =
-        std::filesystem::temp_directory_path() / ("halvex_config_file_" + std::to_string(::getpid()));
+    std::filesystem::path _dir = std::filesystem::temp_directory_path() /
+                                 ("halvex_config_file_" + std::to_string(halvex::testing::current_process_id()));
 };
 
 TEST_F(ConfigFileOnDiskTest, LoadsAFileAndNamesItInErrors) {

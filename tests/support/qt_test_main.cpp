@@ -3,6 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "can/adapter_drivers.hpp"
 
 int main(int argc, char** argv) {
@@ -12,5 +18,13 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     halvex::can::register_adapter_drivers();
     testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int status = RUN_ALL_TESTS();
+#ifdef _WIN32
+    // As the program ends on Windows: once Qt's threads are killed by
+    // ExitProcess, the C++ runtime's detach code can wait for ever.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(status));
+#endif
+    return status;
 }

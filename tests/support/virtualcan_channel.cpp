@@ -2,15 +2,13 @@
 
 #include <stdexcept>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "support/loopback_socket.hpp"
 
 namespace halvex::testing {
 
 std::uint16_t free_tcp_port() {
-    const int socket_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (socket_fd < 0) {
+    const SocketHandle socket_fd = open_tcp_socket();
+    if (socket_fd == NO_SOCKET) {
         throw std::runtime_error("no socket for a free port");
     }
     sockaddr_in address{};
@@ -20,7 +18,7 @@ std::uint16_t free_tcp_port() {
     socklen_t length = sizeof(address);
     const bool bound = ::bind(socket_fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
                        ::getsockname(socket_fd, reinterpret_cast<sockaddr*>(&address), &length) == 0;
-    ::close(socket_fd);
+    close_socket(socket_fd);
     if (!bound) {
         throw std::runtime_error("no free loopback port");
     }

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# halvexctl.exe under Wine against the simulated controller behind COM7:
+# the port list offers COM7; read, write of a changed file, verify of it and
+# of the old one (a difference), with each acknowledgement style adapters use;
+# every run must end on its own with the documented status (a crash in the
+# serial port's close path shows as a status above 8).
+# Usage: scripts/windows-ctl-e2e.sh (from scripts/mingw-test.sh, with
+# WINEPREFIX set up by wine_prefix_setup and HALVEX_SIM set).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/windows-wine.sh
+
+ctl="$WINDOWS_BUILD/halvexctl.exe"
+[ -f "$ctl" ] || wine_fail "no $ctl"
+scratch="$(mktemp -d)"
+trap 'stop_sim; rm -rf "$scratch"' EXIT
+
+# Runs halvexctl.exe with a bound; expects the given status.
+run_ctl() {
+  local expected="$1" name="$2"; shift 2
+  local status=0
+  timeout 120 "$wine_bin" "$ctl" "$@" >"$scratch/$name.out" 2>"$scratch/$name.err" || status=$?
+  if [ "$status" -ne "$expected" ]; then
+    echo "--- halvexctl.exe $* (standard error):" >&2
+    tail -n 30 "$scratch/$name.err" >&2
+    wine_fail "halvexctl.exe $* ended with $status, not $expected"
+  fi
+}
+
+start_sim_on_com7 "$scratch/sim.out" --ack crz
+run_ctl 0 ports ports
+grep -q '^\*\? *COM7\b' "$scratch/ports.out" || grep -q 'COM7' "$scratch/ports.out" ||
+  wine_fail "the port list does not offer COM7: $(cat "$scratch/ports.out")"
+stop_sim
+
+for ack in crz cr none; do
+  start_sim_on_com7 "$scratch/sim-$ack.out" --ack "$ack"
+  for round in 1 2 3; do
+    run_ctl 0 "read-$ack-$round" read --port COM7
+    grep -q '^format: halvex-config 1' "$scratch/read-$ack-$round.out" ||
+      wine_fail "read ($ack) printed no configuration file"
+    grep -q 'Configuration read successfully' "$scratch/read-$ack-$round.err" ||
+      wine_fail "read ($ack) did not log its success"
+  done
+  stop_sim
+done
+
+# Write a changed file, then verify it; the original now differs.
+start_sim_on_com7 "$scratch/sim-write.out" --ack crz
+run_ctl 0 read-original read --port COM7 -o "$(windows_path "$scratch/original.yaml")"
+grep -q '^control_relay_setting: DRIVE_POSITIVE' "$scratch/original.yaml" ||
+  wine_fail "the controller did not start with the relay driving positive"
+sed 's/^control_relay_setting: .*/control_relay_setting: DRIVE_NEGATIVE/' "$scratch/original.yaml" >"$scratch/changed.yaml"
+sed -i 's/^\(control_analog_in_characteristic:.*\)$/\1/; s/- \[2500, 50\]/- [2500, 60]/' "$scratch/changed.yaml"
+run_ctl 0 write write --port COM7 "$(windows_path "$scratch/changed.yaml")"
+run_ctl 0 verify-changed verify --port COM7 "$(windows_path "$scratch/changed.yaml")"
+run_ctl 7 verify-original verify --port COM7 "$(windows_path "$scratch/original.yaml")"
+grep -q 'control_relay_setting' "$scratch/verify-original.out" ||
+  wine_fail "verify did not name the changed setting: $(cat "$scratch/verify-original.out")"
+stop_sim
+echo "windows-ctl-e2e: ports, read (crz, cr, none; 3 each), write, verify through COM7 passed"
