@@ -4,9 +4,8 @@
 #include <string_view>
 #include <utility>
 
-#include <QMetaObject>
-
 #include "can/link_origin.hpp"
+#include "can/thread_mailbox.hpp"
 #include "core/errors.hpp"
 #include "core/failure_hook.hpp"
 
@@ -18,6 +17,7 @@ struct HookState {
     std::mutex lock;
     FailureHandler previous;
     QObject* context = nullptr;
+    can::ThreadMailbox* mailbox = nullptr;  // a child of the context
     const std::atomic<bool>* connected = nullptr;
     std::function<void()> on_link_lost;
 };
@@ -42,7 +42,7 @@ bool queue_disconnect(const std::exception_ptr& failure) {
     if (state.context == nullptr || !state.connected->load() || !is_link_failure(failure)) {
         return false;
     }
-    QMetaObject::invokeMethod(state.context, state.on_link_lost, Qt::QueuedConnection);
+    state.mailbox->post(state.on_link_lost);
     return true;
 }
 
@@ -78,6 +78,7 @@ void attach_background_error_hook(QObject& context, const std::atomic<bool>& con
     HookState& state = hook_state();
     std::scoped_lock guard(state.lock);
     state.context = &context;
+    state.mailbox = new can::ThreadMailbox(&context);
     state.connected = &connected;
     state.on_link_lost = std::move(on_link_lost);
 }
@@ -87,6 +88,7 @@ void detach_background_error_hook(const QObject& context) {
     std::scoped_lock guard(state.lock);
     if (state.context == &context) {
         state.context = nullptr;
+        state.mailbox = nullptr;
         state.connected = nullptr;
         state.on_link_lost = nullptr;
     }

@@ -1,7 +1,6 @@
 #include "app/log_widget.hpp"
 
 #include <QGridLayout>
-#include <QMetaObject>
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QThread>
@@ -10,6 +9,7 @@
 
 #include "app/app_config.hpp"
 #include "app/logger.hpp"
+#include "can/thread_mailbox.hpp"
 
 namespace halvex::app {
 
@@ -39,7 +39,8 @@ QSize LogTextView::sizeHint() const {
     return {QPlainTextEdit::sizeHint().width(), LOG_VIEW_LINES * fontMetrics().lineSpacing() + frame};
 }
 
-LoggingHandlerFrame::Handler::Handler(QPlainTextEdit* text_view) : _text_view(text_view) {
+LoggingHandlerFrame::Handler::Handler(QPlainTextEdit* text_view)
+    : _text_view(text_view), _mailbox(new can::ThreadMailbox(text_view)) {
     set_level(spdlog::level::info);
     set_formatter(std::make_unique<spdlog::pattern_formatter>("[%H:%M:%S] %v ", spdlog::pattern_time_type::local, ""));
     _tags = {
@@ -68,7 +69,8 @@ void LoggingHandlerFrame::Handler::sink_it_(const spdlog::details::log_msg& msg)
     const QString line = QString::fromUtf8(formatted.data(), static_cast<qsizetype>(formatted.size()));
     const QTextCharFormat format = tag_format(level_display_name(msg.level));
     QPlainTextEdit* view = _text_view.data();
-    if (view == nullptr) {
+    can::ThreadMailbox* mailbox = _mailbox.data();
+    if (view == nullptr || mailbox == nullptr) {
         return;
     }
     // The view belongs to the GUI thread; a record from elsewhere is handed over.
@@ -76,14 +78,11 @@ void LoggingHandlerFrame::Handler::sink_it_(const spdlog::details::log_msg& msg)
         append_tagged_line(view, line, format);
     } else {
         QPointer<QPlainTextEdit> guarded(view);
-        QMetaObject::invokeMethod(
-            view,
-            [guarded, line, format] {
-                if (guarded) {
-                    append_tagged_line(guarded.data(), line, format);
-                }
-            },
-            Qt::QueuedConnection);
+        mailbox->post([guarded, line, format] {
+            if (guarded) {
+                append_tagged_line(guarded.data(), line, format);
+            }
+        });
     }
 }
 

@@ -16,6 +16,10 @@
 
 class QScrollBar;
 
+namespace halvex::can {
+class ThreadMailbox;
+}
+
 namespace halvex::app {
 
 inline constexpr int LOG_VIEW_LINES = 10;
@@ -48,6 +52,7 @@ public:
 
     private:
         QPointer<QPlainTextEdit> _text_view;
+        QPointer<can::ThreadMailbox> _mailbox;  // hands records from other threads to the view's
         std::map<std::string, QTextCharFormat> _tags;
     };
 

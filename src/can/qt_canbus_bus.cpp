@@ -18,16 +18,16 @@
 namespace halvex::can {
 
 struct QtCanBus::DeviceThread {
-    std::unique_ptr<QThread> thread;
+    std::unique_ptr<AdapterThread> thread;
 
     void join() { join_adapter_thread(thread, "The CAN device thread did not end in time; leaving it behind."); }
 };
 
 namespace {
 
-std::unique_ptr<QThread> start_device_thread(const std::shared_ptr<QtCanBusLink>& link, std::uint32_t bitrate,
-                                             std::shared_ptr<std::promise<void>> opened) {
-    std::unique_ptr<QThread> thread(QThread::create([link, bitrate, opened] {
+std::unique_ptr<AdapterThread> start_device_thread(const std::shared_ptr<QtCanBusLink>& link, std::uint32_t bitrate,
+                                                   std::shared_ptr<std::promise<void>> opened) {
+    auto thread = std::make_unique<AdapterThread>(QT_CANBUS_THREAD_NAME, [link, bitrate, opened] {
         run_reporting_failures(QT_CANBUS_THREAD_NAME, [&] {
             QtCanBusSession session(link);
             if (auto error = session.open(bitrate)) {
@@ -37,8 +37,7 @@ std::unique_ptr<QThread> start_device_thread(const std::shared_ptr<QtCanBusLink>
             opened->set_value();
             session.run();
         });
-    }));
-    thread->setObjectName(QT_CANBUS_THREAD_NAME);
+    });
     thread->start();
     return thread;
 }

@@ -2,8 +2,7 @@
 
 #include <utility>
 
-#include <QMetaObject>
-
+#include "can/thread_mailbox.hpp"
 #include "core/errors.hpp"
 
 namespace halvex::can {
@@ -13,7 +12,7 @@ void QtCanBusLink::enqueue(const CanFrame& frame) {
     if (_failure) {
         throw CanError(*_failure);
     }
-    if (_closing || _context == nullptr) {
+    if (_closing || _mailbox == nullptr) {
         throw CanError("The CAN bus on " + label() + " is shut down.");
     }
     _outgoing.push_back(frame);
@@ -29,7 +28,7 @@ bool QtCanBusLink::begin_close() {
         return false;
     }
     _closing = true;
-    if (_context != nullptr) {
+    if (_mailbox != nullptr) {
         post(_close);
     }
     return true;
@@ -42,14 +41,15 @@ QtCanBusCounts QtCanBusLink::counts() const {
 
 void QtCanBusLink::attach(QObject* context, std::function<void()> drain, std::function<void()> close) {
     std::scoped_lock lock(_mutex);
-    _context = context;
+    // A child of the context: it lives on the context's thread and goes with it.
+    _mailbox = new ThreadMailbox(context);
     _drain = std::move(drain);
     _close = std::move(close);
 }
 
 void QtCanBusLink::detach() {
     std::scoped_lock lock(_mutex);
-    _context = nullptr;
+    _mailbox = nullptr;
     _drain = nullptr;
     _close = nullptr;
 }
@@ -82,10 +82,8 @@ void QtCanBusLink::update_counts(const QtCanBusCounts& counts) {
     _counts = counts;
 }
 
-// Called with the lock held, so that the context cannot be detached and
-// destroyed between the check and the post.
-void QtCanBusLink::post(const std::function<void()>& job) {
-    QMetaObject::invokeMethod(_context, job, Qt::QueuedConnection);
-}
+// Called with the lock held, so that the context (and its mailbox) cannot be
+// detached and destroyed between the check and the post.
+void QtCanBusLink::post(const std::function<void()>& job) { _mailbox->post(job); }
 
 }  // namespace halvex::can

@@ -18,6 +18,8 @@
 
 namespace halvex::can {
 
+class ThreadMailbox;
+
 inline constexpr const char* QT_CANBUS_THREAD_NAME = "can-qt-io";
 
 // What arrived from the adapter. Only extended data frames of at most eight
@@ -73,7 +75,7 @@ private:
     bool _drain_posted = false;
     bool _closing = false;
     std::optional<std::string> _failure;
-    QObject* _context = nullptr;
+    ThreadMailbox* _mailbox = nullptr;  // owned by the attached context
     std::function<void()> _drain;
     std::function<void()> _close;
     QtCanBusCounts _counts;

@@ -19,16 +19,16 @@
 namespace halvex::can {
 
 struct SlcanBus::PortThread {
-    std::unique_ptr<QThread> thread;
+    std::unique_ptr<AdapterThread> thread;
 
     void join() { join_adapter_thread(thread, "The SLCAN port thread did not end in time; leaving it behind."); }
 };
 
 namespace {
 
-std::unique_ptr<QThread> start_port_thread(const std::shared_ptr<SlcanLink>& link, std::string startup,
-                                           std::shared_ptr<std::promise<void>> opened) {
-    std::unique_ptr<QThread> thread(QThread::create([link, startup = std::move(startup), opened] {
+std::unique_ptr<AdapterThread> start_port_thread(const std::shared_ptr<SlcanLink>& link, std::string startup,
+                                                 std::shared_ptr<std::promise<void>> opened) {
+    auto thread = std::make_unique<AdapterThread>(SLCAN_THREAD_NAME, [link, startup = std::move(startup), opened] {
         const ThreadLinkScope scope(link->id());
         run_reporting_failures(SLCAN_THREAD_NAME, [&] {
             SlcanPortSession session(link);
@@ -39,8 +39,7 @@ std::unique_ptr<QThread> start_port_thread(const std::shared_ptr<SlcanLink>& lin
             opened->set_value();
             session.run();
         });
-    }));
-    thread->setObjectName(SLCAN_THREAD_NAME);
+    });
     thread->start();
     return thread;
 }

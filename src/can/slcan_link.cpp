@@ -1,7 +1,6 @@
 #include "can/slcan_link.hpp"
 
-#include <QMetaObject>
-
+#include "can/thread_mailbox.hpp"
 #include "core/errors.hpp"
 
 namespace halvex::can {
@@ -11,7 +10,7 @@ void SlcanLink::enqueue(const std::string& bytes, std::function<void()> written)
     if (_failure) {
         std::rethrow_exception(_failure);
     }
-    if (_closing || _context == nullptr) {
+    if (_closing || _mailbox == nullptr) {
         throw CanError("The SLCAN bus on '" + _channel + "' is shut down.");
     }
     _outgoing.bytes += bytes;
@@ -30,7 +29,7 @@ bool SlcanLink::begin_close() {
         return false;
     }
     _closing = true;
-    if (_context != nullptr) {
+    if (_mailbox != nullptr) {
         post(_close);
     }
     return true;
@@ -43,14 +42,15 @@ slcan::ReaderCounts SlcanLink::counts() const {
 
 void SlcanLink::attach(QObject* context, std::function<void()> drain, std::function<void()> close) {
     std::scoped_lock lock(_mutex);
-    _context = context;
+    // A child of the context: it lives on the context's thread and goes with it.
+    _mailbox = new ThreadMailbox(context);
     _drain = std::move(drain);
     _close = std::move(close);
 }
 
 void SlcanLink::detach() {
     std::scoped_lock lock(_mutex);
-    _context = nullptr;
+    _mailbox = nullptr;
     _drain = nullptr;
     _close = nullptr;
 }
@@ -78,10 +78,8 @@ void SlcanLink::update_counts(const slcan::ReaderCounts& counts) {
     _counts = counts;
 }
 
-// Called with the lock held, so that the context cannot be detached and
-// destroyed between the check and the post.
-void SlcanLink::post(const std::function<void()>& job) {
-    QMetaObject::invokeMethod(_context, job, Qt::QueuedConnection);
-}
+// Called with the lock held, so that the context (and its mailbox) cannot be
+// detached and destroyed between the check and the post.
+void SlcanLink::post(const std::function<void()>& job) { _mailbox->post(job); }
 
 }  // namespace halvex::can

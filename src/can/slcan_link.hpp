@@ -23,6 +23,8 @@
 
 namespace halvex::can {
 
+class ThreadMailbox;
+
 inline constexpr const char* SLCAN_THREAD_NAME = "can-slcan-io";
 
 class SlcanLink {
@@ -79,7 +81,7 @@ private:
     bool _drain_posted = false;
     bool _closing = false;
     std::exception_ptr _failure;
-    QObject* _context = nullptr;
+    ThreadMailbox* _mailbox = nullptr;  // owned by the attached context
     std::function<void()> _drain;
     std::function<void()> _close;
     slcan::ReaderCounts _counts;

@@ -8,8 +8,9 @@
 #include <QCanBus>
 #include <QCanBusDevice>
 #include <QCoreApplication>
-#include <QObject>
 #include <QThread>
+
+#include "can/thread_mailbox.hpp"
 
 namespace halvex::can {
 namespace {
@@ -21,7 +22,7 @@ constexpr unsigned long SERVER_JOIN_TIMEOUT_MS = 2000;
 // to this thread until the process ends.
 struct ServerThread {
     QThread* thread = nullptr;
-    QObject* context = nullptr;
+    ThreadMailbox* mailbox = nullptr;
 };
 
 std::mutex server_mutex;
@@ -36,17 +37,17 @@ void stop_server_thread() {
 }
 
 // Called with server_mutex held.
-QObject* server_context() {
+ThreadMailbox* server_mailbox() {
     if (server_thread.thread == nullptr) {
         server_thread.thread = new QThread;
         server_thread.thread->setObjectName(SERVER_THREAD_NAME);
-        server_thread.context = new QObject;
-        server_thread.context->moveToThread(server_thread.thread);
+        server_thread.mailbox = new ThreadMailbox;
+        server_thread.mailbox->moveToThread(server_thread.thread);
         server_thread.thread->start();
         // Before the application object goes, while its thread can still be waited for.
         qAddPostRoutine(stop_server_thread);
     }
-    return server_thread.thread->isRunning() ? server_thread.context : nullptr;
+    return server_thread.thread->isRunning() ? server_thread.mailbox : nullptr;
 }
 
 struct Opened {
@@ -100,15 +101,15 @@ void serve_request() {
 
 std::unique_ptr<QCanBusDevice> open_virtualcan_device(const std::string& channel, QThread* target, QString& error) {
     std::scoped_lock lock(server_mutex);
-    QObject* context = QCoreApplication::instance() != nullptr ? server_context() : nullptr;
-    if (context == nullptr) {
+    ThreadMailbox* mailbox = QCoreApplication::instance() != nullptr ? server_mailbox() : nullptr;
+    if (mailbox == nullptr) {
         error = QStringLiteral("the virtual CAN server's thread has ended");
         return nullptr;
     }
     Request request{QString::fromStdString(channel), target, std::nullopt};
     std::unique_lock waiting(request_mutex);
     pending_request = &request;
-    QMetaObject::invokeMethod(context, &serve_request, Qt::QueuedConnection);
+    mailbox->post(&serve_request);
     request_done.wait(waiting, [&] { return request.opened.has_value(); });
     pending_request = nullptr;
     error = request.opened->error;

@@ -67,8 +67,10 @@ protected:
 
 TEST_F(AccessPoint, ClaimsAddress176WithTheHostName) {
     TestPointCan access_point("slcan", channel);
+    // The claim is held once its window passed; the simulator may still be
+    // taking the frame in.
+    ASSERT_TRUE(host_sent(0x18EEFFB0));
     const auto claims = host_frames(0x18EEFFB0);
-    ASSERT_FALSE(claims.empty());
     // Industrial group 5, vehicle system 1 instance 1, function 1 instance 1,
     // ECU instance 0, manufacturer 1491, identity 0, not arbitrary-address capable.
     const std::array<std::uint8_t, 8> name{0x00, 0x00, 0x60, 0xBA, 0x08, 0x01, 0x02, 0x51};
