@@ -123,7 +123,7 @@ can::BusChannelListing present_channels(can::BusChannelListing listing, const Ch
 can::BusChannelListing list_present_bus_channels() {
     // A server on the loopback address answers in well under a millisecond;
     // the bound only has to hold on a loaded machine.
-    constexpr std::chrono::milliseconds SERVER_BOUND{500};
+    static constexpr std::chrono::milliseconds SERVER_BOUND{500};
     return present_channels(can::list_bus_channels(), {[] { return can::virtualcan_server_answers("", SERVER_BOUND); },
                                                        can::plugin_creates_device});
 }

@@ -47,6 +47,7 @@ std::vector<protocol::HeardNode> other_nodes(const std::vector<protocol::HeardNo
 
 std::vector<std::string> scan_lines(const std::vector<protocol::HeardNode>& nodes) {
     std::vector<std::string> lines;
+    lines.reserve(nodes.size());
     for (const protocol::HeardNode& node : nodes) {
         lines.push_back(fmt::format("{:3}  {}; PGNs {}; {} frame{}", node.address, name_text(node),
                                     fmt::join(node.pgns, ", "), node.frames, node.frames == 1 ? "" : "s"));
@@ -56,8 +57,10 @@ std::vector<std::string> scan_lines(const std::vector<protocol::HeardNode>& node
 
 std::string scan_json(const std::vector<protocol::HeardNode>& nodes) {
     std::vector<std::string> items;
+    items.reserve(nodes.size());
     for (const protocol::HeardNode& node : nodes) {
         std::vector<std::string> pgns;
+        pgns.reserve(node.pgns.size());
         for (const std::uint32_t pgn : node.pgns) {
             pgns.push_back(std::to_string(pgn));
         }
