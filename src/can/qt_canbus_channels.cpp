@@ -1,5 +1,6 @@
 #include "can/qt_canbus_channels.hpp"
 
+#include <atomic>
 #include <memory>
 
 #include <QCanBus>
@@ -55,7 +56,9 @@ BusChannelListing list_bus_channels() {
 // The socket needs a thread with an event dispatcher, which the caller's
 // thread (a worker of the standard library, say) may lack.
 bool virtualcan_server_answers(const std::string& channel, std::chrono::milliseconds bound) {
-    bool answered = false;
+    // Published by the prober and read after wait(), which orders the two
+    // through Qt's own lock only: atomic, so that the order is ours.
+    std::atomic<bool> answered{false};
     const std::unique_ptr<QThread> prober(QThread::create([&] {
         const QUrl url(QString::fromStdString(channel));
         const QString host = url.host().isEmpty() ? QStringLiteral("127.0.0.1") : url.host();
@@ -66,7 +69,7 @@ bool virtualcan_server_answers(const std::string& channel, std::chrono::millisec
     }));
     prober->start();
     prober->wait();
-    return answered;
+    return answered.load();
 }
 
 BusChannelListing list_present_bus_channels() {

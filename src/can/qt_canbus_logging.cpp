@@ -1,5 +1,6 @@
 #include "can/qt_canbus_logging.hpp"
 
+#include <atomic>
 #include <cstring>
 
 #include <QLoggingCategory>
@@ -8,11 +9,13 @@
 namespace halvex::can {
 namespace {
 
-QLoggingCategory::CategoryFilter previous_filter = nullptr;
+// Qt calls the filter under its own lock, for categories made on any thread;
+// that lock orders nothing of ours, so the previous filter is kept atomic.
+std::atomic<QLoggingCategory::CategoryFilter> previous_filter{nullptr};
 
 void filter(QLoggingCategory* category) {
-    if (previous_filter != nullptr) {
-        previous_filter(category);
+    if (const auto previous = previous_filter.load()) {
+        previous(category);
     }
     if (std::strncmp(category->categoryName(), "qt.canbus", std::strlen("qt.canbus")) == 0) {
         category->setEnabled(QtDebugMsg, false);

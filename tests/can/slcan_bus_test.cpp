@@ -142,6 +142,8 @@ TEST_F(SlcanBusTest, CountsRefusedFramesAndWarnsOncePerRunOfThem) {
     for (int frame = 0; frame < 5; ++frame) {
         _bus->send(REQUEST_FRAME);
     }
+    // Replies are matched to commands that have gone out, so the frames first.
+    ASSERT_EQ(_pty.read_bytes(5 * 17).size(), 5U * 17);
     _pty.write("\x07\x07\x07\r\x07");
     EXPECT_TRUE(eventually([&] { return _bus->refused_frames() == 4; }));
     EXPECT_TRUE(eventually([&] { return _bus->counts().errors == 4; }));
