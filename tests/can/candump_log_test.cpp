@@ -8,10 +8,9 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "can/candump_log.hpp"
 #include "can/frame_trace.hpp"
+#include "support/process_id.hpp"
 
 namespace halvex::can {
 namespace {
@@ -94,8 +93,8 @@ protected:
         }
         return all;
     }
-    std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("halvex-trace-" + std::to_string(::getpid()) + ".log");
+    std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                 ("halvex-trace-" + std::to_string(halvex::testing::current_process_id()) + ".log");
 };
 
 // Each line is on disk as soon as it is written: a trace of a crash keeps

@@ -1,3 +1,7 @@
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include "protocol/config_file.hpp"
 
 #include <gtest/gtest.h>
@@ -294,7 +298,11 @@ TEST_F(ConfigFileOnDiskTest, RefusesWhatIsNoReadableFile) {
     write("x", "");
     const auto locked = write("locked.yaml", EXAMPLE);
     std::filesystem::permissions(locked, std::filesystem::perms::none);
+#ifdef _WIN32
+    const bool root = true;  // Windows keeps no permission that stops the owner reading
+#else
     const bool root = ::geteuid() == 0;  // reads whatever the permissions say
+#endif
     const std::pair<std::filesystem::path, const char*> cases[] = {
         {_dir / "absent.yaml", "cannot be read (No such file or directory)"},
         {_dir, "is not a regular file"},
