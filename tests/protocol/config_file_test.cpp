@@ -297,10 +297,12 @@ TEST_F(ConfigFileOnDiskTest, LoadsAFileAndNamesItInErrors) {
 TEST_F(ConfigFileOnDiskTest, RefusesWhatIsNoReadableFile) {
     write("x", "");
     const auto locked = write("locked.yaml", EXAMPLE);
-    std::filesystem::permissions(locked, std::filesystem::perms::none);
 #ifdef _WIN32
-    const bool root = true;  // Windows keeps no permission that stops the owner reading
+    // Windows keeps no permission that stops the owner reading, and a
+    // read-only file could not be removed after the test.
+    const bool root = true;
 #else
+    std::filesystem::permissions(locked, std::filesystem::perms::none);
     const bool root = ::geteuid() == 0;  // reads whatever the permissions say
 #endif
     const std::pair<std::filesystem::path, const char*> cases[] = {
