@@ -196,7 +196,7 @@ std::vector<std::filesystem::path> can_settings_directories_from(const std::file
     }
 #else
     (void)appdata;
-    // The base directory specification: a relative XDG_CONFIG_HOME is void.
+    // By the XDG base directory rules a relative XDG_CONFIG_HOME is void.
     if (!xdg_config_home.empty() && std::filesystem::path(xdg_config_home).is_absolute()) {
         directories.push_back(std::filesystem::path(xdg_config_home) / SETTINGS_SUBDIRECTORY);
     } else if (!home.empty()) {

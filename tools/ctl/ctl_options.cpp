@@ -122,39 +122,39 @@ const std::vector<OptionSpec>& option_specs() {
     return specs;
 }
 
-// The spec an option names and the value written into the same argument
+// The entry an option names and the value written into the same argument
 // ("--port=COM3", "-pCOM3"), if any.
 std::pair<const OptionSpec*, std::optional<std::string>> find_option(const std::string& argument) {
-    for (const OptionSpec& spec : option_specs()) {
-        const std::string long_name = spec.long_name;
-        if (argument == long_name || (spec.short_name != nullptr && argument == spec.short_name)) {
-            return {&spec, std::nullopt};
+    for (const OptionSpec& entry : option_specs()) {
+        const std::string long_name = entry.long_name;
+        if (argument == long_name || (entry.short_name != nullptr && argument == entry.short_name)) {
+            return {&entry, std::nullopt};
         }
         if (argument.starts_with(long_name + "=")) {
-            return {&spec, argument.substr(long_name.size() + 1)};
+            return {&entry, argument.substr(long_name.size() + 1)};
         }
-        if (spec.short_name != nullptr && spec.take_value != nullptr && argument.size() > 2 &&
-            argument.starts_with(spec.short_name)) {
-            return {&spec, argument.substr(2)};
+        if (entry.short_name != nullptr && entry.take_value != nullptr && argument.size() > 2 &&
+            argument.starts_with(entry.short_name)) {
+            return {&entry, argument.substr(2)};
         }
     }
     throw UsageError("unknown option '" + argument + "'");
 }
 
 void take_option(Parsing& parsing, const std::string& argument, ArgumentReader& reader) {
-    const auto [spec, inline_value] = find_option(argument);
-    if (spec->take_value == nullptr) {
+    const auto [entry, inline_value] = find_option(argument);
+    if (entry->take_value == nullptr) {
         if (inline_value) {
-            throw UsageError(std::string(spec->long_name) + " takes no value");
+            throw UsageError(std::string(entry->long_name) + " takes no value");
         }
-        spec->set_flag(parsing);
+        entry->set_flag(parsing);
         return;
     }
     const std::string value = inline_value ? *inline_value : reader.value_of(argument);
     if (value.empty()) {
-        throw UsageError(std::string(spec->long_name) + " needs a value");
+        throw UsageError(std::string(entry->long_name) + " needs a value");
     }
-    spec->take_value(parsing, value);
+    entry->take_value(parsing, value);
 }
 
 bool asks_for_help_or_version(const std::string& argument) {
