@@ -37,6 +37,25 @@ bool eventually(const std::function<bool()>& condition) {
     return halvex::testing::wait_until(condition, testing::ARRIVAL_DEADLINE);
 }
 
+// The CAN layer's warnings while it lives; the logger is as before afterwards,
+// also when an assertion ends the test early.
+struct CapturedWarnings {
+    CapturedWarnings() : level(logger->level()) {
+        logger->sinks().push_back(sink);
+        logger->set_level(spdlog::level::warn);
+    }
+    ~CapturedWarnings() {
+        logger->set_level(level);
+        logger->sinks().pop_back();
+    }
+    CapturedWarnings(const CapturedWarnings&) = delete;
+    CapturedWarnings& operator=(const CapturedWarnings&) = delete;
+
+    std::shared_ptr<spdlog::logger> logger = diagnostics_logger(CAN_DIAGNOSTICS);
+    std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(16);
+    spdlog::level::level_enum level;
+};
+
 class SlcanBusTest : public ::testing::Test {
 protected:
     // Opens the bus on the pty and takes the open sequence off the line.
@@ -132,11 +151,8 @@ TEST_F(SlcanBusTest, CountsErrorReplies) {
 // In bus-off an adapter refuses every frame: each is counted for the caller,
 // and the console hears of it once per run of refusals, not once per frame.
 TEST_F(SlcanBusTest, CountsRefusedFramesAndWarnsOncePerRunOfThem) {
-    auto sink = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(16);
-    auto logger = diagnostics_logger(CAN_DIAGNOSTICS);
-    logger->sinks().push_back(sink);
-    const auto level = logger->level();
-    logger->set_level(spdlog::level::warn);
+    const CapturedWarnings captured;
+    const auto& sink = captured.sink;
     open();
     _pty.write("\r\r\r");
     for (int frame = 0; frame < 5; ++frame) {
@@ -152,8 +168,6 @@ TEST_F(SlcanBusTest, CountsRefusedFramesAndWarnsOncePerRunOfThem) {
     for (const std::string& warning : warnings) {
         EXPECT_NE(warning.find("refused to send a frame"), std::string::npos) << warning;
     }
-    logger->set_level(level);
-    logger->sinks().pop_back();
 }
 
 TEST_F(SlcanBusTest, SaysWhenAFrameHasGoneToThePort) {
@@ -167,11 +181,8 @@ TEST_F(SlcanBusTest, SaysWhenAFrameHasGoneToThePort) {
 // An adapter whose channel is closed refuses the close command that starts
 // every session; only refusals after that are worth a warning.
 TEST_F(SlcanBusTest, WarnsOfRefusedCommandsButNotOfTheRefusedInitialClose) {
-    auto sink = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(16);
-    auto logger = diagnostics_logger(CAN_DIAGNOSTICS);
-    logger->sinks().push_back(sink);
-    const auto level = logger->level();
-    logger->set_level(spdlog::level::warn);
+    const CapturedWarnings captured;
+    const auto& sink = captured.sink;
     open();
     _pty.write("\x07\r\r");
     EXPECT_TRUE(eventually([&] { return _bus->counts().errors == 1 && _bus->counts().acks == 2; }));
@@ -179,8 +190,6 @@ TEST_F(SlcanBusTest, WarnsOfRefusedCommandsButNotOfTheRefusedInitialClose) {
     _pty.write("\x07");
     EXPECT_TRUE(eventually([&] { return sink->last_formatted().size() == 1; }));
     EXPECT_NE(sink->last_formatted().front().find("refused a command (error reply 2)"), std::string::npos);
-    logger->set_level(level);
-    logger->sinks().pop_back();
 }
 
 // Replies are matched to the commands in order, whether or not the adapter
