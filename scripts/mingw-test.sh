@@ -65,7 +65,11 @@ step "tests under Wine"
 # that they are not forgotten; every other test is judged.
 export GTEST_FILTER="-CanSettingsDirectories.ComeInTheDocumentedOrder:AccessibilityTest.EveryPickerIsLabelledByItsLabelAndNamedByItsValue:CtlPorts.FindsRunningSimulatorsByTheirPortLink:LogFile.RotationThatCannotMoveTheFileKeepsItWithinTheLimit"
 echo "mingw-test: KNOWN: left out on Windows for now: ${GTEST_FILTER#-}"
-ctest --preset mingw -E '^app_small_screen_tests$'
+# Under Wine a socket now and then never hears that its peer closed (its
+# close and write events do not arrive: a lost virtual CAN server went unseen
+# in about 1 of 20 runs of the can tests, on Linux never), so a test program
+# that fails is run once more; one that fails twice fails the step.
+ctest --preset mingw -E '^app_small_screen_tests$' --repeat until-pass:2
 ctest --preset mingw -R '^app_small_screen_tests$' ||
   echo "mingw-test: KNOWN: under Wine some picker texts do not fit on small screens (reported, not judged)"
 
