@@ -58,13 +58,6 @@ step "tests under Wine"
 # fonts are wider than Windows' own, and the pickers keep their width): the
 # small-screen test's report is shown but does not fail the run until the
 # window gives those pickers the room.
-# Tests written on Linux whose expectations differ on Windows and still wait
-# for a Windows form of their own: the settings directories (%APPDATA%), the
-# accessibility names read through Windows' backend, a simulator's port link
-# and a rotation that Windows' file locking makes fail differently. Listed, so
-# that they are not forgotten; every other test is judged.
-export GTEST_FILTER="-CanSettingsDirectories.ComeInTheDocumentedOrder:AccessibilityTest.EveryPickerIsLabelledByItsLabelAndNamedByItsValue:CtlPorts.FindsRunningSimulatorsByTheirPortLink:LogFile.RotationThatCannotMoveTheFileKeepsItWithinTheLimit"
-echo "mingw-test: KNOWN: left out on Windows for now: ${GTEST_FILTER#-}"
 # Under Wine a socket now and then never hears that its peer closed (its
 # close and write events do not arrive: a lost virtual CAN server went unseen
 # in about 1 of 20 runs of the can tests, on Linux never), so a test program

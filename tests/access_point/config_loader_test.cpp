@@ -168,24 +168,35 @@ TEST(CanConfigLoader, ReloadsOnRequest) {
 }
 
 // Beside the program first, then the user's configuration directory, then
-// the system's; a relative XDG_CONFIG_HOME counts as not set.
+// (not on Windows) the system's; a relative XDG_CONFIG_HOME counts as not set.
+// Windows has only %APPDATA% for the user's.
 TEST(CanSettingsDirectories, ComeInTheDocumentedOrder) {
     struct Case {
         const char* program_dir;
         const char* xdg;
         const char* home;
+        const char* appdata;
         std::vector<std::filesystem::path> directories;
     };
     const Case cases[] = {
-        {"/usr/bin", "/home/ann/cfg", "/home/ann", {"/usr/bin", "/home/ann/cfg/halvex", "/etc/halvex"}},
-        {"/usr/bin", "", "/home/ann", {"/usr/bin", "/home/ann/.config/halvex", "/etc/halvex"}},
-        {"/usr/bin", "cfg", "/home/ann", {"/usr/bin", "/home/ann/.config/halvex", "/etc/halvex"}},
-        {"", "", "", {"/etc/halvex"}},
+#ifdef _WIN32
+        {"C:\\Halvex",
+         "C:\\cfg",
+         "C:\\Users\\ann",
+         "C:\\Users\\ann\\AppData\\Roaming",
+         {"C:\\Halvex", "C:\\Users\\ann\\AppData\\Roaming\\halvex"}},
+        {"C:\\Halvex", "", "", "", {"C:\\Halvex"}},
+        {"", "", "", "D:\\Profiles\\ann", {"D:\\Profiles\\ann\\halvex"}},
+#else
+        {"/usr/bin", "/home/ann/cfg", "/home/ann", "C:\\Users", {"/usr/bin", "/home/ann/cfg/halvex", "/etc/halvex"}},
+        {"/usr/bin", "", "/home/ann", "", {"/usr/bin", "/home/ann/.config/halvex", "/etc/halvex"}},
+        {"/usr/bin", "cfg", "/home/ann", "", {"/usr/bin", "/home/ann/.config/halvex", "/etc/halvex"}},
+        {"", "", "", "", {"/etc/halvex"}},
+#endif
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(can_settings_directories_from(c.program_dir, c.xdg, c.home, "C:\\Users\\ann\\AppData\\Roaming"),
-                  c.directories)
-            << c.program_dir << " " << c.xdg << " " << c.home;
+        EXPECT_EQ(can_settings_directories_from(c.program_dir, c.xdg, c.home, c.appdata), c.directories)
+            << c.program_dir << " " << c.xdg << " " << c.home << " " << c.appdata;
     }
 }
 

@@ -62,19 +62,30 @@ TEST_F(AccessibilityTest, TheButtonsLogAndPlotAreReadByTheirWords) {
               "Point 5: 5.00 V, 0 %");
 }
 
+// Qt names a labelled combo box by its value on Linux and by its label on
+// Windows (where the value is read as the value): a screen reader says
+// "Motor type, combo box, BLDC" on both.
+void expect_labelled_and_valued(QWidget* picker, const QString& label, const QString& value) {
+    EXPECT_EQ(labels_of(picker), QStringList{label});
+#ifdef _WIN32
+    EXPECT_EQ(name_of(picker), label);
+    EXPECT_EQ(accessible(picker)->text(QAccessible::Value), value) << label.toStdString();
+#else
+    EXPECT_EQ(name_of(picker), value) << label.toStdString();
+#endif
+}
+
 TEST_F(AccessibilityTest, EveryPickerIsLabelledByItsLabelAndNamedByItsValue) {
     ports = {{"COM7", "USB-CAN adapter (COM7)"}};
     window->update_ports_list();
-    EXPECT_EQ(labels_of(window->port_picker()), QStringList{"COM port:"});
-    EXPECT_EQ(name_of(window->port_picker()), "COM7  |  USB-CAN adapter ");
+    expect_labelled_and_valued(window->port_picker(), "COM port:", "COM7  |  USB-CAN adapter ");
     window->show_config(config_with_input(protocol::ControlInput::PWM));
     for (std::size_t i = 0; i < PICKER_COUNT; ++i) {
         QComboBox* picker = window->picker(i);
-        const QString label = QString::fromStdString(picker_definitions()[i].label);
-        EXPECT_EQ(labels_of(picker), QStringList{label});
-        EXPECT_EQ(name_of(picker), picker->currentText()) << label.toStdString();
+        expect_labelled_and_valued(picker, QString::fromStdString(picker_definitions()[i].label),
+                                   picker->currentText());
     }
-    EXPECT_EQ(name_of(window->picker(MOTOR_TYPE_PICKER)), "BLDC");
+    EXPECT_EQ(window->picker(MOTOR_TYPE_PICKER)->currentText(), "BLDC");
 }
 
 // The plot follows the eight pickers in the Tab order, and only while its

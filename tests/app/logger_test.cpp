@@ -17,6 +17,7 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+#include <spdlog/details/os.h>
 #include <spdlog/sinks/ringbuffer_sink.h>
 
 #include "app/log_file.hpp"
@@ -270,7 +271,9 @@ TEST(LogFile, RotationThatCannotMoveTheFileKeepsItWithinTheLimit) {
         if (!possible) {
             continue;
         }
-        EXPECT_NE(file_text(log_file_path(dir, 0)).find("line 199\n"), std::string::npos);
+        // The file keeps the platform's line ends (CR LF on Windows).
+        EXPECT_NE(file_text(log_file_path(dir, 0)).find(std::string("line 199") + spdlog::details::os::default_eol),
+                  std::string::npos);
         const std::string said = warnings.text();
         EXPECT_NE(said.find("could not be rotated"), std::string::npos) << said;
         EXPECT_EQ(said.find('\n'), said.size() - 1) << "more than one warning: " << said;

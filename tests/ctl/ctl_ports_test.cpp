@@ -108,6 +108,9 @@ TEST(CtlPorts, ListsOnlyChannelsThatAreThere) {
 }
 
 TEST(CtlPorts, FindsRunningSimulatorsByTheirPortLink) {
+#ifdef _WIN32
+    GTEST_SKIP() << "simulators link a pseudo-terminal, which Windows does not have";
+#endif
     const auto temporary = std::filesystem::temp_directory_path() / ("halvexctl_ports_" + std::to_string(::getpid()));
     std::filesystem::create_directories(temporary / "halvex-sim-live");
     std::filesystem::create_directories(temporary / "halvex-sim-ended");

@@ -70,12 +70,16 @@ std::vector<app::PortInfo> simulator_ports(const std::filesystem::path& temporar
 
 std::vector<app::PortInfo> list_ctl_ports() {
     std::vector<app::PortInfo> ports = app::list_system_ports();
+#ifndef _WIN32
+    // The simulator runs on a pseudo-terminal, which Windows does not have:
+    // there it is reached through a COM port that the system lists.
     std::error_code error;
     const auto temporary = std::filesystem::temp_directory_path(error);
     if (!error) {
         const auto simulators = simulator_ports(temporary);
         ports.insert(ports.end(), simulators.begin(), simulators.end());
     }
+#endif
     return ports;
 }
 
