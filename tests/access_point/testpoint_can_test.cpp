@@ -9,9 +9,11 @@
 #include <chrono>
 #include <thread>
 
-#include "access_point/settings_files.hpp"
+#include "support/temp_dir.hpp"
 #include "core/errors.hpp"
 #include "protocol/can_ctrl_data.hpp"
+#include "protocol/can_config_loader.hpp"
+#include "protocol/operating_system_name.hpp"
 #include "protocol/testpoint_can.hpp"
 #include "simulator.hpp"
 #include "support/wait_until.hpp"
@@ -21,7 +23,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using halvex::testing::wait_until;
-using testing::SettingsDir;
+using SettingsDir = halvex::testing::TempDir;
 
 constexpr std::uint32_t SETTINGS_PGN = CanSettingsMsg::PGN;
 constexpr std::uint32_t ID_WITHOUT_PRIORITY = 0x03FFFFFF;

@@ -3,9 +3,11 @@
 // a read, a write read back, and the bus going away while connected.
 #include <gtest/gtest.h>
 
-#include "access_point/settings_files.hpp"
+#include "support/temp_dir.hpp"
 #include "core/errors.hpp"
 #include "protocol/can_ctrl_data.hpp"
+#include "protocol/can_config_loader.hpp"
+#include "protocol/operating_system_name.hpp"
 #include "protocol/testpoint_can.hpp"
 #include "support/child_process.hpp"
 #include "support/failure_recorder.hpp"
@@ -70,7 +72,7 @@ TEST_F(AccessPointOnVirtualCan, ClaimsAndReadsTheControllersRecord) {
 }
 
 TEST_F(AccessPointOnVirtualCan, TakesKindAndChannelFromTheSettingsFile) {
-    testing::SettingsDir dir;
+    halvex::testing::TempDir dir;
     dir.write(CanConfigLoader::CAN_CONFIG_PATH_GLOBAL,
               operating_system_name() + ":\n  interface: virtualcan\n  channel: " + channel + "\n");
     TestPointCan access_point(std::nullopt, std::nullopt, dir.path());

@@ -9,13 +9,13 @@
 #include <optional>
 #include <vector>
 
-#include <unistd.h>
 
 #include "can/frame_trace.hpp"
 #include "j1939/can_id.hpp"
 #include "protocol/can_ctrl_data.hpp"
 #include "protocol/testpoint_can.hpp"
 #include "simulator.hpp"
+#include "support/temp_dir.hpp"
 #include "trace_replay.hpp"
 
 namespace halvex::protocol {
@@ -41,10 +41,9 @@ class TraceTest : public ::testing::Test {
 protected:
     ~TraceTest() override {
         can::set_frame_trace(nullptr);
-        std::filesystem::remove(path);
     }
-    std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("halvex-trace-test-" + std::to_string(::getpid()) + ".log");
+    halvex::testing::TempDir dir{"halvex-trace-test"};
+    std::filesystem::path path = dir.file("trace.log");
 };
 
 TEST_F(TraceTest, ATraceOfAReadHoldsEveryFrameAndItsReplayReproducesTheRead) {
