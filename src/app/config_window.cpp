@@ -59,7 +59,8 @@ ConfigWindow::ConfigWindow(PortLister port_lister, AccessPointFactory access_poi
       _startup_logo(run_on_qt_thread([ratio = primary_screen_ratio()] { return load_logo(ratio); })),
       _logger(window_logger()),
       // The exchanges block the GUI thread and pause the whole poll interval.
-      _session(_logger, [this] { _handle_can_error(); }, protocol::sleep_pause) {
+      _session(
+          _logger, [this] { _handle_can_error(); }, protocol::sleep_pause) {
     _platform_name = protocol::operating_system_name();
     can::register_adapter_drivers();
     declare_dpi_awareness();

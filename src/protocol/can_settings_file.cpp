@@ -238,7 +238,7 @@ std::optional<CanSettings> parse_can_settings(std::string_view text) {
         if (!content.IsDefined() || content.IsNull()) {
             return std::nullopt;
         }
-        return CanSettings(std::make_shared<const CanSettings::Content>(CanSettings::Content{std::move(content)}));
+        return CanSettings(std::make_shared<const CanSettings::Content>(CanSettings::Content{content}));
     } catch (const YAML::Exception&) {
         return std::nullopt;  // not YAML: as if there were no such file
     }

@@ -13,12 +13,12 @@
 #include <fstream>
 #include <functional>
 
-#include "support/temp_dir.hpp"
 #include "core/diagnostics.hpp"
-#include "protocol/can_settings_file.hpp"
 #include "core/errors.hpp"
 #include "protocol/can_config_loader.hpp"
+#include "protocol/can_settings_file.hpp"
 #include "protocol/operating_system_name.hpp"
+#include "support/temp_dir.hpp"
 
 namespace halvex::protocol {
 namespace {

@@ -1,11 +1,8 @@
 // The received-message record's text form and equality, the buffer's reads
 // (copies, arrival order, inclusive time ranges) and its bound, and the
-// module's effect on the lower layers' diagnostics.
+// access point's constants.
 #include <gtest/gtest.h>
 
-#include <spdlog/logger.h>
-
-#include "core/diagnostics.hpp"
 #include "protocol/testpoint_can.hpp"
 
 namespace halvex::protocol {
@@ -74,11 +71,6 @@ TEST(RxBufferBound, DropsTheOldestBeyondTheLimit) {
     EXPECT_EQ(kept.front().data[0], 2);
     EXPECT_EQ(kept.back().data[0], 4);
     EXPECT_EQ(RxMessageBuffer::DEFAULT_LIMIT, 100000u);
-}
-
-TEST(AccessPointModule, SetsTheLowerLayersDiagnosticsToWarning) {
-    EXPECT_EQ(diagnostics_logger(CAN_DIAGNOSTICS)->level(), spdlog::level::warn);
-    EXPECT_EQ(diagnostics_logger(J1939_DIAGNOSTICS)->level(), spdlog::level::warn);
 }
 
 TEST(AccessPointConstants, AreThoseOfTheHostNode) {

@@ -11,13 +11,14 @@
 #include <chrono>
 #include <thread>
 
-#include "support/temp_dir.hpp"
+#include "core/diagnostics.hpp"
 #include "core/errors.hpp"
-#include "protocol/can_ctrl_data.hpp"
 #include "protocol/can_config_loader.hpp"
+#include "protocol/can_ctrl_data.hpp"
 #include "protocol/operating_system_name.hpp"
 #include "protocol/testpoint_can.hpp"
 #include "simulator.hpp"
+#include "support/temp_dir.hpp"
 #include "support/wait_until.hpp"
 
 namespace halvex::protocol {
@@ -68,6 +69,12 @@ protected:
     std::unique_ptr<sim::Simulator> simulator;
     std::string channel;
 };
+
+// Once the access point is linked into a program, before any is made.
+TEST(AccessPointModule, SetsTheLowerLayersDiagnosticsToWarning) {
+    EXPECT_EQ(diagnostics_logger(CAN_DIAGNOSTICS)->level(), spdlog::level::warn);
+    EXPECT_EQ(diagnostics_logger(J1939_DIAGNOSTICS)->level(), spdlog::level::warn);
+}
 
 TEST_F(AccessPoint, ClaimsAddress176WithTheHostName) {
     TestPointCan access_point("slcan", channel);

@@ -166,13 +166,15 @@ TEST_P(AccessPointKinds, TheLinkGoingAwayWhileConnectedReachesTheFailureHook) {
     EXPECT_THROW(access_point.send_pgn_request(SETTINGS_PGN, CONTROLLER), LinkError);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, AccessPointKinds,
-                         ::testing::Values(KindCase{"Slcan", [] { return std::make_unique<SlcanRig>(); }}
+std::vector<KindCase> kinds() {
+    std::vector<KindCase> found{{"Slcan", [] { return std::make_unique<SlcanRig>(); }}};
 #ifdef HALVEX_SIM_PATH
-                                           ,
-                                           KindCase{"VirtualCan", [] { return std::make_unique<VirtualCanRig>(); }}
+    found.push_back({"VirtualCan", [] { return std::make_unique<VirtualCanRig>(); }});
 #endif
-                                           ),
+    return found;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, AccessPointKinds, ::testing::ValuesIn(kinds()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include <optional>
 #include <vector>
 
-
 #include "can/frame_trace.hpp"
 #include "j1939/can_id.hpp"
 #include "protocol/can_ctrl_data.hpp"
@@ -39,9 +38,7 @@ std::uint8_t source_of(const can::CanFrame& frame) { return j1939::CanId::decode
 
 class TraceTest : public ::testing::Test {
 protected:
-    ~TraceTest() override {
-        can::set_frame_trace(nullptr);
-    }
+    ~TraceTest() override { can::set_frame_trace(nullptr); }
     halvex::testing::TempDir dir{"halvex-trace-test"};
     std::filesystem::path path = dir.file("trace.log");
 };

@@ -30,6 +30,7 @@ using app::test::LogLine;
 constexpr std::uint8_t CONTROLLER = DeviceSession::FAN_CONTROLLER_ADDRESS;
 constexpr std::uint32_t UNRELATED_PGN = 0xFEF1;
 constexpr std::size_t STATUS_BYTE = 3;
+const std::vector<std::uint8_t> SETTINGS_REQUEST{0x01, 0xFF, 0x01};
 constexpr j1939::Name FAKE_NAME{.industry_group = 5, .function = 2, .manufacturer_code = 9, .identity_number = 1};
 
 // One message the controller sends when asked.
@@ -66,7 +67,8 @@ public:
 
 private:
     void on_message(const j1939::Message& message) {
-        if (message.pgn == j1939::PGN_REQUEST) {
+        // Only the request for the settings: the host also asks every node for its claim.
+        if (message.pgn == j1939::PGN_REQUEST && message.data == SETTINGS_REQUEST) {
             send(_on_read);
         } else if (message.pgn == CanSettingsMsg::PGN) {
             send(_on_write);
@@ -122,8 +124,8 @@ protected:
         return found;
     }
 
-    const std::string channel = std::string("device-session-") +
-                                ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    const std::string channel =
+        std::string("device-session-") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
     std::shared_ptr<LogCaptureSink> sink = std::make_shared<LogCaptureSink>();
     std::shared_ptr<spdlog::logger> logger = [this] {
         auto made = std::make_shared<spdlog::logger>("device_session_fake_test", sink);
@@ -143,7 +145,9 @@ TEST_F(DeviceSessionOnVirtualBus, EachMessageIsLookedAtAndLoggedOnce) {
     open_with({{UNRELATED_PGN, {1, 2, 3}}, {CanSettingsMsg::PGN, settings_payload(0)}});
     const std::optional<MsgConfig> record = session->read_config_data();
     ASSERT_TRUE(record.has_value());
-    const std::vector<std::string> debug = texts(spdlog::level::debug);
+    // Other nodes' claims may come in too; the scripted messages are counted.
+    std::vector<std::string> debug = texts(spdlog::level::debug);
+    std::erase_if(debug, [](const std::string& line) { return line.find("pgn=0xee00") != std::string::npos; });
     ASSERT_EQ(debug.size(), 2U) << ::testing::PrintToString(debug);
     EXPECT_NE(debug[0].find("pgn=0xfef1, data=010203"), std::string::npos) << debug[0];
     EXPECT_TRUE(debug[1].starts_with("CAN RX: CanMessage(timestamp=")) << debug[1];
