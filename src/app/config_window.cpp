@@ -24,6 +24,7 @@
 #include "app/window_styles.hpp"
 #include "app/window_texts.hpp"
 #include "can/adapter_drivers.hpp"
+#include "protocol/operating_system_name.hpp"
 #include "protocol/testpoint_can.hpp"
 
 namespace halvex::app {
@@ -57,7 +58,9 @@ ConfigWindow::ConfigWindow(PortLister port_lister, AccessPointFactory access_poi
       _startup_ports(run_on_qt_thread([this] { return _list_port_choices(); })),
       _startup_logo(run_on_qt_thread([ratio = primary_screen_ratio()] { return load_logo(ratio); })),
       _logger(window_logger()),
-      _session(_logger, [this] { _handle_can_error(); }) {
+      // The exchanges block the GUI thread and pause the whole poll interval.
+      _session(
+          _logger, [this] { _handle_can_error(); }, protocol::sleep_pause) {
     _platform_name = protocol::operating_system_name();
     can::register_adapter_drivers();
     declare_dpi_awareness();

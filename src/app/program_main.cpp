@@ -15,6 +15,7 @@
 #include "core/log.hpp"
 #include "core/standard_streams.hpp"
 #include "core/stop_signals.hpp"
+#include "protocol/can_config_loader.hpp"
 #include "protocol/can_settings_file.hpp"
 #include "protocol/testpoint_can.hpp"
 

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include <fmt/format.h>
+#include <yaml-cpp/yaml.h>
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -20,6 +21,11 @@
 #include "core/program_dir.hpp"
 
 namespace halvex::protocol {
+
+struct CanSettings::Content {
+    YAML::Node node;
+};
+
 namespace {
 
 constexpr std::size_t READ_CHUNK_BYTES = 4096;
@@ -226,19 +232,20 @@ std::optional<FoundCanSettings> find_can_settings(const std::vector<std::filesys
     return std::nullopt;
 }
 
-std::optional<YAML::Node> parse_can_settings(std::string_view text) {
+std::optional<CanSettings> parse_can_settings(std::string_view text) {
     try {
         YAML::Node content = YAML::Load(std::string(text));
         if (!content.IsDefined() || content.IsNull()) {
             return std::nullopt;
         }
-        return content;
+        return CanSettings(std::make_shared<const CanSettings::Content>(CanSettings::Content{content}));
     } catch (const YAML::Exception&) {
         return std::nullopt;  // not YAML: as if there were no such file
     }
 }
 
-AdapterSettings settings_for_system(const YAML::Node& settings, const std::string& system) {
+AdapterSettings settings_for_system(const CanSettings& parsed, const std::string& system) {
+    const YAML::Node& settings = parsed.content().node;
     if (!settings.IsMap()) {
         throw LookupError("CAN settings are not a mapping of system names.");
     }

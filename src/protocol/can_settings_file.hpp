@@ -4,12 +4,12 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
-
-#include <yaml-cpp/yaml.h>
 
 namespace halvex::protocol {
 
@@ -22,9 +22,21 @@ inline constexpr std::size_t MAX_SETTINGS_FILE_BYTES = std::size_t{1} << 20U;
 // directory, too big, unreadable): none of those can hang or flood the caller.
 [[nodiscard]] std::optional<std::string> read_settings_file(const std::filesystem::path& path);
 
+// A settings file's parsed content, of whatever shape it has; only this
+// layer looks inside, so that its users need no YAML library.
+class CanSettings {
+public:
+    struct Content;
+    explicit CanSettings(std::shared_ptr<const Content> content) : _content(std::move(content)) {}
+    [[nodiscard]] const Content& content() const noexcept { return *_content; }
+
+private:
+    std::shared_ptr<const Content> _content;
+};
+
 // The settings the text holds; none for text that is not YAML, is empty or
 // holds only a null.
-[[nodiscard]] std::optional<YAML::Node> parse_can_settings(std::string_view text);
+[[nodiscard]] std::optional<CanSettings> parse_can_settings(std::string_view text);
 
 // The directories searched for the settings files, in this order: the one
 // holding the program (skipped when the system cannot tell); the user's
@@ -41,7 +53,7 @@ inline constexpr std::size_t MAX_SETTINGS_FILE_BYTES = std::size_t{1} << 20U;
                                                                                const std::string& appdata);
 
 struct FoundCanSettings {
-    YAML::Node settings;
+    CanSettings settings;
     std::filesystem::path file;
 };
 
@@ -61,6 +73,6 @@ struct AdapterSettings {
 // The system's entry gives the adapter kind and then the channel; a missing
 // entry or key ends the lookup. LookupError when the settings or the entry are
 // not a mapping, or a value is not a plain value.
-[[nodiscard]] AdapterSettings settings_for_system(const YAML::Node& settings, const std::string& system);
+[[nodiscard]] AdapterSettings settings_for_system(const CanSettings& settings, const std::string& system);
 
 }  // namespace halvex::protocol

@@ -23,7 +23,13 @@ constexpr std::uint8_t STATUS_EINVAL_BYTE = value_of(MsgConfigStatus::STATUS_EIN
 
 }  // namespace
 
-void sleep_pause(std::chrono::milliseconds interval) { std::this_thread::sleep_for(interval); }
+void sleep_pause(std::chrono::milliseconds interval, const ArrivalWait& /*arrival*/) {
+    std::this_thread::sleep_for(interval);
+}
+
+void arrival_pause(std::chrono::milliseconds interval, const ArrivalWait& arrival) {
+    (void)arrival(Clock::now() + interval);
+}
 
 DeviceSession::DeviceSession(std::shared_ptr<spdlog::logger> logger, std::function<void()> on_link_lost,
                              PollPause pause)
@@ -59,7 +65,7 @@ std::optional<MsgConfig> DeviceSession::read_config_data() {
     std::optional<MsgConfig> record;
     bool answered = false;
     bool refused = false;
-    const bool fetched = _poll_for_answer([&](const std::vector<RxCanMessage>& messages) {
+    const bool fetched = _wait_for_answer([&](const std::vector<RxCanMessage>& messages) {
         for (const RxCanMessage& message : messages) {
             HALVEX_LOG_DEBUG(_logger, "CAN RX: {}", message.to_string());
             if (is_settings_message_from(message, FAN_CONTROLLER_ADDRESS)) {
@@ -100,7 +106,7 @@ std::optional<std::uint8_t> DeviceSession::write_config(const MsgConfig& record)
         return std::nullopt;
     }
     std::optional<std::uint8_t> status;
-    const bool fetched = _poll_for_answer([&](const std::vector<RxCanMessage>& messages) {
+    const bool fetched = _wait_for_answer([&](const std::vector<RxCanMessage>& messages) {
         for (const RxCanMessage& message : messages) {
             // A message too short to hold a status is not the answer; the
             // wait goes on for one that is.
@@ -120,23 +126,28 @@ std::optional<std::uint8_t> DeviceSession::write_config(const MsgConfig& record)
     return fetched ? status : std::nullopt;
 }
 
-// Each pass looks at everything received since the clear again, and each
-// pass, the one that found the answer included, ends with a pause. False when
+// Each pass looks at what arrived since the pass before (the first at
+// everything since the clear), so each message is looked at once; each pass,
+// the one that found the answer included, ends with a pause. False when
 // fetching the messages failed (which ends the session).
-bool DeviceSession::_poll_for_answer(const AnswerFinder& answered) {
+bool DeviceSession::_wait_for_answer(const AnswerFinder& answered) {
     const Clock::time_point started = Clock::now();
+    RxCursor cursor;
     bool found = false;
+    const ArrivalWait arrival = [&](Clock::time_point deadline) {
+        return found || (_access_point && _access_point->wait_for_rx_message_after(cursor, deadline));
+    };
     while (!found && Clock::now() - started < _response_timeout) {
-        std::vector<RxCanMessage> messages;
+        std::vector<RxCanMessage> fresh;
         try {
-            messages = _access_point->get_rx_messages();
+            fresh = _access_point->get_rx_messages_after(cursor);
         } catch (...) {
             HALVEX_LOG_ERROR(_logger, "CAN device disconnected");
             _link_lost();
             return false;
         }
-        found = answered(messages);
-        _pause(POLL_INTERVAL);
+        found = answered(fresh);
+        _pause(POLL_INTERVAL, arrival);
     }
     return true;
 }

@@ -21,14 +21,23 @@ namespace halvex::protocol {
 class TestPointCan;
 struct RxCanMessage;
 
-// What happens between two looks at the receive buffer. Given the poll
-// interval; it may return early (when a message arrives, say), since each
-// look goes through the whole buffer again.
-using PollPause = std::function<void(std::chrono::milliseconds interval)>;
+// Blocks until a message arrives that the exchange has not looked at yet, or
+// until deadline; whether one did. It returns at once when the exchange has
+// its answer already.
+using ArrivalWait = std::function<bool(std::chrono::steady_clock::time_point deadline)>;
 
-// Sleeps for the interval, processing nothing: the exchanges block their
-// caller by design.
-void sleep_pause(std::chrono::milliseconds interval);
+// What happens between two looks at the receive buffer, given the poll
+// interval and the wait for the next message. Each look takes only the
+// messages that arrived since the one before, so a pause may end early.
+using PollPause = std::function<void(std::chrono::milliseconds interval, const ArrivalWait& arrival)>;
+
+// Sleeps for the whole interval, processing nothing: the window's exchanges
+// block their caller by design.
+void sleep_pause(std::chrono::milliseconds interval, const ArrivalWait& arrival);
+
+// Waits for the next message, at most the interval: an exchange then ends as
+// soon as its answer is in.
+void arrival_pause(std::chrono::milliseconds interval, const ArrivalWait& arrival);
 
 // Why the session holds no access point (any longer).
 enum class SessionEnd {
@@ -62,7 +71,7 @@ public:
     // the access point. Without it the session lets go of the access point
     // itself. The session must not be used from inside the callback.
     DeviceSession(std::shared_ptr<spdlog::logger> logger, std::function<void()> on_link_lost,
-                  PollPause pause = sleep_pause);
+                  PollPause pause = arrival_pause);
     ~DeviceSession();
     DeviceSession(const DeviceSession&) = delete;
     DeviceSession& operator=(const DeviceSession&) = delete;
@@ -98,8 +107,9 @@ public:
     void report_heard_nodes();
 
 private:
+    // Given the messages that arrived since the last look.
     using AnswerFinder = std::function<bool(const std::vector<RxCanMessage>&)>;
-    bool _poll_for_answer(const AnswerFinder& answered);
+    bool _wait_for_answer(const AnswerFinder& answered);
     std::optional<MsgConfig> _decode_answer(const std::vector<std::uint8_t>& payload);
     WriteOutcome _verify_write(const MsgConfig& written);
     void _explain_silence();

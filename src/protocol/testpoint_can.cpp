@@ -2,18 +2,10 @@
 
 #include <chrono>
 #include <exception>
-#include <filesystem>
 #include <thread>
 #include <utility>
 
-#include <fmt/format.h>
-#include <fmt/ranges.h>
 #include <spdlog/spdlog.h>
-#include <yaml-cpp/yaml.h>
-
-#ifndef _WIN32
-#include <sys/utsname.h>
-#endif
 
 #include "can/bus.hpp"
 #include "can/frame_trace.hpp"
@@ -28,7 +20,9 @@
 #include "j1939/message.hpp"
 #include "j1939/name.hpp"
 #include "j1939/wire.hpp"
+#include "protocol/can_config_loader.hpp"
 #include "protocol/can_settings_file.hpp"
+#include "protocol/operating_system_name.hpp"
 
 namespace halvex::protocol {
 
@@ -71,76 +65,6 @@ std::unique_ptr<can::Bus> traced(std::unique_ptr<can::Bus> bus) {
 }
 
 }  // namespace
-
-std::string RxCanMessage::to_string() const {
-    return fmt::format("CanMessage(timestamp={:.6f}, pgn={:#x}, data={:02x})", timestamp, pgn, fmt::join(data, ""));
-}
-
-RxMessageBuffer::RxMessageBuffer(std::size_t limit) : _limit(limit == 0 ? 1 : limit) {}
-
-void RxMessageBuffer::append(RxCanMessage message) {
-    std::scoped_lock lock(_lock);
-    if (_messages.size() >= _limit) {
-        _messages.pop_front();
-    }
-    _messages.push_back(std::move(message));
-    _arrived.notify_all();
-}
-
-void RxMessageBuffer::clear() {
-    std::scoped_lock lock(_lock);
-    _messages.clear();
-}
-
-std::vector<RxCanMessage> RxMessageBuffer::all() const {
-    std::scoped_lock lock(_lock);
-    return {_messages.begin(), _messages.end()};
-}
-
-std::vector<RxCanMessage> RxMessageBuffer::select(std::optional<std::uint32_t> pgn, double t_start,
-                                                  double t_end) const {
-    std::vector<RxCanMessage> selected;
-    std::scoped_lock lock(_lock);
-    for (const auto& message : _messages) {
-        if ((!pgn || message.pgn == *pgn) && t_start <= message.timestamp && message.timestamp <= t_end) {
-            selected.push_back(message);
-        }
-    }
-    return selected;
-}
-
-std::vector<RxCanMessage> RxMessageBuffer::with_pgn(std::uint32_t pgn) const {
-    std::vector<RxCanMessage> selected;
-    std::scoped_lock lock(_lock);
-    for (const auto& message : _messages) {
-        if (message.pgn == pgn) {
-            selected.push_back(message);
-        }
-    }
-    return selected;
-}
-
-std::string operating_system_name() {
-#ifdef _WIN32
-    return "Windows";
-#else
-    utsname system{};
-    if (uname(&system) != 0) {
-        return {};
-    }
-    return system.sysname;
-#endif
-}
-
-CanConfigLoader::CanConfigLoader(std::optional<std::filesystem::path> config_dir)
-    : _config_dirs(config_dir ? std::vector{std::move(*config_dir)} : can_settings_directories()) {
-    load_can_config();
-}
-
-void CanConfigLoader::load_can_config() {
-    auto found = find_can_settings(_config_dirs, CAN_CONFIG_PATH_LOCAL, CAN_CONFIG_PATH_GLOBAL);
-    can_config = found ? std::optional(std::move(found->settings)) : std::nullopt;
-}
 
 TestPointCan::TestPointCan(std::optional<std::string> interface, std::optional<std::string> channel,
                            const std::optional<std::string>& config_dir, ClaimWait claim_wait)
@@ -299,6 +223,10 @@ std::vector<RxCanMessage> TestPointCan::get_rx_messages_with_broadcast_pgn_withi
                                                                                              double t_start,
                                                                                              double t_end) const {
     return _rx_msg->select(pgn, t_start, t_end);
+}
+
+std::vector<RxCanMessage> TestPointCan::get_rx_messages_after(RxCursor& cursor) const {
+    return _rx_msg->take_after(cursor);
 }
 
 void TestPointCan::clear_rx_messages() { _rx_msg->clear(); }

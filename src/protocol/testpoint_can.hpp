@@ -4,11 +4,7 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
-#include <cstddef>
 #include <cstdint>
-#include <deque>
-#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -16,9 +12,8 @@
 #include <string>
 #include <vector>
 
-#include <yaml-cpp/yaml.h>
-
 #include "protocol/heard_nodes.hpp"
+#include "protocol/rx_message_buffer.hpp"
 
 namespace halvex::j1939 {
 class ControllerApplication;
@@ -31,74 +26,6 @@ namespace halvex::protocol {
 inline constexpr int ADDRESS_CLAIMED_TIMEOUT_S = 2;
 inline constexpr std::uint32_t CAN_BITRATE = 250000;
 inline constexpr std::uint8_t PREFERABLE_ADDRESS = 176;
-
-inline constexpr std::uint8_t UNKNOWN_SOURCE = 254;  // J1939's null address
-
-struct RxCanMessage {
-    double timestamp = 0.0;
-    std::uint32_t pgn = 0;
-    std::vector<std::uint8_t> data;
-    // The sender's address: on a vehicle bus other nodes may send the same
-    // group, and only the controller's messages answer an exchange.
-    std::uint8_t source = UNKNOWN_SOURCE;
-
-    // The timestamp takes no part.
-    friend bool operator==(const RxCanMessage& a, const RxCanMessage& b) { return a.pgn == b.pgn && a.data == b.data; }
-    // CanMessage(timestamp=12.500000, pgn=0x1ff01, data=73a6)
-    [[nodiscard]] std::string to_string() const;
-};
-
-// The received messages in arrival order, shared between the stack's
-// reception thread (append) and the caller (reads, clear). Every read returns
-// copies. Beyond the limit the oldest message is dropped, so an idle
-// connection on a busy bus cannot grow without end; an exchange only needs
-// what arrives after its own clear.
-class RxMessageBuffer {
-public:
-    static constexpr std::size_t DEFAULT_LIMIT = 100000;
-
-    explicit RxMessageBuffer(std::size_t limit = DEFAULT_LIMIT);
-
-    void append(RxCanMessage message);
-    void clear();
-    [[nodiscard]] std::vector<RxCanMessage> all() const;
-    // t_start <= timestamp <= t_end; a PGN of none matches every message.
-    [[nodiscard]] std::vector<RxCanMessage> select(std::optional<std::uint32_t> pgn, double t_start,
-                                                   double t_end) const;
-    [[nodiscard]] std::vector<RxCanMessage> with_pgn(std::uint32_t pgn) const;
-    // Blocks until the buffer holds a message of that PGN (of any PGN when
-    // none) from that source (from any when none), or until deadline;
-    // whether it does then.
-    [[nodiscard]] bool wait_for(std::optional<std::uint32_t> pgn, std::chrono::steady_clock::time_point deadline,
-                                std::optional<std::uint8_t> source = std::nullopt) const;
-
-private:
-    const std::size_t _limit;
-    mutable std::mutex _lock;
-    mutable std::condition_variable _arrived;
-    std::deque<RxCanMessage> _messages;
-};
-
-// "Windows" on Windows, elsewhere the kernel's name (uname), such as "Linux".
-[[nodiscard]] std::string operating_system_name();
-
-class CanConfigLoader {
-public:
-    static constexpr const char* CAN_CONFIG_PATH_LOCAL = "can_config.local.yaml";
-    static constexpr const char* CAN_CONFIG_PATH_GLOBAL = "can_config.yaml";
-
-    // Loads at once from the first of can_settings_directories() that holds a
-    // settings file, or from config_dir alone when given (tests).
-    explicit CanConfigLoader(std::optional<std::filesystem::path> config_dir = std::nullopt);
-
-    [[nodiscard]] const std::optional<YAML::Node>& get_can_config() const noexcept { return can_config; }
-    void load_can_config();
-
-    std::optional<YAML::Node> can_config;
-
-private:
-    std::vector<std::filesystem::path> _config_dirs;
-};
 
 // How construction waits for the address claim: by looking every 0.1 s, as
 // the window does, or by waking on the application's change of state.
@@ -128,7 +55,7 @@ public:
     // shuts down. A second caller waits for a shutdown in progress.
     virtual void stop();
 
-    [[nodiscard]] virtual std::vector<RxCanMessage> get_rx_messages() const;
+    [[nodiscard]] std::vector<RxCanMessage> get_rx_messages() const;
     [[nodiscard]] std::vector<RxCanMessage> get_rx_messages_within_time_range(double t_start, double t_end) const;
     [[nodiscard]] std::vector<RxCanMessage> get_rx_messages_with_broadcast_pgn(std::uint32_t pgn) const;
     [[nodiscard]] std::vector<RxCanMessage> get_rx_messages_with_broadcast_pgn_within_time_range(std::uint32_t pgn,
@@ -142,6 +69,14 @@ public:
     [[nodiscard]] bool wait_for_rx_message(std::optional<std::uint32_t> pgn,
                                            std::chrono::steady_clock::time_point deadline,
                                            std::optional<std::uint8_t> source = std::nullopt) const;
+    // The messages received after the cursor, in arrival order, moving the
+    // cursor past them: a reader that keeps its cursor sees each message
+    // once, and copies only what is new to it.
+    [[nodiscard]] virtual std::vector<RxCanMessage> get_rx_messages_after(RxCursor& cursor) const;
+    // Blocks until a message arrives after the cursor, or until deadline;
+    // whether one did.
+    [[nodiscard]] bool wait_for_rx_message_after(const RxCursor& cursor,
+                                                 std::chrono::steady_clock::time_point deadline) const;
 
     // Frames the adapter refused to put on the bus since the link opened (0
     // for adapters that cannot tell), and whether the host gave its address

@@ -15,19 +15,14 @@
 
 namespace halvex::protocol {
 
-bool RxMessageBuffer::wait_for(std::optional<std::uint32_t> pgn, std::chrono::steady_clock::time_point deadline,
-                               std::optional<std::uint8_t> source) const {
-    std::unique_lock lock(_lock);
-    return _arrived.wait_until(lock, deadline, [&] {
-        return std::any_of(_messages.begin(), _messages.end(), [&](const RxCanMessage& message) {
-            return (!pgn || message.pgn == *pgn) && (!source || message.source == *source);
-        });
-    });
-}
-
 bool TestPointCan::wait_for_rx_message(std::optional<std::uint32_t> pgn, std::chrono::steady_clock::time_point deadline,
                                        std::optional<std::uint8_t> source) const {
     return _rx_msg->wait_for(pgn, deadline, source);
+}
+
+bool TestPointCan::wait_for_rx_message_after(const RxCursor& cursor,
+                                             std::chrono::steady_clock::time_point deadline) const {
+    return _rx_msg->wait_after(cursor, deadline);
 }
 
 // The same deadline and errors as the polling wait, without its 0.1 s steps.

@@ -13,10 +13,12 @@
 #include <fstream>
 #include <functional>
 
-#include "access_point/settings_files.hpp"
 #include "core/diagnostics.hpp"
+#include "core/errors.hpp"
+#include "protocol/can_config_loader.hpp"
 #include "protocol/can_settings_file.hpp"
-#include "protocol/testpoint_can.hpp"
+#include "protocol/operating_system_name.hpp"
+#include "support/temp_dir.hpp"
 
 namespace halvex::protocol {
 namespace {
@@ -42,9 +44,10 @@ private:
     std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> _sink = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(8);
 };
 
-using testing::SettingsDir;
+using SettingsDir = halvex::testing::TempDir;
 
-enum class Yields { NOTHING, MAP, LIST, SCALAR };
+// A list and a plain value are both taken, and both fail the lookup.
+enum class Yields { NOTHING, MAP, NOT_A_MAP };
 
 struct LoaderCase {
     const char* name;
@@ -58,11 +61,13 @@ void PrintTo(const LoaderCase& c, std::ostream* out) { *out << c.name; }
 
 class LoaderFiles : public ::testing::TestWithParam<LoaderCase> {};
 
-Yields shape_of(const YAML::Node& node) {
-    if (node.IsMap()) {
+Yields shape_of(const CanSettings& settings) {
+    try {
+        (void)settings_for_system(settings, "Linux");
         return Yields::MAP;
+    } catch (const LookupError&) {
+        return Yields::NOT_A_MAP;
     }
-    return node.IsSequence() ? Yields::LIST : Yields::SCALAR;
 }
 
 TEST_P(LoaderFiles, YieldWhatThePrecedenceAndContentGive) {
@@ -79,7 +84,7 @@ TEST_P(LoaderFiles, YieldWhatThePrecedenceAndContentGive) {
     ASSERT_TRUE(settings);
     EXPECT_EQ(shape_of(*settings), c.yields);
     if (c.kind_if_map != nullptr) {
-        EXPECT_EQ((*settings)["Linux"]["interface"].as<std::string>(), c.kind_if_map);
+        EXPECT_EQ(settings_for_system(*settings, "Linux").interface, c.kind_if_map);
     }
 }
 
@@ -96,8 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
                       LoaderCase{"NullLocalFallsBack", "~\n", GLOBAL, Yields::MAP, "global"},
                       LoaderCase{"CommentOnlyLocalFallsBack", "# nothing\n", GLOBAL, Yields::MAP, "global"},
                       LoaderCase{"EmptyMappingHidesGlobal", "{}\n", GLOBAL, Yields::MAP, nullptr},
-                      LoaderCase{"ListIsTaken", "- a\n- b\n", GLOBAL, Yields::LIST, nullptr},
-                      LoaderCase{"ScalarIsTaken", "slcan\n", GLOBAL, Yields::SCALAR, nullptr},
+                      LoaderCase{"ListIsTaken", "- a\n- b\n", GLOBAL, Yields::NOT_A_MAP, nullptr},
+                      LoaderCase{"ScalarIsTaken", "slcan\n", GLOBAL, Yields::NOT_A_MAP, nullptr},
                       LoaderCase{"BothInvalid", "{{{", ": : :\n  - [", Yields::NOTHING, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -137,7 +142,7 @@ TEST(CanConfigLoader, AnythingButASmallRegularLocalFileIsUnreadableAndFallsBack)
         const WarningCapture warnings;
         const CanConfigLoader loader(dir.path());
         ASSERT_TRUE(loader.get_can_config());
-        EXPECT_EQ((*loader.get_can_config())["Linux"]["interface"].as<std::string>(), "global");
+        EXPECT_EQ(settings_for_system(*loader.get_can_config(), "Linux").interface, "global");
         const auto lines = warnings.lines();
         if (c.warned) {
             ASSERT_EQ(lines.size(), 1U);
@@ -155,7 +160,7 @@ TEST(CanConfigLoader, AFileOfExactly1MiBIsRead) {
     dir.write(CanConfigLoader::CAN_CONFIG_PATH_LOCAL, text);
     const CanConfigLoader loader(dir.path());
     ASSERT_TRUE(loader.get_can_config());
-    EXPECT_EQ((*loader.get_can_config())["Linux"]["interface"].as<std::string>(), "local");
+    EXPECT_EQ(settings_for_system(*loader.get_can_config(), "Linux").interface, "local");
 }
 
 TEST(CanConfigLoader, ReloadsOnRequest) {

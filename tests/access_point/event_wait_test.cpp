@@ -51,6 +51,22 @@ TEST(RxBufferWait, WakesWhenTheMessageArrivesFromAnotherThread) {
     EXPECT_LT(Clock::now() - started, GENEROUS);
 }
 
+// The wait for news to a cursor: at once for a message not yet taken, only
+// until the deadline once everything was taken, and woken by an append.
+TEST(RxBufferWait, ACursorsWaitEndsOnAMessageItHasNotTaken) {
+    RxMessageBuffer buffer;
+    RxCursor cursor;
+    EXPECT_FALSE(buffer.wait_after(cursor, Clock::now() + 20ms));
+    buffer.append({1.0, 59904, {1}});
+    EXPECT_TRUE(buffer.wait_after(cursor, Clock::now()));
+    (void)buffer.take_after(cursor);
+    EXPECT_FALSE(buffer.wait_after(cursor, Clock::now() + 20ms));
+    std::jthread sender([&] { buffer.append({2.0, WANTED_PGN, {2}}); });
+    const auto started = Clock::now();
+    EXPECT_TRUE(buffer.wait_after(cursor, started + 2 * GENEROUS));
+    EXPECT_LT(Clock::now() - started, GENEROUS);
+}
+
 // A second node on the in-process channel.
 class Peer {
 public:

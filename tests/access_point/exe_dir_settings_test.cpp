@@ -6,7 +6,8 @@
 #include <fstream>
 
 #include "core/program_dir.hpp"
-#include "protocol/testpoint_can.hpp"
+#include "protocol/can_config_loader.hpp"
+#include "protocol/operating_system_name.hpp"
 
 namespace halvex::protocol {
 namespace {
@@ -18,7 +19,7 @@ TEST(CanConfigLoader, ReadsTheFileBesideTheExecutable) {
     const CanConfigLoader loader;
     std::filesystem::remove(file);
     ASSERT_TRUE(loader.get_can_config());
-    EXPECT_EQ((*loader.get_can_config())[operating_system_name()]["interface"].as<std::string>(), "beside");
+    EXPECT_EQ(settings_for_system(*loader.get_can_config(), operating_system_name()).interface, "beside");
     EXPECT_FALSE(CanConfigLoader().get_can_config());
 }
 

@@ -1,11 +1,8 @@
 // The received-message record's text form and equality, the buffer's reads
 // (copies, arrival order, inclusive time ranges) and its bound, and the
-// module's effect on the lower layers' diagnostics.
+// access point's constants.
 #include <gtest/gtest.h>
 
-#include <spdlog/logger.h>
-
-#include "core/diagnostics.hpp"
 #include "protocol/testpoint_can.hpp"
 
 namespace halvex::protocol {
@@ -64,6 +61,41 @@ TEST_F(RxBuffer, ReadsAreCopiesThatOutliveAClear) {
     EXPECT_EQ(copy.size(), 4u);
 }
 
+// A reader that keeps its cursor gets each message once: everything held at
+// its first look, then only what came since, across a clear too.
+TEST_F(RxBuffer, ACursorTakesEachMessageOnce) {
+    using Bytes = std::vector<std::uint8_t>;
+    RxCursor cursor;
+    EXPECT_EQ(first_bytes(buffer.take_after(cursor)), (Bytes{1, 2, 3, 4}));
+    EXPECT_EQ(first_bytes(buffer.take_after(cursor)), Bytes{});
+    buffer.append({13.0, 100, {5}});
+    EXPECT_EQ(first_bytes(buffer.take_after(cursor)), Bytes{5});
+    buffer.clear();
+    EXPECT_EQ(first_bytes(buffer.take_after(cursor)), Bytes{});
+    buffer.append({14.0, 100, {6}});
+    EXPECT_EQ(first_bytes(buffer.take_after(cursor)), Bytes{6});
+    RxCursor fresh;
+    EXPECT_EQ(first_bytes(buffer.take_after(fresh)), Bytes{6});
+    // The other reads are not affected by any cursor.
+    EXPECT_EQ(first_bytes(buffer.all()), Bytes{6});
+}
+
+// What was dropped before the reader looked is gone; the rest comes once.
+TEST(RxBufferBound, ACursorBehindTheDroppedMessagesTakesWhatIsHeld) {
+    RxMessageBuffer small(3);
+    RxCursor cursor;
+    small.append({0.0, 1, {0}});
+    ASSERT_EQ(small.take_after(cursor).size(), 1u);
+    for (std::uint8_t i = 1; i < 6; ++i) {
+        small.append({static_cast<double>(i), 1, {i}});
+    }
+    const auto taken = small.take_after(cursor);
+    ASSERT_EQ(taken.size(), 3u);
+    EXPECT_EQ(taken.front().data[0], 3);
+    EXPECT_EQ(taken.back().data[0], 5);
+    EXPECT_TRUE(small.take_after(cursor).empty());
+}
+
 TEST(RxBufferBound, DropsTheOldestBeyondTheLimit) {
     RxMessageBuffer small(3);
     for (std::uint8_t i = 0; i < 5; ++i) {
@@ -74,11 +106,6 @@ TEST(RxBufferBound, DropsTheOldestBeyondTheLimit) {
     EXPECT_EQ(kept.front().data[0], 2);
     EXPECT_EQ(kept.back().data[0], 4);
     EXPECT_EQ(RxMessageBuffer::DEFAULT_LIMIT, 100000u);
-}
-
-TEST(AccessPointModule, SetsTheLowerLayersDiagnosticsToWarning) {
-    EXPECT_EQ(diagnostics_logger(CAN_DIAGNOSTICS)->level(), spdlog::level::warn);
-    EXPECT_EQ(diagnostics_logger(J1939_DIAGNOSTICS)->level(), spdlog::level::warn);
 }
 
 TEST(AccessPointConstants, AreThoseOfTheHostNode) {

@@ -1,7 +1,9 @@
 // The access point against the simulated adapter and fan controller over a
-// real pseudo-terminal with the "slcan" adapter kind: construction from
-// arguments and settings files, the claim, requests, writes, the errors, the
-// shutdown and the buffer reads.
+// real pseudo-terminal with the "slcan" adapter kind, where the simulator
+// shows each frame the host sent: construction from arguments and settings
+// files, the claim, the frames of requests and sends, the errors, the
+// shutdown and the buffer reads. What every kind shares is in
+// testpoint_kinds_test.cpp.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,11 +11,14 @@
 #include <chrono>
 #include <thread>
 
-#include "access_point/settings_files.hpp"
+#include "core/diagnostics.hpp"
 #include "core/errors.hpp"
+#include "protocol/can_config_loader.hpp"
 #include "protocol/can_ctrl_data.hpp"
+#include "protocol/operating_system_name.hpp"
 #include "protocol/testpoint_can.hpp"
 #include "simulator.hpp"
+#include "support/temp_dir.hpp"
 #include "support/wait_until.hpp"
 
 namespace halvex::protocol {
@@ -21,7 +26,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using halvex::testing::wait_until;
-using testing::SettingsDir;
+using SettingsDir = halvex::testing::TempDir;
 
 constexpr std::uint32_t SETTINGS_PGN = CanSettingsMsg::PGN;
 constexpr std::uint32_t ID_WITHOUT_PRIORITY = 0x03FFFFFF;
@@ -65,6 +70,12 @@ protected:
     std::string channel;
 };
 
+// Once the access point is linked into a program, before any is made.
+TEST(AccessPointModule, SetsTheLowerLayersDiagnosticsToWarning) {
+    EXPECT_EQ(diagnostics_logger(CAN_DIAGNOSTICS)->level(), spdlog::level::warn);
+    EXPECT_EQ(diagnostics_logger(J1939_DIAGNOSTICS)->level(), spdlog::level::warn);
+}
+
 TEST_F(AccessPoint, ClaimsAddress176WithTheHostName) {
     TestPointCan access_point("slcan", channel);
     // The claim is held once its window passed; the simulator may still be
@@ -78,7 +89,7 @@ TEST_F(AccessPoint, ClaimsAddress176WithTheHostName) {
     EXPECT_EQ(claims.front().data, name);
 }
 
-TEST_F(AccessPoint, RequestsTheSettingsAndReceivesTheControllersRecord) {
+TEST_F(AccessPoint, RequestsTheSettingsWithTheWholePgnLeastSignificantByteFirst) {
     TestPointCan access_point("slcan", channel);
     access_point.clear_rx_messages();
     access_point.send_pgn_request(SETTINGS_PGN, 128);
@@ -89,34 +100,8 @@ TEST_F(AccessPoint, RequestsTheSettingsAndReceivesTheControllersRecord) {
     EXPECT_EQ(request.data[1], 0xFF);
     EXPECT_EQ(request.data[2], 0x01);
 
-    const auto answer = settings_answer(access_point);
-    ASSERT_TRUE(answer);
-    CanSettingsMsg message(answer->data);
-    message.parse();
-    ASSERT_TRUE(message.config);
-    EXPECT_EQ(message.config->config_status, MsgConfigStatus::STATUS_OK);
-    EXPECT_EQ(message.config->control_motor_type, ControlMotorType::BLDC);
-    EXPECT_EQ(message.config->control_temp_preset, ControlTemperaturePreset::TEMP_120_170);
-    EXPECT_EQ(message.config->control_fuse_setting, ControlFuseSetting::AMPS_20_4);
-    EXPECT_EQ(message.config->control_analog_in_characteristic, ControlAnalogInCharacteristic());
-}
-
-TEST_F(AccessPoint, WritesTheSettingsAndReadsTheStatus) {
-    TestPointCan access_point("slcan", channel);
-    const MsgConfig wanted(
-        MsgConfigStatus::STATUS_OK, ControlMotorType::DC, ControlInput::PWM, ControlTemperaturePreset::TEMP_160_210,
-        ControlFuseSetting::AMPS_50_6, ControlBldcSetting::OFF, ControlBldcSetting::ON_POLARITY_INVERTED,
-        ControlRelaySetting::DRIVE_NEGATIVE, ControlPwmInPolarity::INVERTED, ControlAnalogInCharacteristic());
-    CanSettingsMsg message(wanted);
-    message.serialize();
-    access_point.clear_rx_messages();
-    access_point.send_message(SETTINGS_PGN, message.data);
-    const auto answer = settings_answer(access_point);
-    ASSERT_TRUE(answer);
-    ASSERT_GE(answer->data.size(), 4u);
-    EXPECT_EQ(answer->data[3], 0);
-    const auto stored = simulator->stored_settings();
-    EXPECT_TRUE(std::equal(message.data.begin(), message.data.end(), stored.begin()));
+    // What the record holds is the kinds suite's (testpoint_kinds_test.cpp).
+    EXPECT_TRUE(settings_answer(access_point));
 }
 
 struct SplitCase {

@@ -9,13 +9,12 @@
 #include <optional>
 #include <vector>
 
-#include <unistd.h>
-
 #include "can/frame_trace.hpp"
 #include "j1939/can_id.hpp"
 #include "protocol/can_ctrl_data.hpp"
 #include "protocol/testpoint_can.hpp"
 #include "simulator.hpp"
+#include "support/temp_dir.hpp"
 #include "trace_replay.hpp"
 
 namespace halvex::protocol {
@@ -39,12 +38,9 @@ std::uint8_t source_of(const can::CanFrame& frame) { return j1939::CanId::decode
 
 class TraceTest : public ::testing::Test {
 protected:
-    ~TraceTest() override {
-        can::set_frame_trace(nullptr);
-        std::filesystem::remove(path);
-    }
-    std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("halvex-trace-test-" + std::to_string(::getpid()) + ".log");
+    ~TraceTest() override { can::set_frame_trace(nullptr); }
+    halvex::testing::TempDir dir{"halvex-trace-test"};
+    std::filesystem::path path = dir.file("trace.log");
 };
 
 TEST_F(TraceTest, ATraceOfAReadHoldsEveryFrameAndItsReplayReproducesTheRead) {

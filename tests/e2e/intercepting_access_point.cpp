@@ -15,8 +15,8 @@ void InterceptingAccessPoint::stop() {
     TestPointCan::stop();
 }
 
-std::vector<protocol::RxCanMessage> InterceptingAccessPoint::get_rx_messages() const {
-    std::vector<protocol::RxCanMessage> messages = TestPointCan::get_rx_messages();
+std::vector<protocol::RxCanMessage> InterceptingAccessPoint::get_rx_messages_after(protocol::RxCursor& cursor) const {
+    std::vector<protocol::RxCanMessage> messages = TestPointCan::get_rx_messages_after(cursor);
     if (_hooks->on_fetch) {
         _hooks->on_fetch(messages);
     }

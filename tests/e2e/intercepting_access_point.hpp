@@ -29,7 +29,7 @@ public:
                             std::shared_ptr<AccessPointHooks> hooks);
 
     void stop() override;
-    [[nodiscard]] std::vector<protocol::RxCanMessage> get_rx_messages() const override;
+    [[nodiscard]] std::vector<protocol::RxCanMessage> get_rx_messages_after(protocol::RxCursor& cursor) const override;
     void send_message(std::uint32_t pgn, std::span<const std::uint8_t> data, std::uint8_t priority) override;
     void send_pgn_request(std::uint64_t pgn, std::uint8_t dest) override;
 

@@ -13,7 +13,7 @@
 
 #include "protocol/config_file_hints.hpp"
 #include "support/example_config_file.hpp"
-#include "support/process_id.hpp"
+#include "support/temp_dir.hpp"
 
 namespace halvex::protocol {
 namespace {
@@ -272,15 +272,12 @@ TEST(ConfigFileTest, EqualVoltagesInARowAreTaken) {
 
 class ConfigFileOnDiskTest : public ::testing::Test {
 protected:
-    void TearDown() override { std::filesystem::remove_all(_dir); }
     std::filesystem::path write(const std::string& name, const std::string& text) {
-        std::filesystem::create_directories(_dir);
-        const auto path = _dir / name;
-        std::ofstream(path, std::ios::binary) << text;
-        return path;
+        _temp.write(name, text);
+        return _temp.file(name);
     }
-    std::filesystem::path _dir = std::filesystem::temp_directory_path() /
-                                 ("halvex_config_file_" + std::to_string(halvex::testing::current_process_id()));
+    halvex::testing::TempDir _temp{"halvex_config_file"};
+    const std::filesystem::path& _dir = _temp.dir();
 };
 
 TEST_F(ConfigFileOnDiskTest, LoadsAFileAndNamesItInErrors) {

@@ -37,11 +37,11 @@ class FailingAccessPoint final : public TestPointCan {
 public:
     using TestPointCan::TestPointCan;
 
-    [[nodiscard]] std::vector<RxCanMessage> get_rx_messages() const override {
+    [[nodiscard]] std::vector<RxCanMessage> get_rx_messages_after(RxCursor& cursor) const override {
         if (fail_fetch) {
             throw OsError("Input/output error");
         }
-        std::vector<RxCanMessage> messages = TestPointCan::get_rx_messages();
+        std::vector<RxCanMessage> messages = TestPointCan::get_rx_messages_after(cursor);
         if (hide_answers) {
             std::erase_if(messages, [](const RxCanMessage& m) { return m.pgn == CanSettingsMsg::PGN; });
         }
@@ -87,9 +87,9 @@ protected:
         access_point = std::make_shared<FailingAccessPoint>("slcan", simulator->start().slave);
         session = std::make_unique<DeviceSession>(
             logger, [this] { on_link_lost(); },
-            [this](auto interval) {
+            [this](auto interval, const ArrivalWait& arrival) {
                 pauses.push_back(interval);
-                sleep_pause(interval);
+                arrival_pause(interval, arrival);
             });
         session->open(access_point);
     }

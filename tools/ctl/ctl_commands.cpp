@@ -19,8 +19,10 @@
 #include "ctl_link.hpp"
 #include "ctl_ports.hpp"
 #include "ctl_scan.hpp"
+#include "protocol/can_config_loader.hpp"
 #include "protocol/can_settings_file.hpp"
 #include "protocol/config_file.hpp"
+#include "protocol/operating_system_name.hpp"
 #include "protocol/testpoint_can.hpp"
 
 namespace halvex::ctl {

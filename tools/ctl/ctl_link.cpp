@@ -19,7 +19,9 @@ CtlLink::CtlLink(std::shared_ptr<spdlog::logger> logger, double timeout_s)
                   _access_point = std::move(access_point);
               }
           },
-          [this](std::chrono::milliseconds interval) { _pause(interval); }) {
+          [this](std::chrono::milliseconds interval, const protocol::ArrivalWait& arrival) {
+              _pause(interval, arrival);
+          }) {
     _session.set_response_timeout(std::chrono::duration<double>(timeout_s));
     *_previous_handler = set_failure_handler(
         [saw = _hook_saw_loss, previous = _previous_handler](std::exception_ptr failure, std::string_view thread) {
@@ -62,19 +64,14 @@ bool CtlLink::lost() const { return _hook_saw_loss->load() || _session.end() == 
 
 // A stop request, or a link that a background thread found broken, ends the
 // wait at the next pause: no answer can come any more, or none is wanted.
-void CtlLink::_pause(std::chrono::milliseconds interval) {
+// Otherwise the pause lasts until the next message arrives.
+void CtlLink::_pause(std::chrono::milliseconds interval, const protocol::ArrivalWait& arrival) {
     throw_if_stop_requested();
     if (_hook_saw_loss->load()) {
         _session.set_response_timeout(std::chrono::duration<double>::zero());
         return;
     }
-    if (_access_point) {
-        // Only the controller's answer ends the pause early: another node's
-        // settings group in the buffer would otherwise turn it into a spin.
-        (void)_access_point->wait_for_rx_message(protocol::CanSettingsMsg::PGN,
-                                                 std::chrono::steady_clock::now() + interval,
-                                                 protocol::DeviceSession::FAN_CONTROLLER_ADDRESS);
-    }
+    (void)arrival(std::chrono::steady_clock::now() + interval);
 }
 
 }  // namespace halvex::ctl

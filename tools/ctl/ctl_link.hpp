@@ -38,7 +38,7 @@ public:
     [[nodiscard]] bool lost() const;
 
 private:
-    void _pause(std::chrono::milliseconds interval);
+    void _pause(std::chrono::milliseconds interval, const protocol::ArrivalWait& arrival);
 
     std::shared_ptr<spdlog::logger> _logger;
     // Shared with the failure handler, which may run after this object is gone.

@@ -1,0 +1,181 @@
+// The access point over each adapter kind against the simulated controller:
+// "slcan" through a pseudo-terminal to the simulator in this process, and
+// "virtualcan" (Qt's virtual CAN bus) to halvex-sim in a process of its own.
+// The claim, a read, a write read back, the settings file naming the kind,
+// and the bus going away while connected.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/errors.hpp"
+#include "protocol/can_config_loader.hpp"
+#include "protocol/can_ctrl_data.hpp"
+#include "protocol/operating_system_name.hpp"
+#include "protocol/testpoint_can.hpp"
+#include "simulator.hpp"
+#include "support/failure_recorder.hpp"
+#include "support/temp_dir.hpp"
+#include "support/wait_until.hpp"
+#ifdef HALVEX_SIM_PATH
+#include "support/child_process.hpp"
+#include "support/virtualcan_channel.hpp"
+#endif
+
+namespace halvex::protocol {
+namespace {
+
+using halvex::testing::FailureRecorder;
+using halvex::testing::wait_until;
+
+constexpr std::uint32_t SETTINGS_PGN = CanSettingsMsg::PGN;
+constexpr std::uint8_t CONTROLLER = 128;
+
+// The simulated controller behind one adapter kind.
+class Rig {
+public:
+    virtual ~Rig() = default;
+    [[nodiscard]] virtual std::string kind() const = 0;
+    [[nodiscard]] virtual std::string channel() const = 0;
+    // As when the adapter is pulled or the bus's host ends.
+    virtual void end_link() = 0;
+};
+
+class SlcanRig final : public Rig {
+public:
+    SlcanRig() : _channel(_simulator.start().slave) {}
+    [[nodiscard]] std::string kind() const override { return "slcan"; }
+    [[nodiscard]] std::string channel() const override { return _channel; }
+    void end_link() override { _simulator.unplug(); }
+
+private:
+    sim::Simulator _simulator;
+    std::string _channel;
+};
+
+#ifdef HALVEX_SIM_PATH
+class VirtualCanRig final : public Rig {
+public:
+    VirtualCanRig()
+        : _channel(halvex::testing::process_virtualcan_channel()),
+          _simulator(HALVEX_SIM_PATH, std::vector<std::string>{"--interface", "virtualcan", "--channel", _channel}) {
+        EXPECT_EQ(_simulator.read_line(), _channel);
+    }
+    [[nodiscard]] std::string kind() const override { return "virtualcan"; }
+    [[nodiscard]] std::string channel() const override { return _channel; }
+    // The simulator started first, so its process hosts the bus: ending it ends the bus.
+    void end_link() override { _simulator.terminate(); }
+
+private:
+    std::string _channel;
+    halvex::testing::ChildProcess _simulator;
+};
+#endif
+
+struct KindCase {
+    const char* name;
+    std::function<std::unique_ptr<Rig>()> make;
+};
+
+void PrintTo(const KindCase& c, std::ostream* out) { *out << c.name; }
+
+class AccessPointKinds : public ::testing::TestWithParam<KindCase> {
+protected:
+    void SetUp() override { rig = GetParam().make(); }
+
+    // The first settings message after the last clear, within a generous wait.
+    static std::optional<MsgConfig> settings_answer(const TestPointCan& access_point) {
+        std::optional<RxCanMessage> answer;
+        wait_until([&] {
+            const auto found = access_point.get_rx_messages_with_broadcast_pgn(SETTINGS_PGN);
+            if (!found.empty()) {
+                answer = found.front();
+            }
+            return answer.has_value();
+        });
+        if (!answer) {
+            return std::nullopt;
+        }
+        CanSettingsMsg message(answer->data);
+        message.parse();
+        return message.config;
+    }
+
+    static std::optional<MsgConfig> read_settings(TestPointCan& access_point) {
+        access_point.clear_rx_messages();
+        access_point.send_pgn_request(SETTINGS_PGN, CONTROLLER);
+        return settings_answer(access_point);
+    }
+
+    std::unique_ptr<Rig> rig;
+};
+
+TEST_P(AccessPointKinds, ClaimsAndReadsTheControllersRecord) {
+    TestPointCan access_point(rig->kind(), rig->channel());
+    const auto config = read_settings(access_point);
+    ASSERT_TRUE(config);
+    EXPECT_EQ(config->config_status, MsgConfigStatus::STATUS_OK);
+    EXPECT_EQ(config->control_motor_type, ControlMotorType::BLDC);
+    EXPECT_EQ(config->control_temp_preset, ControlTemperaturePreset::TEMP_120_170);
+    EXPECT_EQ(config->control_fuse_setting, ControlFuseSetting::AMPS_20_4);
+    EXPECT_EQ(config->control_analog_in_characteristic, ControlAnalogInCharacteristic());
+    access_point.stop();
+}
+
+TEST_P(AccessPointKinds, TakesKindAndChannelFromTheSettingsFile) {
+    const halvex::testing::TempDir dir;
+    dir.write(CanConfigLoader::CAN_CONFIG_PATH_GLOBAL,
+              operating_system_name() + ":\n  interface: " + rig->kind() + "\n  channel: " + rig->channel() + "\n");
+    TestPointCan access_point(std::nullopt, std::nullopt, dir.path());
+    EXPECT_TRUE(read_settings(access_point));
+}
+
+TEST_P(AccessPointKinds, WritesTheSettingsAndReadsThemBack) {
+    TestPointCan access_point(rig->kind(), rig->channel());
+    const MsgConfig wanted(
+        MsgConfigStatus::STATUS_OK, ControlMotorType::DC, ControlInput::PWM, ControlTemperaturePreset::TEMP_160_210,
+        ControlFuseSetting::AMPS_50_6, ControlBldcSetting::OFF, ControlBldcSetting::ON_POLARITY_INVERTED,
+        ControlRelaySetting::DRIVE_NEGATIVE, ControlPwmInPolarity::INVERTED, ControlAnalogInCharacteristic());
+    CanSettingsMsg message(wanted);
+    message.serialize();
+    access_point.clear_rx_messages();
+    access_point.send_message(SETTINGS_PGN, message.data);
+    const auto status = settings_answer(access_point);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->config_status, MsgConfigStatus::STATUS_OK);
+
+    const auto read_back = read_settings(access_point);
+    ASSERT_TRUE(read_back);
+    EXPECT_EQ(*read_back, wanted);
+}
+
+TEST_P(AccessPointKinds, TheLinkGoingAwayWhileConnectedReachesTheFailureHook) {
+    FailureRecorder failures;
+    TestPointCan access_point(rig->kind(), rig->channel());
+    rig->end_link();
+    ASSERT_TRUE(wait_until([&] { return failures.count() >= 1; }));
+    try {
+        std::rethrow_exception(failures.first());
+    } catch (const LinkError&) {
+        // the CAN layer's or the serial port's error, as the kind has it
+    } catch (...) {
+        ADD_FAILURE() << "not a link's error: " << describe_failure(failures.first());
+    }
+    EXPECT_THROW(access_point.send_pgn_request(SETTINGS_PGN, CONTROLLER), LinkError);
+}
+
+std::vector<KindCase> kinds() {
+    std::vector<KindCase> found{{"Slcan", [] { return std::make_unique<SlcanRig>(); }}};
+#ifdef HALVEX_SIM_PATH
+    found.push_back({"VirtualCan", [] { return std::make_unique<VirtualCanRig>(); }});
+#endif
+    return found;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, AccessPointKinds, ::testing::ValuesIn(kinds()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace halvex::protocol
