@@ -31,8 +31,11 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/linux/copyright DESTINATION ${CMAK
 
 foreach(program IN LISTS HALVEX_INSTALLED_PROGRAMS)
   if(TARGET ${program})
+    # The page names the version as project() gives it.
+    set(source ${halvex_compressed_dir}/man/${program}.1)
+    configure_file(${PROJECT_SOURCE_DIR}/packaging/man/${program}.1 ${source} @ONLY)
     set(page ${halvex_compressed_dir}/${program}.1.gz)
-    halvex_gzip(${PROJECT_SOURCE_DIR}/packaging/man/${program}.1 ${page})
+    halvex_gzip(${source} ${page})
     list(APPEND halvex_compressed_files ${page})
     install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   endif()

@@ -1,5 +1,5 @@
 # Packages made by cpack from a build: a .deb on Linux (cpack -G DEB gives
-# halvex_1.2_<arch>.deb), a ZIP of the installed directory on Windows.
+# halvex_<version>_<arch>.deb), a ZIP of the installed directory on Windows.
 set(CPACK_PACKAGE_NAME halvex)
 set(CPACK_PACKAGE_VENDOR "Brelm")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

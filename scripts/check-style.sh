@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Checks the house style: every C++ file as clang-format leaves it, and
+# Checks the house style: every include within its layer's rules
+# (scripts/check-includes.sh), every C++ file as clang-format leaves it, and
 # clang-tidy clean on the program sources (src/, tools/). Needs a configured
 # build directory for clang-tidy's compile commands (default: build/default).
 # Usage: scripts/check-style.sh [build-dir]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir="${1:-build/default}"
+
+bash scripts/check-includes.sh
 
 echo "check-style: clang-format"
 git ls-files '*.cpp' '*.hpp' | xargs clang-format --dry-run -Werror

@@ -12,7 +12,8 @@ cd "$(dirname "$0")/.."
 source_dir="$PWD"
 build_dir="$(cd "${1:-build/default}" && pwd)"
 arch="$(dpkg --print-architecture)"
-deb="$build_dir/halvex_1.2_${arch}.deb"
+version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build_dir/CMakeCache.txt")"
+deb="$build_dir/halvex_${version}_${arch}.deb"
 fail() { echo "package-check: $*" >&2; exit 1; }
 
 rm -f "$deb"
@@ -76,6 +77,8 @@ latest_entry="$(gzip -dc "$root/usr/share/doc/halvex/changelog.gz" | sed -n 1p)"
 grep -q "^halvex ($version) " <<<"$latest_entry" ||
   fail "the Debian changelog's latest entry is not version $version"
 grep -q "^## $version " CHANGELOG.md || fail "CHANGELOG.md has no section for version $version"
+grep -q "<release version=\"$version\"" "$root/usr/share/metainfo/com.brelm.Halvex.metainfo.xml" ||
+  fail "the AppStream metainfo names no release $version"
 
 bash packaging/linux/check-completion.sh "$root/usr/share/bash-completion/completions/halvexctl"
 
@@ -114,7 +117,7 @@ mkdir -p screenshots
 shot=screenshots/installed.png
 brand_pixels=0
 for _ in $(seq 100); do
-  if xwininfo -name "Halvex v1.2" 2>/dev/null | grep -q IsViewable; then
+  if xwininfo -name "Halvex v$version" 2>/dev/null | grep -q IsViewable; then
     import -window root "$shot"
     brand_pixels="$(convert "$shot" -fuzz 8% -fill black +opaque '#fdca0a' -fill white -opaque '#fdca0a' \
       -colorspace gray -format '%[fx:int(mean*w*h)]' info:)"
@@ -127,7 +130,7 @@ done
 echo "package-check: the installed program shows its logo ($brand_pixels brand-coloured pixels), screenshot $shot"
 
 # START with no adapter ("N/A") logs an error, which must reach the log file.
-eval "$(xdotool getwindowgeometry --shell "$(xdotool search --name 'Halvex v1.2' | head -n1)")"
+eval "$(xdotool getwindowgeometry --shell "$(xdotool search --name "Halvex v$version" | head -n1)")"
 xdotool mousemove $((X + 665)) $((Y + 65)) click 1
 log_file="$XDG_DATA_HOME/halvex/logs/halvex.log"
 for _ in $(seq 100); do

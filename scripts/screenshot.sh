@@ -14,6 +14,8 @@ program="${1:-build/default/src/app/halvex}"
 screen_size="${2:-1920x1080}"
 scale="${3:-1}"
 out_dir=screenshots
+# The window's title carries the version that project() in CMakeLists.txt gives.
+version="$(sed -n 's/^project(halvex VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
 mkdir -p "$out_dir"
 
 xvfb_pid=""
@@ -41,7 +43,7 @@ start_screen() {
   QT_SCALE_FACTOR="$2" "$program" >"$out_dir/halvex-console.log" 2>&1 &
   app_pid=$!
   for _ in $(seq 200); do
-    xwininfo -name "Halvex v1.2" 2>/dev/null | grep -q "IsViewable" && break
+    xwininfo -name "Halvex v$version" 2>/dev/null | grep -q "IsViewable" && break
     sleep 0.05
   done
   # Give the first paint and the zero-delay work (icon) time to finish.
@@ -59,7 +61,7 @@ shoot halvex.png
 if [ "$(basename "$program")" = halvex-demo ]; then
   # Positions inside the window of the 1280 x 900 layout: START, WRITE, and
   # curve point 2 (2.5 V, 50 %) once the controller's curve is shown.
-  eval "$(xdotool getwindowgeometry --shell "$(xdotool search --name 'Halvex v1.2' | head -n1)")"
+  eval "$(xdotool getwindowgeometry --shell "$(xdotool search --name "Halvex v$version" | head -n1)")"
   at() { echo "$((X + $1)) $((Y + $2))"; }
   xdotool mousemove $(at 665 65) click 1
   sleep 2

@@ -7,6 +7,7 @@
 set -euo pipefail
 build="${1:-build/default}"
 seconds="${2:-300}"
+version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
 scratch=$(mktemp -d)
 export XDG_DATA_HOME="$scratch/data"
 pids=()
@@ -26,9 +27,9 @@ for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.05; done
 export DISPLAY=":$(head -n1 "$scratch/display")"
 "$build/tools/demo/halvex-demo" --port "$(head -n1 "$scratch/sim.out")" >"$scratch/stdout" 2>&1 &
 pids+=($!)
-for _ in $(seq 200); do xdotool search --name 'Halvex v1.2' >/dev/null 2>&1 && break; sleep 0.1; done
+for _ in $(seq 200); do xdotool search --name "Halvex v$version" >/dev/null 2>&1 && break; sleep 0.1; done
 sleep 1
-eval "$(xdotool getwindowgeometry --shell "$(xdotool search --name 'Halvex v1.2' | head -n1)")"
+eval "$(xdotool getwindowgeometry --shell "$(xdotool search --name "Halvex v$version" | head -n1)")"
 # START and READ in the 1280-wide window, whose Control row holds the demo's
 # long port label on a line of its own.
 xdotool mousemove $((X + 87)) $((Y + 120)) click 1

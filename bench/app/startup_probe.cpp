@@ -13,16 +13,17 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "core/version.hpp"
+
 namespace {
 
-constexpr const char* WINDOW_TITLE = "Halvex v1.2";
+const std::string WINDOW_TITLE = std::string("Halvex v") + halvex::VERSION;
 constexpr auto WINDOW_DEADLINE = std::chrono::seconds(20);
 constexpr auto SETTLE_TIME = std::chrono::milliseconds(700);
 
@@ -30,7 +31,7 @@ constexpr auto SETTLE_TIME = std::chrono::milliseconds(700);
 Window find_window(Display* display, Window window) {
     char* name = nullptr;
     if (XFetchName(display, window, &name) != 0 && name != nullptr) {
-        const bool match = std::strcmp(name, WINDOW_TITLE) == 0;
+        const bool match = name == WINDOW_TITLE;
         XFree(name);
         if (match) {
             return window;

@@ -28,7 +28,7 @@
 #include <spdlog/sinks/base_sink.h>
 
 #include "app/config_window.hpp"
-#include "app/logger.hpp"
+#include "console/logger.hpp"
 #include "protocol/can_ctrl_data.hpp"
 #include "protocol/testpoint_can.hpp"
 

@@ -1,7 +1,7 @@
 ; The Windows installer: per-machine into Program Files\Halvex, a Start-menu
 ; entry, and an uninstaller listed under the installed programs. Built by
 ; scripts/windows-package.sh with Debian's makensis:
-;   makensis -DVERSION=1.2 -DSTAGE=<installed files> -DOUTFILE=<setup.exe> halvex.nsi
+;   makensis -DVERSION=<project version> -DSTAGE=<installed files> -DOUTFILE=<setup.exe> halvex.nsi
 ; A 64-bit installer for 64-bit programs (it also runs where no 32-bit
 ; subsystem is, as under a 64-bit-only Wine).
 Target amd64-unicode

@@ -16,7 +16,6 @@
 #include "app/curve_frame.hpp"
 #include "app/keyboard_focus.hpp"
 #include "app/log_widget.hpp"
-#include "app/logger.hpp"
 #include "app/platform_setup.hpp"
 #include "app/port_picker.hpp"
 #include "app/qt_thread_task.hpp"
@@ -24,6 +23,7 @@
 #include "app/window_styles.hpp"
 #include "app/window_texts.hpp"
 #include "can/adapter_drivers.hpp"
+#include "console/logger.hpp"
 #include "protocol/operating_system_name.hpp"
 #include "protocol/testpoint_can.hpp"
 

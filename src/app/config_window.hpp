@@ -35,8 +35,9 @@
 #include "app/log_widget.hpp"
 #include "app/logo_view.hpp"
 #include "app/port_choices.hpp"
-#include "app/port_list.hpp"
 #include "app/port_picker.hpp"
+#include "console/port_list.hpp"
+#include "core/version.hpp"
 #include "protocol/can_ctrl_data.hpp"
 #include "protocol/device_session.hpp"
 
@@ -46,7 +47,7 @@ class TestPointCan;
 
 namespace halvex::app {
 
-inline constexpr const char* APP_VERSION = "1.2";
+inline constexpr const char* APP_VERSION = VERSION;
 inline constexpr const char* CAN_INTERFACE = "slcan";
 
 inline constexpr int WINDOW_MAX_WIDTH_PX = 1280;

@@ -4,7 +4,7 @@
 #include <exception>
 
 #include "app/config_window.hpp"
-#include "app/logger.hpp"
+#include "console/logger.hpp"
 
 namespace halvex::app {
 

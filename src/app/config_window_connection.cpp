@@ -4,10 +4,10 @@
 #include <utility>
 
 #include "app/config_window.hpp"
-#include "app/logger.hpp"
 #include "app/stop_runner.hpp"
 #include "app/window_styles.hpp"
 #include "app/window_texts.hpp"
+#include "console/logger.hpp"
 #include "protocol/testpoint_can.hpp"
 
 namespace halvex::app {

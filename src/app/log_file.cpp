@@ -9,8 +9,8 @@
 
 #include <QStandardPaths>
 
-#include "app/logger.hpp"
 #include "app/native_path.hpp"
+#include "console/logger.hpp"
 
 namespace halvex::app {
 

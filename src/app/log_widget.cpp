@@ -8,8 +8,8 @@
 #include <spdlog/pattern_formatter.h>
 
 #include "app/app_config.hpp"
-#include "app/logger.hpp"
 #include "can/thread_mailbox.hpp"
+#include "console/logger.hpp"
 
 namespace halvex::app {
 

@@ -7,11 +7,11 @@
 
 #include "app/config_window.hpp"
 #include "app/log_file.hpp"
-#include "app/logger.hpp"
 #include "app/platform_setup.hpp"
 #include "app/stop_request_watch.hpp"
 #include "app/stop_runner.hpp"
-#include "app/trace_setting.hpp"
+#include "console/logger.hpp"
+#include "console/trace_setting.hpp"
 #include "core/log.hpp"
 #include "core/standard_streams.hpp"
 #include "core/stop_signals.hpp"

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "app/port_list.hpp"
+#include "console/port_list.hpp"
 
 namespace halvex::app {
 

@@ -9,7 +9,7 @@
 
 #include "app/app_config.hpp"
 #include "app/log_widget.hpp"
-#include "app/logger.hpp"
+#include "console/logger.hpp"
 
 namespace halvex::app {
 namespace {

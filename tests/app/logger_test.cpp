@@ -21,9 +21,9 @@
 #include <spdlog/sinks/ringbuffer_sink.h>
 
 #include "app/log_file.hpp"
-#include "app/logger.hpp"
-#include "app/trace_setting.hpp"
 #include "can/frame_trace.hpp"
+#include "console/logger.hpp"
+#include "console/trace_setting.hpp"
 
 namespace halvex::app {
 namespace {

@@ -23,8 +23,8 @@
 #include <qcustomplot.h>
 
 #include "app/config_window.hpp"
-#include "app/logger.hpp"
 #include "app/stop_runner.hpp"
+#include "console/logger.hpp"
 
 namespace {
 

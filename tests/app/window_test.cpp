@@ -9,8 +9,9 @@
 #include <spdlog/sinks/ringbuffer_sink.h>
 
 #include "app/assets.hpp"
-#include "app/logger.hpp"
 #include "app/window_styles.hpp"
+#include "console/logger.hpp"
+#include "core/version.hpp"
 #include "window_fixture.hpp"
 #include "window_probe.hpp"
 
@@ -41,7 +42,7 @@ TEST(WindowSize, FullSizeOrEightyFivePercentOfASmallerScreen) {
 
 TEST_F(WindowTest, StartsDisconnectedWithEmptyDisabledPickers) {
     QWidget* root = window->window();
-    EXPECT_EQ(root->windowTitle(), "Halvex v1.2");
+    EXPECT_EQ(root->windowTitle(), QString("Halvex v") + VERSION);
     const QSize expected = window_size_for_screen(QGuiApplication::primaryScreen()->size());
     EXPECT_EQ(root->minimumSize(), expected);
     EXPECT_EQ(root->size(), expected);

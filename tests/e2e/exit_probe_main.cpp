@@ -9,8 +9,8 @@
 #include <QTimer>
 
 #include "app/config_window.hpp"
-#include "app/logger.hpp"
 #include "app/stop_runner.hpp"
+#include "console/logger.hpp"
 #include "e2e/intercepting_access_point.hpp"
 #include "simulator.hpp"
 

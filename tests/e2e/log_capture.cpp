@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/logger.hpp"
+#include "console/logger.hpp"
 
 namespace halvex::app::test {
 

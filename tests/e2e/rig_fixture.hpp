@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "app/config_window.hpp"
-#include "app/logger.hpp"
+#include "console/logger.hpp"
 #include "e2e/log_capture.hpp"
 #include "simulator.hpp"
 

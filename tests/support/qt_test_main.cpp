@@ -1,4 +1,8 @@
+#ifdef HALVEX_TEST_WIDGETS
 #include <QApplication>
+#else
+#include <QCoreApplication>
+#endif
 #include <QtGlobal>
 
 #include <gtest/gtest.h>
@@ -15,7 +19,11 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+#ifdef HALVEX_TEST_WIDGETS
     QApplication app(argc, argv);
+#else
+    QCoreApplication app(argc, argv);
+#endif
     halvex::can::register_adapter_drivers();
     testing::InitGoogleTest(&argc, argv);
     const int status = RUN_ALL_TESTS();

@@ -11,9 +11,9 @@
 
 #include <spdlog/logger.h>
 
-#include "app/port_list.hpp"
 #include "can/adapter_drivers.hpp"
 #include "can/bus_registry.hpp"
+#include "console/port_list.hpp"
 #include "ctl_options.hpp"
 #include "ctl_ports.hpp"
 #include "protocol/can_settings_file.hpp"

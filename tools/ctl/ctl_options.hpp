@@ -9,7 +9,6 @@
 
 namespace halvex::ctl {
 
-inline constexpr const char* CTL_VERSION = "halvexctl 1.2";
 inline constexpr double DEFAULT_TIMEOUT_S = 2.0;
 inline constexpr const char* DEFAULT_INTERFACE = "slcan";
 

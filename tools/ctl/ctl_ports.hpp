@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/port_list.hpp"
 #include "can/adapter_drivers.hpp"
+#include "console/port_list.hpp"
 
 namespace halvex::ctl {
 

@@ -8,9 +8,10 @@
 #include <QCoreApplication>
 #include <QLoggingCategory>
 
-#include "app/logger.hpp"
 #include "can/adapter_drivers.hpp"
+#include "console/logger.hpp"
 #include "core/standard_streams.hpp"
+#include "core/version.hpp"
 #include "ctl_interruption.hpp"
 #include "ctl_options.hpp"
 
@@ -60,7 +61,7 @@ int main(int argc, char** argv) {
         return EXIT_DONE;
     }
     if (options.command == Command::VERSION) {
-        std::cout << CTL_VERSION << '\n';
+        std::cout << "halvexctl " << halvex::VERSION << '\n';
         return EXIT_DONE;
     }
     halvex::can::register_adapter_drivers();

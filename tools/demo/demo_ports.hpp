@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/port_list.hpp"
+#include "console/port_list.hpp"
 
 namespace halvex::demo {
 

@@ -1,4 +1,4 @@
-#include "app/port_list.hpp"
+#include "console/port_list.hpp"
 
 #include <QSerialPortInfo>
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/port_list.hpp"
+#include "console/port_list.hpp"
 
 namespace halvex::app {
 namespace {

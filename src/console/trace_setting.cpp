@@ -1,4 +1,4 @@
-#include "app/trace_setting.hpp"
+#include "console/trace_setting.hpp"
 
 #include <cstdlib>
 #include <exception>

@@ -1,4 +1,4 @@
-#include "app/logger.hpp"
+#include "console/logger.hpp"
 
 #include <mutex>
 
