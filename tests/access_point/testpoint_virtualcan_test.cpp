@@ -1,7 +1,13 @@
 // The access point on Qt's virtual CAN bus against halvex-sim in a process of
 // its own on the same bus (this test process's own loopback port): the claim,
-// a read, a write read back, and the bus going away while connected.
+// a read, a write read back, and the bus going away during the claim and
+// while connected.
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "can/bus.hpp"
 
 #include "access_point/settings_files.hpp"
 #include "core/errors.hpp"
@@ -110,6 +116,43 @@ TEST_F(AccessPointOnVirtualCan, TheBusGoingAwayWhileConnectedReachesTheFailureHo
         ADD_FAILURE() << "not a CanError: " << describe_failure(failures.first());
     }
     EXPECT_THROW(access_point.send_pgn_request(SETTINGS_PGN, CONTROLLER), LinkError);
+}
+
+// A bus that goes away before the claim is held ends construction with the
+// link's error, not with the claim's time-out nor with a node that cannot
+// talk. The simulator's competitor keeps the claim from being held, so the
+// end always falls within it; a listener on the bus shows when the host's
+// claim is out.
+TEST(AccessPointOnVirtualCanClaim, ABusThatGoesAwayDuringTheClaimEndsConstructionWithItsError) {
+    const std::string channel = process_virtualcan_channel();
+    ChildProcess simulator(HALVEX_SIM_PATH,
+                           {"--interface", "virtualcan", "--channel", channel, "--mode", "competitor"});
+    ASSERT_EQ(simulator.read_line(), channel);
+    FailureRecorder failures;  // the listener's link ends too
+    std::atomic<bool> claim_heard{false};
+    auto listener = can::open_bus("virtualcan", channel, CAN_BITRATE);
+    listener->set_receiver([&](const can::CanFrame& frame) {
+        if (frame.id == 0x18EEFFB0U && frame.data == TestPointCan::host_name().to_bytes()) {
+            claim_heard = true;
+        }
+    });
+    std::thread ender([&] {
+        wait_until([&] { return claim_heard.load(); });
+        simulator.terminate();
+    });
+    try {
+        TestPointCan access_point("virtualcan", channel);
+        ADD_FAILURE() << "constructed on a bus that went away";
+    } catch (const TimeoutError& error) {
+        ADD_FAILURE() << "the claim's time-out, not the link's error: " << error.what();
+    } catch (const CanError& error) {
+        const std::string expected = "CAN adapter virtualcan '" + channel + "' failed: ";
+        EXPECT_NE(std::string(error.what()).find(expected), std::string::npos) << error.what();
+    } catch (const std::exception& error) {
+        ADD_FAILURE() << "not the link's error: " << error.what();
+    }
+    ender.join();
+    EXPECT_TRUE(claim_heard);
 }
 
 }  // namespace
