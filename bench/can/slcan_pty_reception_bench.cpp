@@ -13,25 +13,18 @@
 
 #include <sys/resource.h>
 
-#include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <cstdio>
 #include <ctime>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "can/pty_pair.hpp"
 #include "can/slcan_bus.hpp"
 #include "can/slcan_codec.hpp"
+#include "reception_run.hpp"
 
 namespace {
 
 using namespace halvex::can;
-using Clock = std::chrono::steady_clock;
-
-constexpr double FULL_LOAD_FRAMES_PER_SECOND = 1900.0;
+using namespace halvex::can::bench;
 
 double seconds_of(const timeval& time) {
     return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) * 1e-6;
@@ -54,92 +47,13 @@ struct ThreadCpu {
     }
 };
 
-std::uint32_t sequence_of(const CanFrame& frame) {
-    return static_cast<std::uint32_t>(frame.data[0]) | (static_cast<std::uint32_t>(frame.data[1]) << 8) |
-           (static_cast<std::uint32_t>(frame.data[2]) << 16) | (static_cast<std::uint32_t>(frame.data[3]) << 24);
-}
-
-std::string frame_line(std::uint32_t n) {
-    CanFrame frame;
-    frame.id = 0x0CFF0180;
-    frame.dlc = 8;
-    for (int i = 0; i < 4; ++i) {
-        frame.data[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(n >> (8 * i));
-    }
-    return slcan::encode_frame(frame);
-}
-
-struct Run {
-    std::vector<Clock::time_point> written;   // just before each frame's write
-    std::vector<Clock::time_point> received;  // in the receiver
-    std::atomic<std::uint32_t> count{0};
-    std::atomic<std::uint32_t> out_of_order{0};
-    ThreadCpu first_cpu;
-    ThreadCpu last_cpu;
-    Clock::time_point first_wall;
-    Clock::time_point last_wall;
-};
-
-void receive(Run& run, const CanFrame& frame, std::uint32_t total) {
-    const auto now = Clock::now();
-    const std::uint32_t n = sequence_of(frame);
-    const std::uint32_t expected = run.count.fetch_add(1);
-    if (n != expected || n >= total) {
-        run.out_of_order.fetch_add(1);
-        return;
-    }
-    run.received[n] = now;
-    if (n == 0) {
-        run.first_cpu = ThreadCpu::now();
-        run.first_wall = now;
-    } else if (n == total - 1) {
-        run.last_cpu = ThreadCpu::now();
-        run.last_wall = now;
-    }
-}
-
-void play_adapter(const testing::PtyPair& pty, Run& run, std::uint32_t total, double frames_per_second) {
-    const auto period = std::chrono::duration<double>(1.0 / frames_per_second);
-    const auto start = Clock::now();
-    for (std::uint32_t n = 0; n < total; ++n) {
-        std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(period * n));
-        const std::string line = frame_line(n);
-        run.written[n] = Clock::now();
-        pty.write(line);
-    }
-}
-
-double percentile_ms(std::vector<double> values, double fraction) {
-    std::sort(values.begin(), values.end());
-    const auto at = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1));
-    return values[at];
-}
-
-// Prints the figures; returns whether every target was met.
-bool report(const Run& run, std::uint32_t total) {
-    const std::uint32_t got = run.count.load();
-    const bool complete = got == total && run.out_of_order.load() == 0;
-    std::vector<double> latencies_ms;
-    for (std::uint32_t n = 0; n < std::min(got, total); ++n) {
-        latencies_ms.push_back(std::chrono::duration<double, std::milli>(run.received[n] - run.written[n]).count());
-    }
-    if (latencies_ms.empty()) {
-        latencies_ms.push_back(1e9);
-    }
-    const double wall = std::chrono::duration<double>(run.last_wall - run.first_wall).count();
-    const auto percent_of_wall = [wall](double cpu) { return wall > 0 ? 100.0 * cpu / wall : 100.0; };
-    const double cpu_percent = complete ? percent_of_wall(run.last_cpu.total - run.first_cpu.total) : 100.0;
-    const double median = percentile_ms(latencies_ms, 0.5);
-    const double p99 = percentile_ms(latencies_ms, 0.99);
-
-    std::printf("frames sent %u, received %u, out of order %u\n", total, got, run.out_of_order.load());
-    std::printf("port thread CPU: %.2f %% of one core over %.1f s (user %.2f %%, system %.2f %%)\n", cpu_percent, wall,
-                percent_of_wall(run.last_cpu.user - run.first_cpu.user),
-                percent_of_wall(run.last_cpu.system - run.first_cpu.system));
-    std::printf("latency ms: median %.3f, p99 %.3f, max %.3f\n", median, p99, percentile_ms(latencies_ms, 1.0));
-    const bool met = complete && cpu_percent < 5.0 && median < 5.0 && p99 < 5.0;
-    std::printf("%s\n", met ? "all targets met" : "TARGET MISSED");
-    return met;
+bool report(const Run<ThreadCpu>& run) {
+    const double cpu_percent = run.percent_if_complete(run.last_cpu.total - run.first_cpu.total);
+    return run.report(cpu_percent, [&] {
+        std::printf("port thread CPU: %.2f %% of one core over %.1f s (user %.2f %%, system %.2f %%)\n", cpu_percent,
+                    run.wall_seconds(), run.percent_of_wall(run.last_cpu.user - run.first_cpu.user),
+                    run.percent_of_wall(run.last_cpu.system - run.first_cpu.system));
+    });
 }
 
 }  // namespace
@@ -148,22 +62,20 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const double seconds = argc > 1 ? std::stod(argv[1]) : 10.0;
     const double frames_per_second = argc > 2 ? std::stod(argv[2]) : FULL_LOAD_FRAMES_PER_SECOND;
-    const auto total = static_cast<std::uint32_t>(seconds * frames_per_second);
 
     testing::PtyPair pty;
     auto bus = SlcanBus::open(pty.slave_path(), 250000);
     pty.read_bytes(7);  // the open sequence
 
-    Run run;
-    run.written.resize(total);
-    run.received.resize(total);
-    bus->set_receiver([&run, total](const CanFrame& frame) { receive(run, frame, total); });
-    play_adapter(pty, run, total, frames_per_second);
-
-    const auto deadline = Clock::now() + std::chrono::seconds(5);
-    while (run.count.load() < total && Clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    Run<ThreadCpu> run(static_cast<std::uint32_t>(seconds * frames_per_second));
+    bus->set_receiver([&run](const CanFrame& frame) { run.receive(frame, &ThreadCpu::now); });
+    // The adapter's side: the time just before the write of the frame's bytes.
+    run.play(frames_per_second, [&](std::uint32_t n) {
+        const std::string line = slcan::encode_frame(numbered_frame(n));
+        run.sent[n] = Clock::now();
+        pty.write(line);
+    });
+    run.wait_for_the_last();
     bus->shutdown();
-    return report(run, total) ? 0 : 1;
+    return report(run) ? 0 : 1;
 }

@@ -7,7 +7,7 @@
 #include <QCanBusFrame>
 
 #include "can/can_frame.hpp"
-#include "can/qt_canbus_link.hpp"
+#include "can/qt_canbus_counts.hpp"
 
 namespace halvex::can {
 

@@ -57,31 +57,39 @@ void wait_for(QCanBusDevice& device, std::chrono::milliseconds timeout, Done don
 
 }  // namespace
 
-QtCanBusSession::QtCanBusSession(std::shared_ptr<QtCanBusLink> link) : _link(std::move(link)) {}
+QtCanBusSession::QtCanBusSession(std::shared_ptr<AdapterLink> link, QtCanBusAdapter adapter,
+                                 std::shared_ptr<SharedCounts<QtCanBusCounts>> counts)
+    : AdapterSession(std::move(link)), _adapter(std::move(adapter)), _shared_counts(std::move(counts)) {}
 
-QtCanBusSession::~QtCanBusSession() { release_device(); }
+QtCanBusSession::~QtCanBusSession() { QtCanBusSession::release(); }
 
-std::optional<std::string> QtCanBusSession::open(std::uint32_t bitrate) {
+std::exception_ptr QtCanBusSession::open() {
+    if (auto error = open_device()) {
+        return std::make_exception_ptr(CanError(*error));
+    }
+    return nullptr;
+}
+
+std::optional<std::string> QtCanBusSession::open_device() {
     if (auto error = create_device()) {
         return *error + channels_hint();
     }
-    configure(bitrate);
+    configure();
     if (auto error = connect_device()) {
-        release_device();
+        release();
         return *error + channels_hint();
     }
     watch_device();
-    _link->attach(
-        _device.get(), [this] { drain(); }, [this] { close_link(); });
+    take_work_on(_device.get());
     return std::nullopt;
 }
 
 std::optional<std::string> QtCanBusSession::create_device() {
-    const QString kind = QString::fromStdString(_link->kind());
-    const QString channel = QString::fromStdString(_link->channel());
+    const QString kind = QString::fromStdString(_adapter.kind);
+    const QString channel = QString::fromStdString(_adapter.channel);
     QString error;
-    if (_link->kind() == VIRTUALCAN) {
-        _device = open_virtualcan_device(_link->channel(), QThread::currentThread(), error);
+    if (_adapter.kind == VIRTUALCAN) {
+        _device = open_virtualcan_device(_adapter.channel, QThread::currentThread(), error);
     } else {
         _device.reset(QCanBus::instance()->createDevice(kind, channel, &error));
     }
@@ -97,14 +105,14 @@ std::optional<std::string> QtCanBusSession::create_device() {
     return std::nullopt;
 }
 
-void QtCanBusSession::configure(std::uint32_t bitrate) {
+void QtCanBusSession::configure() {
     _device->setConfigurationParameter(QCanBusDevice::ReceiveOwnKey, QVariant(false));
-    _device->setConfigurationParameter(QCanBusDevice::BitRateKey, QVariant::fromValue(bitrate));
+    _device->setConfigurationParameter(QCanBusDevice::BitRateKey, QVariant::fromValue(_adapter.bitrate));
     if (_device->error() != QCanBusDevice::NoError) {
         // A SocketCAN interface gets its bit rate from the system (ip link),
         // which may not let us change it: the link still works at that rate.
         diagnostics_logger(CAN_DIAGNOSTICS)
-            ->warn("CAN adapter {} did not take the bit rate {}: {}", _link->label(), bitrate,
+            ->warn("CAN adapter {} did not take the bit rate {}: {}", _adapter.label(), _adapter.bitrate,
                    text_of(_device->errorString()));
     }
 }
@@ -132,7 +140,7 @@ std::optional<std::string> QtCanBusSession::connect_device() {
     std::string reason = "it did not connect within " +
                          std::to_string(std::chrono::duration_cast<std::chrono::seconds>(CONNECT_TIMEOUT).count()) +
                          " s";
-    if (_link->kind() == VIRTUALCAN) {
+    if (_adapter.kind == VIRTUALCAN) {
         reason += " (no virtual CAN server answers on that port; this process may host only the first port it opened)";
     }
     return failure_text(reason);
@@ -147,27 +155,16 @@ void QtCanBusSession::watch_device() {
                      [this](QCanBusDevice::CanBusDeviceState state) { on_state_changed(state); });
 }
 
-void QtCanBusSession::run() {
-    if (!_link->failure()) {
-        _loop.exec();
-    }
-    _link->detach();
-    release_device();
-    if (auto failure = _link->failure()) {
-        throw CanError(*failure);
-    }
-}
-
 void QtCanBusSession::on_frames_received() {
     const double now = wall_clock_seconds();
     for (const QCanBusFrame& frame : _device->readAllFrames()) {
         if (auto accepted = accept_received(frame, now, _counts)) {
             // What was dropped before a frame is counted by the time the frame arrives.
-            _link->update_counts(_counts);
-            _link->receiver().deliver(*accepted, QT_CANBUS_THREAD_NAME);
+            _shared_counts->update(_counts);
+            link().deliver(*accepted);
         }
     }
-    _link->update_counts(_counts);
+    _shared_counts->update(_counts);
     // Plugins report frames one signal at a time within one read of their
     // own: pause, if at all, once that read is over.
     if (!_pause_posted) {
@@ -195,37 +192,43 @@ void QtCanBusSession::on_error(QCanBusDevice::CanBusError error) {
         return;
     }
     // Any error of a connected device means the link is no longer usable.
-    _link->record_failure(failure_text(text_of(_device->errorString())));
-    _loop.quit();
+    fail_with(text_of(_device->errorString()));
 }
 
 void QtCanBusSession::on_state_changed(QCanBusDevice::CanBusDeviceState state) {
-    if (state == QCanBusDevice::UnconnectedState && !_link->closing()) {
-        _link->record_failure(failure_text("the device disconnected"));
-        _loop.quit();
+    if (state == QCanBusDevice::UnconnectedState && !link().closing()) {
+        fail_with("the device disconnected");
     }
 }
 
+void QtCanBusSession::fail_with(const std::string& reason) {
+    fail(std::make_exception_ptr(CanError(failure_text(reason))));
+}
+
+// A frame counts as written once the plugin has taken it: what becomes of it
+// after that, the plugins report each in their own way, or not at all.
 void QtCanBusSession::drain() {
-    for (const CanFrame& frame : _link->take_outgoing()) {
-        if (!_device->writeFrame(to_qt_frame(frame))) {
+    for (auto& outgoing : link().take_outgoing()) {
+        if (!_device->writeFrame(to_qt_frame(outgoing.frame))) {
             const std::string reason = text_of(_device->errorString());
-            _link->record_failure(failure_text("a frame could not be sent" + (reason.empty() ? "" : ": " + reason)));
-            _loop.quit();
+            fail_with("a frame could not be sent" + (reason.empty() ? "" : ": " + reason));
             return;
+        }
+        if (outgoing.written) {
+            outgoing.written();
         }
     }
 }
 
-void QtCanBusSession::close_link() {
+void QtCanBusSession::close() {
     drain();
     if (_device->framesToWrite() > 0) {
         _device->waitForFramesWritten(CLOSE_FLUSH_TIMEOUT_MS);
     }
-    _loop.quit();
+    end_run();
 }
 
-void QtCanBusSession::release_device() {
+void QtCanBusSession::release() {
     if (!_device) {
         return;
     }
@@ -235,7 +238,7 @@ void QtCanBusSession::release_device() {
         wait_for(*_device, std::chrono::milliseconds(CLOSE_TIMEOUT_MS),
                  [this] { return _device->state() == QCanBusDevice::UnconnectedState; });
     }
-    if (_link->kind() == PASSTHRUCAN && !_connected) {
+    if (_adapter.kind == PASSTHRUCAN && !_connected) {
         keep_forever(std::move(_device));
         return;
     }
@@ -245,12 +248,12 @@ void QtCanBusSession::release_device() {
 std::string QtCanBusSession::failure_text(const std::string& reason) const {
     const std::string doing = _connected ? "failed" : "could not be opened";
     const bool ends_sentence = !reason.empty() && reason.back() == '.';
-    return "CAN adapter " + _link->label() + " " + doing + ": " + reason + (ends_sentence ? "" : ".");
+    return "CAN adapter " + _adapter.label() + " " + doing + ": " + reason + (ends_sentence ? "" : ".");
 }
 
 // What a user can give instead, from the plugin's own list of channels.
 std::string QtCanBusSession::channels_hint() const {
-    const QString kind = QString::fromStdString(_link->kind());
+    const QString kind = QString::fromStdString(_adapter.kind);
     if (!QCanBus::instance()->plugins().contains(kind)) {
         return {};
     }
@@ -259,7 +262,7 @@ std::string QtCanBusSession::channels_hint() const {
         names += (names.empty() ? "" : ", ") + device.name().toStdString();
     }
     if (names.empty()) {
-        return " The " + _link->kind() + " adapter kind reports no channels here.";
+        return " The " + _adapter.kind + " adapter kind reports no channels here.";
     }
     return " Channels it reports: " + names + ".";
 }

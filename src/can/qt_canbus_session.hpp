@@ -1,5 +1,5 @@
-// One connection to a Qt SerialBus device, run entirely on the bus's own
-// thread: it owns the device and the event loop, reads and writes.
+// One connection to a Qt SerialBus device, run entirely on the bus's worker
+// thread: it owns the device, reads and writes.
 #pragma once
 
 #include <chrono>
@@ -9,52 +9,64 @@
 #include <string>
 
 #include <QCanBusDevice>
-#include <QEventLoop>
 
-#include "can/qt_canbus_link.hpp"
+#include "can/adapter_session.hpp"
+#include "can/qt_canbus_counts.hpp"
+#include "can/shared_counts.hpp"
 
 namespace halvex::can {
 
-class QtCanBusSession {
+// The device to open: the plugin's name, its channel, the bit rate.
+struct QtCanBusAdapter {
+    std::string kind;
+    std::string channel;
+    std::uint32_t bitrate = 0;
+
+    // "virtualcan 'can0'", for messages.
+    [[nodiscard]] std::string label() const { return kind + " '" + channel + "'"; }
+};
+
+class QtCanBusSession final : public AdapterSession {
 public:
     // How long a plugin may take to report the device connected.
     static constexpr std::chrono::milliseconds CONNECT_TIMEOUT{5000};
     // How long reception waits for more frames while they arrive in quick succession.
     static constexpr std::chrono::milliseconds COALESCING_PAUSE{2};
 
-    explicit QtCanBusSession(std::shared_ptr<QtCanBusLink> link);
-    ~QtCanBusSession();
+    QtCanBusSession(std::shared_ptr<AdapterLink> link, QtCanBusAdapter adapter,
+                    std::shared_ptr<SharedCounts<QtCanBusCounts>> counts);
+    ~QtCanBusSession() override;
     QtCanBusSession(const QtCanBusSession&) = delete;
     QtCanBusSession& operator=(const QtCanBusSession&) = delete;
+    QtCanBusSession(QtCanBusSession&&) = delete;
+    QtCanBusSession& operator=(QtCanBusSession&&) = delete;
 
-    // Creates the device, sets the bit rate and connects. Returns the error
-    // text if it could not.
-    std::optional<std::string> open(std::uint32_t bitrate);
-
-    // Runs until the link is closed or the device fails; throws CanError in
-    // the second case.
-    void run();
+    // Creates the device, sets the bit rate and connects. Returns a CanError
+    // if it could not.
+    std::exception_ptr open() override;
 
 private:
+    std::optional<std::string> open_device();
     std::optional<std::string> create_device();
-    void configure(std::uint32_t bitrate);
+    void configure();
     std::optional<std::string> connect_device();
     void watch_device();
     void on_frames_received();
     void pause_if_busy();
     void on_error(QCanBusDevice::CanBusError error);
     void on_state_changed(QCanBusDevice::CanBusDeviceState state);
-    void drain();
-    void close_link();
-    void release_device();
+    void fail_with(const std::string& reason);
+    void drain() override;
+    void close() override;
+    void release() override;
     [[nodiscard]] std::string failure_text(const std::string& reason) const;
     [[nodiscard]] std::string channels_hint() const;
 
-    std::shared_ptr<QtCanBusLink> _link;
+    const QtCanBusAdapter _adapter;
+    const std::shared_ptr<SharedCounts<QtCanBusCounts>> _shared_counts;
     std::unique_ptr<QCanBusDevice> _device;
     // Receives the device's signals; dropping it ends them.
     std::unique_ptr<QObject> _watch;
-    QEventLoop _loop;
     QtCanBusCounts _counts;
     bool _connected = false;
     bool _pause_posted = false;

@@ -1,6 +1,8 @@
 #include "can/slcan_port_session.hpp"
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <thread>
 #include <utility>
 
@@ -22,20 +24,29 @@ constexpr int CLOSE_FLUSH_TIMEOUT_MS = 500;
 
 }  // namespace
 
-SlcanPortSession::SlcanPortSession(std::shared_ptr<SlcanLink> link) : _link(std::move(link)) {
-    _port.setPortName(QString::fromStdString(_link->channel()));
+SlcanPortSession::SlcanPortSession(std::shared_ptr<AdapterLink> link, SlcanPort port,
+                                   std::shared_ptr<SlcanTallies> tallies)
+    : AdapterSession(std::move(link)), _settings(std::move(port)), _tallies(std::move(tallies)) {
+    _port.setPortName(QString::fromStdString(_settings.channel));
 }
 
-std::optional<std::string> SlcanPortSession::open(const std::string& startup) {
+std::exception_ptr SlcanPortSession::open() {
+    if (auto error = open_port()) {
+        return std::make_exception_ptr(SerialPortError(*error));
+    }
+    return nullptr;
+}
+
+std::optional<std::string> SlcanPortSession::open_port() {
     if (!_port.open(QIODevice::ReadWrite)) {
-        return open_failure_text(_link->channel(), _port);
+        return open_failure_text(_settings.channel, _port);
     }
     if (!lock_port_exclusively(_port)) {
         _port.close();
-        return busy_port_text(_link->channel());
+        return busy_port_text(_settings.channel);
     }
     if (!configure()) {
-        std::string text = open_failure_text(_link->channel(), _port);
+        std::string text = open_failure_text(_settings.channel, _port);
         _port.close();
         return text;
     }
@@ -49,9 +60,8 @@ std::optional<std::string> SlcanPortSession::open(const std::string& startup) {
     QObject::connect(&_port, &QSerialPort::errorOccurred, &_port,
                      [this](QSerialPort::SerialPortError error) { on_error(error); });
     QObject::connect(&_port, &QSerialPort::bytesWritten, &_port, [this](qint64 count) { on_bytes_written(count); });
-    _link->attach(
-        &_port, [this] { drain(); }, [this] { close_link(); });
-    write(startup);
+    take_work_on(&_port);
+    write(_settings.startup);
     return std::nullopt;
 }
 
@@ -66,28 +76,19 @@ bool SlcanPortSession::configure() {
 void SlcanPortSession::raise_dtr() {
     if (!_port.setDataTerminalReady(true)) {
         diagnostics_logger(CAN_DIAGNOSTICS)
-            ->debug("Serial port '{}' cannot raise DTR: {}", _link->channel(), _port.errorString().toStdString());
+            ->debug("Serial port '{}' cannot raise DTR: {}", _settings.channel, _port.errorString().toStdString());
         _port.clearError();
     }
 }
 
-void SlcanPortSession::run() {
-    if (!_link->failure()) {
-        _loop.exec();
-    }
-    _link->detach();
-    _port.close();
-    if (auto failure = _link->failure()) {
-        std::rethrow_exception(failure);
-    }
-}
+void SlcanPortSession::release() { _port.close(); }
 
 void SlcanPortSession::on_ready_read() {
     const QByteArray chunk = _port.readAll();
     const double now = wall_clock_seconds();
     _replies.clear();
     _reader.feed(std::string_view(chunk.constData(), static_cast<std::size_t>(chunk.size())), _replies);
-    _link->update_counts(_reader.counts());
+    _tallies->replies.update(_reader.counts());
     for (auto& reply : _replies) {
         deliver(reply, now);
     }
@@ -110,7 +111,7 @@ void SlcanPortSession::pause_if_busy() {
 void SlcanPortSession::deliver(slcan::Reply& reply, double timestamp) {
     if (reply.kind == slcan::ReplyKind::frame) {
         reply.frame.timestamp = timestamp;
-        _link->receiver().deliver(reply.frame, SLCAN_THREAD_NAME);
+        link().deliver(reply.frame);
         return;
     }
     on_reply(reply.kind);
@@ -128,21 +129,20 @@ void SlcanPortSession::on_reply(slcan::ReplyKind kind) {
     auto logger = diagnostics_logger(CAN_DIAGNOSTICS);
     if (command == slcan::Command::CLOSE) {
         // An adapter whose channel is closed refuses the close that starts every session.
-        logger->debug("SLCAN adapter on '{}' refused to close: its channel was closed.", _link->channel());
+        logger->debug("SLCAN adapter on '{}' refused to close: its channel was closed.", _settings.channel);
     } else if (command == slcan::Command::BITRATE || command == slcan::Command::OPEN) {
         // Without an open channel nothing would ever arrive, and the user would
         // only learn of it as a target that does not answer.
-        _link->record_failure(std::make_exception_ptr(CanError(refused_open_text(_link->channel(), _link->bitrate()))));
-        _loop.quit();
+        fail(std::make_exception_ptr(CanError(refused_open_text(_settings.channel, _settings.bitrate))));
     } else if (command == slcan::Command::FRAME) {
         // In bus-off every frame is refused; the caller learns the count.
-        _link->count_refused_frame();
+        _tallies->refused_frames.fetch_add(1, std::memory_order_relaxed);
         if (!std::exchange(_refusing, true)) {
-            logger->warn("SLCAN adapter on '{}' refused to send a frame (error reply {}).", _link->channel(),
+            logger->warn("SLCAN adapter on '{}' refused to send a frame (error reply {}).", _settings.channel,
                          _error_replies);
         }
     } else {
-        logger->warn("SLCAN adapter on '{}' refused a command (error reply {}).", _link->channel(), _error_replies);
+        logger->warn("SLCAN adapter on '{}' refused a command (error reply {}).", _settings.channel, _error_replies);
     }
 }
 
@@ -151,21 +151,25 @@ void SlcanPortSession::on_error(QSerialPort::SerialPortError error) {
         return;
     }
     // Any error on an open port means the adapter is no longer usable.
-    _link->record_failure(
-        std::make_exception_ptr(SerialPortError(link_failure_text(_link->channel(), error, _port.errorString()))));
-    _loop.quit();
+    fail(std::make_exception_ptr(SerialPortError(link_failure_text(_settings.channel, error, _port.errorString()))));
 }
 
+// All that is queued leaves in one write; each written notice falls due at
+// the end of its frame's bytes.
 void SlcanPortSession::drain() {
-    SlcanLink::Outgoing outgoing = _link->take_outgoing();
-    const std::uint64_t first = _bytes_queued;
-    write(outgoing.bytes);
+    std::string bytes;
+    std::vector<std::pair<std::uint64_t, std::function<void()>>> due;
+    for (auto& outgoing : link().take_outgoing()) {
+        bytes += slcan::encode_frame(outgoing.frame);
+        if (outgoing.written) {
+            due.emplace_back(_bytes_queued + bytes.size(), std::move(outgoing.written));
+        }
+    }
+    write(bytes);
     if (!_port.isOpen()) {
         return;  // a notice for bytes that never leave is never given
     }
-    for (auto& [end, written] : outgoing.written) {
-        _written_due.emplace_back(first + end, std::move(written));
-    }
+    std::move(due.begin(), due.end(), std::back_inserter(_written_due));
     on_bytes_written(0);
 }
 
@@ -195,7 +199,7 @@ void SlcanPortSession::on_bytes_written(qint64 count) {
 // wait: on Windows, waitForBytesWritten() also completes the reads that are
 // under way and runs on_ready_read() inside it, and an adapter that answers
 // every frame ("z\r") then crashes Qt's serial port in that nested wait.
-void SlcanPortSession::close_link() {
+void SlcanPortSession::close() {
     drain();
     write(slcan::close_command());
     if (!_port.isOpen() || _port.bytesToWrite() == 0) {
@@ -214,7 +218,7 @@ void SlcanPortSession::finish_close() {
     if (_port.isOpen()) {
         _port.close();
     }
-    _loop.quit();
+    end_run();
 }
 
 }  // namespace halvex::can

@@ -1,7 +1,8 @@
-// One connection to an SLCAN adapter, run entirely on the port's own thread:
-// it owns the serial port and the event loop, reads and writes.
+// One connection to an SLCAN adapter, run entirely on the bus's worker
+// thread: it owns the serial port, reads and writes.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -11,30 +12,42 @@
 #include <string>
 #include <vector>
 
-#include <QEventLoop>
 #include <QSerialPort>
 
+#include "can/adapter_session.hpp"
+#include "can/shared_counts.hpp"
 #include "can/slcan_line_reader.hpp"
-#include "can/slcan_link.hpp"
 #include "can/slcan_reply_tracker.hpp"
 
 namespace halvex::can {
 
-class SlcanPortSession {
+// The port to open, and what the adapter gets first (close, bit rate, open).
+struct SlcanPort {
+    std::string channel;
+    std::uint32_t bitrate = 0;
+    std::string startup;
+};
+
+// What the adapter answered, for the bus's callers.
+struct SlcanTallies {
+    SharedCounts<slcan::ReaderCounts> replies;
+    // Frames the adapter answered with an error instead of sending them.
+    std::atomic<std::uint64_t> refused_frames{0};
+};
+
+class SlcanPortSession final : public AdapterSession {
 public:
     static constexpr std::chrono::milliseconds COALESCING_PAUSE{2};
 
-    explicit SlcanPortSession(std::shared_ptr<SlcanLink> link);
+    SlcanPortSession(std::shared_ptr<AdapterLink> link, SlcanPort port, std::shared_ptr<SlcanTallies> tallies);
 
     // Opens the port at 115200 8N1 without flow control, raises DTR, drops
-    // what waits in its input and writes startup (close, bit rate, open).
-    // Returns the error text if it could not.
-    std::optional<std::string> open(const std::string& startup);
-
-    // Runs until the link is closed or fails; then throws the link's failure.
-    void run();
+    // what waits in its input and writes the startup commands. Returns a
+    // SerialPortError if it could not.
+    std::exception_ptr open() override;
 
 private:
+    std::optional<std::string> open_port();
     bool configure();
     void on_ready_read();
     void pause_if_busy();
@@ -42,15 +55,16 @@ private:
     void deliver(slcan::Reply& reply, double timestamp);
     void on_reply(slcan::ReplyKind kind);
     void raise_dtr();
-    void drain();
+    void drain() override;
     void write(const std::string& bytes);
     void on_bytes_written(qint64 count);
-    void close_link();
+    void close() override;
     void finish_close();
+    void release() override;
 
-    std::shared_ptr<SlcanLink> _link;
+    const SlcanPort _settings;
+    const std::shared_ptr<SlcanTallies> _tallies;
     QSerialPort _port;
-    QEventLoop _loop;
     slcan::LineReader _reader;
     std::vector<slcan::Reply> _replies;
     std::uint64_t _error_replies = 0;

@@ -2,14 +2,17 @@
 // "slcan" through a pseudo-terminal to the simulator in this process, and
 // "virtualcan" (Qt's virtual CAN bus) to halvex-sim in a process of its own.
 // The claim, a read, a write read back, the settings file naming the kind,
-// and the bus going away while connected.
+// and the bus going away during the claim (virtualcan) and while connected.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "can/bus.hpp"
 #include "core/errors.hpp"
 #include "protocol/can_config_loader.hpp"
 #include "protocol/can_ctrl_data.hpp"
@@ -176,6 +179,45 @@ std::vector<KindCase> kinds() {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, AccessPointKinds, ::testing::ValuesIn(kinds()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+#ifdef HALVEX_SIM_PATH
+// A bus that goes away before the claim is held ends construction with the
+// link's error, not with the claim's time-out nor with a node that cannot
+// talk. The simulator's competitor keeps the claim from being held, so the
+// end always falls within it; a listener on the bus shows when the host's
+// claim is out.
+TEST(AccessPointOnVirtualCanClaim, ABusThatGoesAwayDuringTheClaimEndsConstructionWithItsError) {
+    const std::string channel = halvex::testing::process_virtualcan_channel();
+    halvex::testing::ChildProcess simulator(
+        HALVEX_SIM_PATH, {"--interface", "virtualcan", "--channel", channel, "--mode", "competitor"});
+    ASSERT_EQ(simulator.read_line(), channel);
+    FailureRecorder failures;  // the listener's link ends too
+    std::atomic<bool> claim_heard{false};
+    auto listener = can::open_bus("virtualcan", channel, CAN_BITRATE);
+    listener->set_receiver([&](const can::CanFrame& frame) {
+        if (frame.id == 0x18EEFFB0U && frame.data == TestPointCan::host_name().to_bytes()) {
+            claim_heard = true;
+        }
+    });
+    std::thread ender([&] {
+        wait_until([&] { return claim_heard.load(); });
+        simulator.terminate();
+    });
+    try {
+        TestPointCan access_point("virtualcan", channel);
+        ADD_FAILURE() << "constructed on a bus that went away";
+    } catch (const TimeoutError& error) {
+        ADD_FAILURE() << "the claim's time-out, not the link's error: " << error.what();
+    } catch (const CanError& error) {
+        const std::string expected = "CAN adapter virtualcan '" + channel + "' failed: ";
+        EXPECT_NE(std::string(error.what()).find(expected), std::string::npos) << error.what();
+    } catch (const std::exception& error) {
+        ADD_FAILURE() << "not the link's error: " << error.what();
+    }
+    ender.join();
+    EXPECT_TRUE(claim_heard);
+}
+#endif
 
 }  // namespace
 }  // namespace halvex::protocol

@@ -1,14 +1,17 @@
 // The Qt SerialBus bus through Qt's virtual CAN bus (each test process on a
 // loopback port of its own), the errors at open, a link lost while
-// connected, the listing of channels, and what reception hands on.
+// connected, the listing of channels, what reception hands on, and the
+// written notice.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <mutex>
 #include <thread>
 
 #include "can/adapter_drivers.hpp"
 #include "can/bus_registry.hpp"
 #include "can/frame_collector.hpp"
+#include "can/link_origin.hpp"
 #include "can/qt_canbus_bus.hpp"
 #include "can/qt_canbus_frames.hpp"
 #include "core/errors.hpp"
@@ -130,6 +133,34 @@ TEST_F(VirtualCanBus, SendsFromSeveralThreadsKeepEachThreadsOrder) {
     }
 }
 
+// The address claim's window starts when its frame is written: each frame's
+// notice comes once, in the order sent, from the bus's own thread.
+TEST_F(VirtualCanBus, EachWrittenNoticeComesOnceInOrderFromTheBusThread) {
+    auto a = open_node(heard_by_a);
+    std::mutex mutex;
+    std::vector<std::pair<int, std::thread::id>> notices;
+    constexpr int COUNT = 3;
+    for (int n = 0; n < COUNT; ++n) {
+        EXPECT_TRUE(a->send_reporting_written(extended_frame(0x18FF0180, {static_cast<std::uint8_t>(n)}), [&, n] {
+            std::scoped_lock lock(mutex);
+            notices.emplace_back(n, std::this_thread::get_id());
+        }));
+    }
+    const auto taken = [&] {
+        std::scoped_lock lock(mutex);
+        return notices;
+    };
+    ASSERT_TRUE(wait_until([&] { return taken().size() >= COUNT; }));
+    a->shutdown();
+    const auto seen = taken();
+    ASSERT_EQ(seen.size(), static_cast<std::size_t>(COUNT));
+    for (int n = 0; n < COUNT; ++n) {
+        EXPECT_EQ(seen[n].first, n);
+        EXPECT_EQ(seen[n].second, seen.front().second);
+    }
+    EXPECT_NE(seen.front().second, std::this_thread::get_id());
+}
+
 // Plays a virtual CAN server that takes one client and then goes away, as when
 // the process hosting the bus ends.
 class VanishingServer {
@@ -195,6 +226,52 @@ TEST_F(VirtualCanBus, ALostServerEndsTheLinkWithACanErrorThroughTheFailureHook) 
     EXPECT_THROW(bus->send(extended_frame(0x18FF0180, {1})), CanError);
     bus->shutdown();
     EXPECT_EQ(failures.count(), 1U);
+}
+
+// Which link each report to the failure hook came from, while it lives.
+class ReportingLinks {
+public:
+    ReportingLinks() {
+        _previous = set_failure_handler([this](const std::exception_ptr& /*failure*/, std::string_view /*thread*/) {
+            std::scoped_lock lock(_mutex);
+            _links.push_back(thread_link());
+        });
+    }
+    ~ReportingLinks() { set_failure_handler(_previous); }
+    ReportingLinks(const ReportingLinks&) = delete;
+    ReportingLinks& operator=(const ReportingLinks&) = delete;
+
+    [[nodiscard]] std::vector<LinkId> links() const {
+        std::scoped_lock lock(_mutex);
+        return _links;
+    }
+
+private:
+    FailureHandler _previous;
+    mutable std::mutex _mutex;
+    std::vector<LinkId> _links;
+};
+
+// A caller that waits for something else (the address claim) learns of the
+// lost link from the bus, and the report comes from a thread that carries the
+// link's number, so that the loss of a link the program has since replaced
+// is known as such.
+TEST_F(VirtualCanBus, ALostServerLeavesItsErrorWithTheBusAndReportsFromTheLinksThread) {
+    auto host = open_node(heard_by_a);
+    VanishingServer server;
+    ASSERT_TRUE(server.listening());
+    const ReportingLinks reports;
+    auto bus = open_bus("virtualcan", server.channel(), BITRATE);
+    EXPECT_NE(bus->link_id(), 0U);
+    EXPECT_NE(bus->link_id(), host->link_id());
+    EXPECT_FALSE(bus->failure());
+    server.vanish();
+    ASSERT_TRUE(wait_until([&] { return bus->failure() != nullptr; }));
+    EXPECT_THROW(std::rethrow_exception(bus->failure()), CanError);
+    ASSERT_TRUE(wait_until([&] { return !reports.links().empty(); }));
+    EXPECT_EQ(reports.links(), std::vector<LinkId>{bus->link_id()});
+    bus->shutdown();
+    EXPECT_FALSE(host->failure());
 }
 
 struct OpenFailureCase {

@@ -1,0 +1,91 @@
+#include "can/adapter_bus.hpp"
+
+#include <future>
+#include <utility>
+
+#include <QCoreApplication>
+
+#include "can/frame_check.hpp"
+#include "can/qt_thread_join.hpp"
+#include "core/errors.hpp"
+#include "core/failure_hook.hpp"
+
+namespace halvex::can {
+namespace {
+
+// Makes and opens the session, and hands the outcome to the opening thread
+// whatever it is: that thread waits for nothing else.
+std::unique_ptr<AdapterSession> open_session(const AdapterBus::SessionFactory& make_session,
+                                             const std::shared_ptr<AdapterLink>& link, std::promise<void>& opened) {
+    std::unique_ptr<AdapterSession> session;
+    std::exception_ptr error;
+    try {
+        session = make_session(link);
+        error = session->open();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (error) {
+        opened.set_exception(error);
+        return nullptr;
+    }
+    opened.set_value();
+    return session;
+}
+
+}  // namespace
+
+AdapterBus::AdapterBus(const Names& names, SessionFactory make_session)
+    : _link(std::make_shared<AdapterLink>(names.bus, names.thread)),
+      _late_warning(std::string("The ") + names.thread_role + " did not end in time; leaving it behind.") {
+    if (QCoreApplication::instance() == nullptr) {
+        throw CanError("The " + names.bus + " needs a Qt application object in the process.");
+    }
+    auto opened = std::make_shared<std::promise<void>>();
+    auto result = opened->get_future();
+    _thread =
+        std::make_unique<AdapterThread>(names.thread, [link = _link, make_session = std::move(make_session), opened] {
+            const ThreadLinkScope scope(link->id());
+            run_reporting_failures(link->thread_name(), [&] {
+                if (const auto session = open_session(make_session, link, *opened)) {
+                    session->run();
+                }
+            });
+        });
+    _thread->start();
+    try {
+        result.get();
+    } catch (...) {
+        join();
+        throw;
+    }
+}
+
+AdapterBus::~AdapterBus() { AdapterBus::shutdown(); }
+
+void AdapterBus::send(const CanFrame& frame) {
+    check_frame(frame);
+    _link->enqueue(frame, {});
+}
+
+bool AdapterBus::send_reporting_written(const CanFrame& frame, std::function<void()> written) {
+    check_frame(frame);
+    _link->enqueue(frame, std::move(written));
+    return true;
+}
+
+void AdapterBus::set_receiver(Receiver receiver) { _link->receiver().set(std::move(receiver)); }
+
+void AdapterBus::shutdown() {
+    if (_link->begin_close()) {
+        join();
+    }
+}
+
+std::exception_ptr AdapterBus::failure() const { return _link->failure(); }
+
+LinkId AdapterBus::link_id() const { return _link->id(); }
+
+void AdapterBus::join() { join_adapter_thread(_thread, _late_warning); }
+
+}  // namespace halvex::can
