@@ -21,6 +21,7 @@ using Texts = std::array<std::string_view, EnumTraits<E>::TABLE.size()>;
 template <WireEnum E, typename TextOf>
 std::vector<SettingMember> members_with(TextOf text_of) {
     std::vector<SettingMember> members;
+    members.reserve(EnumTraits<E>::TABLE.size());
     for (const EnumMember<E>& entry : EnumTraits<E>::TABLE) {
         members.push_back({value_of(entry.member), entry.name, std::string(std::invoke(text_of, entry.member))});
     }

@@ -14,19 +14,16 @@
 #include "protocol/can_ctrl_data.hpp"
 #include "protocol/config_file.hpp"
 #include "protocol/readback_check.hpp"
+#include "support/example_config_file.hpp"
 
 namespace halvex::protocol {
 namespace {
 
 constexpr std::size_t FIRST_SETTING_OFFSET = 4;
 
-MsgConfig base_record() {
-    return MsgConfig(MsgConfigStatus::STATUS_OK, ControlMotorType::BLDC, ControlInput::ANALOG_CHANNEL,
-                     ControlTemperaturePreset::TEMP_120_170, ControlFuseSetting::AMPS_20_4,
-                     ControlBldcSetting::ON_POLARITY_NORMAL, ControlBldcSetting::OFF,
-                     ControlRelaySetting::DRIVE_POSITIVE, ControlPwmInPolarity::NORMAL,
-                     ControlAnalogInCharacteristic());
-}
+// A record whose settings are not all at their first member, so that a row
+// that writes the wrong field shows.
+MsgConfig base_record() { return read_config_file(testing::EXAMPLE_CONFIG_FILE, "example.yaml"); }
 
 std::vector<std::uint8_t> encoded(const MsgConfig& record) {
     CanSettingsMsg message(record);
@@ -111,6 +108,19 @@ TEST(SettingsTable, RowsTellTheirKeysLabelsAndMembersApart) {
             }
         }
         EXPECT_EQ(setting.member_named(""), nullptr);
+    }
+}
+
+// Names are matched exactly: the file refuses a name in another case or with
+// a space, and a member of another setting.
+TEST(SettingsTable, MemberNamesMatchExactly) {
+    const SettingRow& motor_type = settings_table()[0];
+    ASSERT_EQ(motor_type.key, "control_motor_type");
+    ASSERT_NE(motor_type.member_named("BLDC"), nullptr);
+    EXPECT_EQ(motor_type.member_named("BLDC")->value, value_of(ControlMotorType::BLDC));
+    EXPECT_EQ(motor_type.member_named("DC")->value, value_of(ControlMotorType::DC));
+    for (const char* name : {"", "bldc", "BLDC ", "AMPS_6_0"}) {
+        EXPECT_EQ(motor_type.member_named(name), nullptr) << '"' << name << '"';
     }
 }
 
