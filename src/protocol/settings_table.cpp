@@ -1,7 +1,10 @@
 #include "protocol/settings_table.hpp"
 
 #include <algorithm>
+#include <array>
 #include <functional>
+#include <type_traits>
+#include <utility>
 
 #include "core/errors.hpp"
 #include "protocol/display_texts.hpp"
@@ -13,8 +16,8 @@ namespace {
 template <auto Field>
 using FieldType = std::remove_cvref_t<decltype(std::declval<MsgConfig&>().*Field)>;
 
-// A setting's display texts: one per member in rising value, or a rule that
-// derives the text from the member.
+// A setting's display texts written out, one per member in rising value;
+// members_with() takes a rule that derives each text from its member instead.
 template <WireEnum E>
 using Texts = std::array<std::string_view, EnumTraits<E>::TABLE.size()>;
 
@@ -30,6 +33,7 @@ std::vector<SettingMember> members_with(TextOf text_of) {
 
 template <WireEnum E>
 std::vector<SettingMember> members_with_texts(const Texts<E>& texts) {
+    // members_with() visits the members in table order.
     std::size_t next = 0;
     return members_with<E>([&texts, &next](E) { return texts.at(next++); });
 }
