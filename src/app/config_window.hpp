@@ -170,7 +170,7 @@ private:
     void _show_start_stop(bool running);
     [[nodiscard]] std::vector<PortChoice> _list_port_choices() const;
 
-    void _set_picker_value(std::size_t index, std::string_view text);
+    void _set_picker_value(std::size_t index, std::uint8_t value);
     void _set_picker_position(std::size_t index, int position);
     void _on_picker_value_written(std::size_t index);
     void _on_control_input_changed();
@@ -188,8 +188,7 @@ private:
     void _release_access_point(protocol::SessionEnd end, std::optional<std::chrono::milliseconds> wait_bound);
     void _show_disconnected();
     [[nodiscard]] protocol::MsgConfig _record_from_screen() const;
-    [[nodiscard]] std::string _picker_text(std::size_t index) const;
-    [[nodiscard]] unsigned _picker_position(std::size_t index) const;
+    [[nodiscard]] std::uint8_t _picker_value(std::size_t index) const;
 
     void _request_close();
     void _destroy_window();

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include <QComboBox>
+#include <QVariant>
 
 #include "app/config_window.hpp"
 #include "app/curve_frame.hpp"
@@ -27,29 +28,18 @@ CurvePoints ConfigWindow::convert_char_to_curve_points(const protocol::ControlAn
 }
 
 void ConfigWindow::show_config(const protocol::MsgConfig& record) {
-    using namespace protocol;
-    _set_picker_value(MOTOR_TYPE_PICKER, name_of(record.control_motor_type));
-    _set_picker_value(CONTROL_INPUT_PICKER, display_text<ControlInput>(CONTROL_INPUT_DISPLAY, record.control_input));
-    _set_picker_position(TEMPERATURE_PICKER, value_of(record.control_temp_preset));
-    _set_picker_position(FUSE_PICKER, value_of(record.control_fuse_setting));
-    _set_picker_value(BLDC_1_PICKER,
-                      display_text<ControlBldcSetting>(BLDC_SETTING_DISPLAY, record.control_bldc_1_setting));
-    _set_picker_value(BLDC_2_PICKER,
-                      display_text<ControlBldcSetting>(BLDC_SETTING_DISPLAY, record.control_bldc_2_setting));
-    _set_picker_value(RELAY_PICKER,
-                      display_text<ControlRelaySetting>(RELAY_SETTING_DISPLAY, record.control_relay_setting));
-    _set_picker_value(PWM_IN_POLARITY_PICKER,
-                      display_text<ControlPwmInPolarity>(PWM_IN_POLARITY_DISPLAY, record.control_pwm_in_polarity));
+    for (std::size_t i = 0; i < PICKER_COUNT; ++i) {
+        _set_picker_value(i, protocol::settings_table()[i].member_in(record).value);
+    }
     if (_curve) {
         _curve->set_points(convert_char_to_curve_points(record.control_analog_in_characteristic));
     }
     _take_baseline();
 }
 
-void ConfigWindow::_set_picker_value(std::size_t index, std::string_view text) {
+void ConfigWindow::_set_picker_value(std::size_t index, std::uint8_t value) {
     if (const QComboBox* picker = _pickers.at(index)) {
-        _set_picker_position(index,
-                             picker->findText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))));
+        _set_picker_position(index, picker->findData(QVariant::fromValue(unsigned{value})));
     }
 }
 
@@ -77,10 +67,9 @@ void ConfigWindow::_on_picker_value_written(std::size_t index) {
 void ConfigWindow::_on_control_input_changed() {
     const QComboBox* picker = _pickers[CONTROL_INPUT_PICKER];
     if (_curve && picker != nullptr) {
-        const std::string_view analog =
-            display_text<protocol::ControlInput>(CONTROL_INPUT_DISPLAY, protocol::ControlInput::ANALOG_CHANNEL);
-        _curve->set_enabled(picker->currentText() ==
-                            QString::fromUtf8(analog.data(), static_cast<qsizetype>(analog.size())));
+        const QVariant chosen = picker->currentData();
+        _curve->set_enabled(chosen.isValid() &&
+                            chosen.toUInt() == protocol::value_of(protocol::ControlInput::ANALOG_CHANNEL));
     }
 }
 

@@ -201,8 +201,8 @@ void ConfigWindow::_build_pickers(QGridLayout& grid) {
         grid.addLayout(padded_item(label, margins(15, vertical)), row, 0, Qt::AlignLeft);
         QComboBox* picker = make_picker(frame, SETTINGS_PICKER_CHARS);
         label->setBuddy(picker);
-        for (const std::string& choice : definition.choices) {
-            picker->addItem(QString::fromStdString(choice));
+        for (const PickerChoice& choice : definition.choices) {
+            picker->addItem(QString::fromStdString(choice.text), QVariant::fromValue(unsigned{choice.value}));
         }
         picker->setCurrentIndex(-1);
         picker->setEnabled(false);

@@ -1,4 +1,5 @@
-// The configuration record that the screen describes, for writing.
+// The configuration record that the screen describes, for writing: each
+// picker's byte is its chosen item's data, never its text.
 #include <QComboBox>
 
 #include "app/config_window.hpp"
@@ -17,38 +18,30 @@ const QComboBox& existing_picker(const QComboBox* picker) {
 
 }  // namespace
 
-std::string ConfigWindow::_picker_text(std::size_t index) const {
-    return existing_picker(_pickers.at(index)).currentText().toStdString();
-}
-
-unsigned ConfigWindow::_picker_position(std::size_t index) const {
-    const int position = existing_picker(_pickers.at(index)).currentIndex();
-    if (position < 0) {
+std::uint8_t ConfigWindow::_picker_value(std::size_t index) const {
+    const QComboBox& picker = existing_picker(_pickers.at(index));
+    if (picker.currentIndex() < 0) {
         std::string label = picker_definitions().at(index).label;
         if (!label.empty() && label.back() == ':') {
             label.pop_back();
         }
         throw InvalidValueError("No choice is selected for " + label + ".");
     }
-    return static_cast<unsigned>(position);
+    return static_cast<std::uint8_t>(picker.currentData().toUInt());
 }
 
 // The curve always comes from the editor, also while it is disabled.
 protocol::MsgConfig ConfigWindow::_record_from_screen() const {
-    using namespace protocol;
     if (!_curve) {
         throw InvalidValueError("The curve editor no longer exists.");
     }
-    return MsgConfig(
-        MsgConfigStatus::STATUS_OK, from_name<ControlMotorType>(_picker_text(MOTOR_TYPE_PICKER)),
-        from_display_text<ControlInput>(CONTROL_INPUT_DISPLAY, _picker_text(CONTROL_INPUT_PICKER)),
-        from_value<ControlTemperaturePreset>(_picker_position(TEMPERATURE_PICKER)),
-        from_value<ControlFuseSetting>(_picker_position(FUSE_PICKER)),
-        from_display_text<ControlBldcSetting>(BLDC_SETTING_DISPLAY, _picker_text(BLDC_1_PICKER)),
-        from_display_text<ControlBldcSetting>(BLDC_SETTING_DISPLAY, _picker_text(BLDC_2_PICKER)),
-        from_display_text<ControlRelaySetting>(RELAY_SETTING_DISPLAY, _picker_text(RELAY_PICKER)),
-        from_display_text<ControlPwmInPolarity>(PWM_IN_POLARITY_DISPLAY, _picker_text(PWM_IN_POLARITY_PICKER)),
-        convert_curve_points_to_char(_curve->get_points()));
+    protocol::MsgConfig record;
+    record.config_status = protocol::MsgConfigStatus::STATUS_OK;
+    for (std::size_t i = 0; i < PICKER_COUNT; ++i) {
+        protocol::settings_table()[i].store(record, _picker_value(i));
+    }
+    record.control_analog_in_characteristic = convert_curve_points_to_char(_curve->get_points());
+    return record;
 }
 
 }  // namespace halvex::app

@@ -4,32 +4,26 @@ namespace halvex::app {
 
 namespace {
 
-template <typename E, typename Text>
-std::vector<std::string> member_texts(Text text_of) {
-    std::vector<std::string> texts;
-    for (const E member : protocol::members_of<E>()) {
-        texts.push_back(text_of(member));
+PickerDefinition definition_of(const protocol::SettingRow& setting) {
+    PickerDefinition definition{std::string(setting.label) + ":", {}};
+    for (const protocol::SettingMember& member : setting.members) {
+        definition.choices.push_back({member.text, member.value});
     }
-    return texts;
+    return definition;
 }
 
-std::string picker_label(std::string_view setting) { return std::string(setting) + ":"; }
+std::array<PickerDefinition, PICKER_COUNT> all_definitions() {
+    std::array<PickerDefinition, PICKER_COUNT> definitions;
+    for (std::size_t i = 0; i < PICKER_COUNT; ++i) {
+        definitions[i] = definition_of(protocol::settings_table()[i]);
+    }
+    return definitions;
+}
 
 }  // namespace
 
 const std::array<PickerDefinition, PICKER_COUNT>& picker_definitions() {
-    using namespace protocol;
-    static const std::array<PickerDefinition, PICKER_COUNT> definitions{{
-        {picker_label(MOTOR_TYPE_LABEL),
-         member_texts<ControlMotorType>([](auto m) { return std::string(name_of(m)); })},
-        {picker_label(CONTROL_INPUT_LABEL), display_texts<ControlInput>(CONTROL_INPUT_DISPLAY)},
-        {picker_label(TEMPERATURE_LABEL), member_texts<ControlTemperaturePreset>(temperature_text)},
-        {picker_label(FUSE_LABEL), member_texts<ControlFuseSetting>(fuse_text)},
-        {picker_label(BLDC_1_LABEL), display_texts<ControlBldcSetting>(BLDC_SETTING_DISPLAY)},
-        {picker_label(BLDC_2_LABEL), display_texts<ControlBldcSetting>(BLDC_SETTING_DISPLAY)},
-        {picker_label(RELAY_LABEL), display_texts<ControlRelaySetting>(RELAY_SETTING_DISPLAY)},
-        {picker_label(PWM_IN_POLARITY_LABEL), display_texts<ControlPwmInPolarity>(PWM_IN_POLARITY_DISPLAY)},
-    }};
+    static const std::array<PickerDefinition, PICKER_COUNT> definitions = all_definitions();
     return definitions;
 }
 

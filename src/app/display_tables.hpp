@@ -1,28 +1,20 @@
-// The eight pickers of the window: their order, labels and choices. The
-// texts themselves are the protocol layer's display texts.
+// The eight pickers of the window: their order, labels and choices, each
+// choice with the byte it stands for. Labels, texts and bytes are the
+// protocol layer's settings table.
 #pragma once
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
-#include "protocol/display_texts.hpp"
+#include "protocol/settings_table.hpp"
 
 namespace halvex::app {
 
-using protocol::BLDC_SETTING_DISPLAY;
-using protocol::CONTROL_INPUT_DISPLAY;
-using protocol::display_text;
-using protocol::display_texts;
-using protocol::DisplayEntry;
-using protocol::from_display_text;
-using protocol::fuse_text;
-using protocol::PWM_IN_POLARITY_DISPLAY;
-using protocol::RELAY_SETTING_DISPLAY;
-using protocol::temperature_text;
-
-// The eight pickers, in the order that change tracking indexes them.
+// The eight pickers, in the order of the settings table, which change
+// tracking also follows.
 enum PickerIndex : std::size_t {
     MOTOR_TYPE_PICKER,
     CONTROL_INPUT_PICKER,
@@ -32,12 +24,19 @@ enum PickerIndex : std::size_t {
     BLDC_2_PICKER,
     RELAY_PICKER,
     PWM_IN_POLARITY_PICKER,
-    PICKER_COUNT
+};
+
+inline constexpr std::size_t PICKER_COUNT = protocol::SETTING_COUNT;
+
+struct PickerChoice {
+    std::string text;
+    std::uint8_t value;  // the item's data: what the record takes
+    friend bool operator==(const PickerChoice&, const PickerChoice&) = default;
 };
 
 struct PickerDefinition {
-    std::string label;
-    std::vector<std::string> choices;
+    std::string label;  // "Fuse:"
+    std::vector<PickerChoice> choices;
 };
 
 // Labels and choices of the eight pickers, in picker order.

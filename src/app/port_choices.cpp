@@ -1,6 +1,7 @@
 #include "app/port_choices.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <mutex>
 
 #include <QLoggingCategory>
@@ -28,16 +29,31 @@ std::string bus_channel_label(const can::BusChannelInfo& info) {
     return label;
 }
 
+// One choice per port that can carry an adapter, its channel the port's own
+// device name. port_choices() labels the usable ports one for one, in order.
+std::vector<PortChoice> serial_port_choices(const std::vector<PortInfo>& ports) {
+    std::vector<PortInfo> usable;
+    std::copy_if(ports.begin(), ports.end(), std::back_inserter(usable),
+                 [](const PortInfo& port) { return can_carry_adapter(port.device); });
+    std::vector<PortChoice> choices;
+    if (usable.empty()) {
+        return choices;
+    }
+    const std::vector<std::string> labels = port_choices(usable);
+    for (std::size_t i = 0; i < usable.size(); ++i) {
+        choices.push_back({labels.at(i), CAN_INTERFACE, usable[i].device});
+    }
+    return choices;
+}
+
 }  // namespace
 
 std::vector<PortChoice> port_picker_choices(const std::vector<PortInfo>& ports,
                                             const std::vector<can::BusChannelInfo>& channels) {
-    std::vector<PortChoice> choices;
-    for (const std::string& label : port_choices(ports)) {
-        if (label == NO_PORT_CHOICE && !channels.empty()) {
-            continue;
-        }
-        choices.push_back({label, CAN_INTERFACE, channel_of_port_label(label)});
+    std::vector<PortChoice> choices = serial_port_choices(ports);
+    if (choices.empty() && channels.empty()) {
+        // Opening it fails with the adapter's reason, which the log shows.
+        choices.push_back({NO_PORT_CHOICE, CAN_INTERFACE, NO_PORT_CHOICE});
     }
     for (const can::BusChannelInfo& info : channels) {
         choices.push_back({bus_channel_label(info), info.kind, info.channel});

@@ -37,7 +37,7 @@ std::string PortPicker::current_kind() const {
 
 std::string PortPicker::current_channel() const {
     const QVariant channel = currentData(CHANNEL_ROLE);
-    return channel.isValid() ? channel.toString().toStdString() : channel_of_port_label(currentText().toStdString());
+    return channel.isValid() ? channel.toString().toStdString() : std::string();
 }
 
 int PortPicker::_longest_choice_px() const {

@@ -22,8 +22,9 @@ public:
 
     // Adds the choice's label, keeping its adapter kind and channel beside it.
     void add_choice(const PortChoice& choice);
-    // The adapter kind and channel of the shown choice; for a label typed in
-    // or set without them, the serial port named before the separator.
+    // The adapter kind and channel of the shown choice, from its item data;
+    // nothing on screen is read back. Without a choice, the SLCAN kind and no
+    // channel.
     [[nodiscard]] std::string current_kind() const;
     [[nodiscard]] std::string current_channel() const;
 

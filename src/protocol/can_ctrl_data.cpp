@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "core/errors.hpp"
+#include "protocol/settings_table.hpp"
 
 namespace halvex::protocol {
 
@@ -19,15 +20,16 @@ constexpr std::uint32_t MAX_WIRE_VALUE = 0xFFFF;
 
 static_assert(CanSettingsMsg::CONFIG_SIZE == 28 && CanSettingsMsg::DATA_LENGTH == 32);
 static_assert(FIRST_POINT_OFFSET == 12);
+static_assert(CanSettingsMsg::CFG_ANALOG_POINTS_OFFSET == SETTING_COUNT, "one byte per setting");
 
-// The member carried by the byte at offset; the payload may end before it.
-template <WireEnum E>
-E member_at(const Payload& data, std::size_t offset) {
+// The byte at offset, which the payload may end before; what names the field
+// that byte carries.
+std::uint8_t byte_at(const Payload& data, std::size_t offset, std::string_view what) {
     if (offset >= data.size()) {
         throw OutOfRangeError(fmt::format("Settings payload of {} bytes ends before the {} byte at offset {}.",
-                                          data.size(), enum_name<E>(), offset));
+                                          data.size(), what, offset));
     }
-    return from_value<E>(data[offset]);
+    return data[offset];
 }
 
 // Little-endian 16-bit value of the bytes at [offset, offset + 2) that exist:
@@ -63,14 +65,9 @@ Payload encode_header_and_settings(const MsgConfig& config) {
     append_le16(out, CanSettingsMsg::DEFINER_TAG);
     out.push_back(CanSettingsMsg::SETTINGS_GROUP_FAN_CONTROLLER);
     out.push_back(value_of(config.config_status));
-    out.push_back(value_of(config.control_motor_type));
-    out.push_back(value_of(config.control_input));
-    out.push_back(value_of(config.control_temp_preset));
-    out.push_back(value_of(config.control_fuse_setting));
-    out.push_back(value_of(config.control_bldc_1_setting));
-    out.push_back(value_of(config.control_bldc_2_setting));
-    out.push_back(value_of(config.control_relay_setting));
-    out.push_back(value_of(config.control_pwm_in_polarity));
+    for (const SettingRow& setting : settings_table()) {
+        out.push_back(setting.value_in(config));
+    }
     return out;
 }
 
@@ -84,22 +81,17 @@ ControlAnalogInCharacteristic decode_characteristic(const Payload& data) {
     return ControlAnalogInCharacteristic(std::move(points));
 }
 
-// The fields are read one statement at a time because the first byte that
-// fails must be the first in payload order; the order in which a call's
-// arguments are evaluated is unspecified.
+// The fields are read in payload order, so that the first byte that fails is
+// the one reported; the record is assigned only once all have been read.
 MsgConfig decode(const Payload& data) {
     std::size_t offset = STATUS_OFFSET;
-    const auto status = member_at<MsgConfigStatus>(data, offset++);
-    const auto motor_type = member_at<ControlMotorType>(data, offset++);
-    const auto input = member_at<ControlInput>(data, offset++);
-    const auto temp_preset = member_at<ControlTemperaturePreset>(data, offset++);
-    const auto fuse = member_at<ControlFuseSetting>(data, offset++);
-    const auto bldc_1 = member_at<ControlBldcSetting>(data, offset++);
-    const auto bldc_2 = member_at<ControlBldcSetting>(data, offset++);
-    const auto relay = member_at<ControlRelaySetting>(data, offset++);
-    const auto pwm_in_polarity = member_at<ControlPwmInPolarity>(data, offset++);
-    return MsgConfig(status, motor_type, input, temp_preset, fuse, bldc_1, bldc_2, relay, pwm_in_polarity,
-                     decode_characteristic(data));
+    MsgConfig config;
+    config.config_status = from_value<MsgConfigStatus>(byte_at(data, offset++, enum_name<MsgConfigStatus>()));
+    for (const SettingRow& setting : settings_table()) {
+        setting.store(config, byte_at(data, offset++, setting.enumeration));
+    }
+    config.control_analog_in_characteristic = decode_characteristic(data);
+    return config;
 }
 
 }  // namespace

@@ -40,21 +40,24 @@ public:
 // One configuration: what the controller reported (with its status) or what
 // is to be written (always STATUS_OK).
 struct MsgConfig {
+    // Every field at its byte 0 and the default curve: where a reader starts
+    // before it sets each setting from the settings table.
+    MsgConfig() = default;
     MsgConfig(MsgConfigStatus config_status, ControlMotorType control_motor_type, ControlInput control_input,
               ControlTemperaturePreset control_temp_preset, ControlFuseSetting control_fuse_setting,
               ControlBldcSetting control_bldc_1_setting, ControlBldcSetting control_bldc_2_setting,
               ControlRelaySetting control_relay_setting, ControlPwmInPolarity control_pwm_in_polarity,
               ControlAnalogInCharacteristic control_analog_in_characteristic);
 
-    MsgConfigStatus config_status;
-    ControlMotorType control_motor_type;
-    ControlInput control_input;
-    ControlTemperaturePreset control_temp_preset;
-    ControlFuseSetting control_fuse_setting;
-    ControlBldcSetting control_bldc_1_setting;
-    ControlBldcSetting control_bldc_2_setting;
-    ControlRelaySetting control_relay_setting;
-    ControlPwmInPolarity control_pwm_in_polarity;
+    MsgConfigStatus config_status{};
+    ControlMotorType control_motor_type{};
+    ControlInput control_input{};
+    ControlTemperaturePreset control_temp_preset{};
+    ControlFuseSetting control_fuse_setting{};
+    ControlBldcSetting control_bldc_1_setting{};
+    ControlBldcSetting control_bldc_2_setting{};
+    ControlRelaySetting control_relay_setting{};
+    ControlPwmInPolarity control_pwm_in_polarity{};
     ControlAnalogInCharacteristic control_analog_in_characteristic;
 
     friend bool operator==(const MsgConfig&, const MsgConfig&) = default;

@@ -10,7 +10,6 @@
 #include <set>
 #include <sstream>
 #include <system_error>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -44,12 +43,11 @@ Place place_of(const YAML::Mark& mark) {
     return {static_cast<std::size_t>(mark.line) + 1, static_cast<std::size_t>(mark.column) + 1};
 }
 
-template <WireEnum E>
-std::vector<std::string_view> member_names() {
+std::vector<std::string_view> member_names(const SettingRow& setting) {
     std::vector<std::string_view> names;
-    names.reserve(std::size(EnumTraits<E>::TABLE));
-    for (const EnumMember<E>& entry : EnumTraits<E>::TABLE) {
-        names.push_back(entry.name);
+    names.reserve(setting.members.size());
+    for (const SettingMember& member : setting.members) {
+        names.push_back(member.name);
     }
     return names;
 }
@@ -87,14 +85,12 @@ public:
         return node.Scalar();
     }
 
-    template <WireEnum E>
-    [[nodiscard]] E member(const YAML::Node& node) const {
-        const std::string name = scalar(node, fmt::format("a member name of {}", enum_name<E>()));
-        try {
-            return from_name<E>(name);
-        } catch (const InvalidValueError&) {
-            refuse(node, not_a_member(name, enum_name<E>(), member_names<E>(), node.Tag() == "?"));
+    [[nodiscard]] std::uint8_t member(const YAML::Node& node, const SettingRow& setting) const {
+        const std::string name = scalar(node, fmt::format("a member name of {}", setting.enumeration));
+        if (const SettingMember* member = setting.member_named(name)) {
+            return member->value;
         }
+        refuse(node, not_a_member(name, setting.enumeration, member_names(setting), node.Tag() == "?"));
     }
 
     // A whole number within 0 ... largest, else refused with what it measures.
@@ -149,37 +145,6 @@ private:
     const std::string& _file;
 };
 
-template <auto Field>
-using FieldType = std::remove_cvref_t<decltype(std::declval<MsgConfig&>().*Field)>;
-
-template <auto Field>
-std::string_view name_of_field(const MsgConfig& config) {
-    return name_of(config.*Field);
-}
-
-template <auto Field>
-void take_field(MsgConfig& config, const YAML::Node& value, const Reader& reader) {
-    config.*Field = reader.member<FieldType<Field>>(value);
-}
-
-struct SettingField {
-    std::string_view key;
-    std::string_view (*name)(const MsgConfig&);
-    void (*take)(MsgConfig&, const YAML::Node&, const Reader&);
-};
-
-template <auto Field>
-constexpr SettingField field(std::size_t index) {
-    return {CONFIG_FILE_SETTING_KEYS[index], &name_of_field<Field>, &take_field<Field>};
-}
-
-constexpr std::array<SettingField, CONFIG_FILE_SETTINGS> SETTING_FIELDS{
-    field<&MsgConfig::control_motor_type>(0),     field<&MsgConfig::control_input>(1),
-    field<&MsgConfig::control_temp_preset>(2),    field<&MsgConfig::control_fuse_setting>(3),
-    field<&MsgConfig::control_bldc_1_setting>(4), field<&MsgConfig::control_bldc_2_setting>(5),
-    field<&MsgConfig::control_relay_setting>(6),  field<&MsgConfig::control_pwm_in_polarity>(7),
-};
-
 ControlAnalogInCharacteristic read_curve(const YAML::Node& node, const Reader& reader) {
     if (!node.IsSequence()) {
         reader.refuse(node, "expected a list of five [v_in_mv, fan_power_percent] points");
@@ -211,14 +176,6 @@ void read_format(const YAML::Node& value, const Reader& reader) {
     }
 }
 
-// Any member will do: every key must be given, and each one overwrites.
-MsgConfig blank_record() {
-    return MsgConfig(MsgConfigStatus::STATUS_OK, ControlMotorType::DC, ControlInput::NTC,
-                     ControlTemperaturePreset::TEMP_100_150, ControlFuseSetting::AMPS_6_0, ControlBldcSetting::OFF,
-                     ControlBldcSetting::OFF, ControlRelaySetting::DISABLED, ControlPwmInPolarity::NORMAL,
-                     ControlAnalogInCharacteristic());
-}
-
 // Takes one key; false for a key no rule knows.
 bool take_key(const std::string& key, const YAML::Node& value, MsgConfig& config, const Reader& reader) {
     if (key == FORMAT_KEY) {
@@ -229,9 +186,9 @@ bool take_key(const std::string& key, const YAML::Node& value, MsgConfig& config
         config.control_analog_in_characteristic = read_curve(value, reader);
         return true;
     }
-    for (const SettingField& setting : SETTING_FIELDS) {
+    for (const SettingRow& setting : settings_table()) {
         if (key == setting.key) {
-            setting.take(config, value, reader);
+            setting.store(config, reader.member(value, setting));
             return true;
         }
     }
@@ -240,7 +197,9 @@ bool take_key(const std::string& key, const YAML::Node& value, MsgConfig& config
 
 std::vector<std::string_view> all_keys() {
     std::vector<std::string_view> keys{FORMAT_KEY};
-    keys.insert(keys.end(), CONFIG_FILE_SETTING_KEYS.begin(), CONFIG_FILE_SETTING_KEYS.end());
+    for (const SettingRow& setting : settings_table()) {
+        keys.push_back(setting.key);
+    }
     keys.push_back(CURVE_KEY);
     return keys;
 }
@@ -263,7 +222,8 @@ MsgConfig read_document(const YAML::Node& document, const Reader& reader) {
     if (!document.IsMap()) {
         reader.refuse(document, fmt::format("expected keys such as 'format: {}'", CONFIG_FILE_FORMAT));
     }
-    MsgConfig config = blank_record();
+    // Every key must be given, and each one overwrites its field.
+    MsgConfig config;
     std::set<std::string> seen;
     for (const auto& entry : document) {
         const std::string key = reader.scalar(entry.first, "a key");
@@ -302,19 +262,11 @@ ConfigFileError::ConfigFileError(std::string file, std::size_t line, std::size_t
       _column(line == 0 ? 0 : column),
       _problem(std::move(problem)) {}
 
-std::array<std::string_view, CONFIG_FILE_SETTINGS> setting_member_names(const MsgConfig& config) {
-    std::array<std::string_view, CONFIG_FILE_SETTINGS> names;
-    for (std::size_t i = 0; i < SETTING_FIELDS.size(); ++i) {
-        names[i] = SETTING_FIELDS[i].name(config);
-    }
-    return names;
-}
-
 std::string write_config_file(const MsgConfig& config, const SettingComments& comments) {
     std::string text = fmt::format("{}: {}\n", FORMAT_KEY, CONFIG_FILE_FORMAT);
-    const auto names = setting_member_names(config);
-    for (std::size_t i = 0; i < SETTING_FIELDS.size(); ++i) {
-        text += fmt::format("{}: {}", SETTING_FIELDS[i].key, written_name(names[i]));
+    for (std::size_t i = 0; i < SETTING_COUNT; ++i) {
+        const SettingRow& setting = settings_table()[i];
+        text += fmt::format("{}: {}", setting.key, written_name(setting.member_in(config).name));
         text += comments[i].empty() ? "\n" : fmt::format("  # {}\n", comments[i]);
     }
     text += fmt::format("{}:{}\n", CURVE_KEY, CURVE_COMMENT);

@@ -3,7 +3,7 @@
 //
 //   format: halvex-config 1
 //   control_motor_type: BLDC
-//   ...                               (the eight settings by member name)
+//   ...                               (the settings table's keys, by member name)
 //   control_analog_in_characteristic:   # [v_in_mv, fan_power_percent]
 //     - [0, 0]
 //     ...                             (exactly five points, device units)
@@ -22,22 +22,17 @@
 
 #include "core/errors.hpp"
 #include "protocol/can_ctrl_data.hpp"
+#include "protocol/settings_table.hpp"
 
 namespace halvex::protocol {
 
 inline constexpr std::string_view CONFIG_FILE_FORMAT = "halvex-config 1";
-inline constexpr std::size_t CONFIG_FILE_SETTINGS = 8;
+inline constexpr std::size_t CONFIG_FILE_SETTINGS = SETTING_COUNT;
 inline constexpr std::uint32_t CONFIG_FILE_MAX_V_IN_MV = 5000;
 inline constexpr std::uint32_t CONFIG_FILE_MAX_FAN_POWER_PERCENT = 100;
 // Far beyond any real file; keeps a wrong path (a log, a device) from being
 // read in whole.
 inline constexpr std::uintmax_t CONFIG_FILE_MAX_BYTES = std::uintmax_t{64} * 1024;
-
-// The keys of the eight settings, in record order.
-inline constexpr std::array<std::string_view, CONFIG_FILE_SETTINGS> CONFIG_FILE_SETTING_KEYS{
-    "control_motor_type",     "control_input",          "control_temp_preset",   "control_fuse_setting",
-    "control_bldc_1_setting", "control_bldc_2_setting", "control_relay_setting", "control_pwm_in_polarity",
-};
 
 // A refused file. what() reads "FILE:LINE:COLUMN: PROBLEM" (line and column
 // from 1), or "FILE: PROBLEM" when the fault has no place (unreadable file).
@@ -57,10 +52,7 @@ private:
     std::string _problem;
 };
 
-// The member names of config's eight settings, in the order of the keys.
-[[nodiscard]] std::array<std::string_view, CONFIG_FILE_SETTINGS> setting_member_names(const MsgConfig& config);
-
-// One comment per setting, in the order of CONFIG_FILE_SETTING_KEYS; an empty
+// One comment per setting, in the order of the settings table; an empty
 // one writes none.
 using SettingComments = std::array<std::string, CONFIG_FILE_SETTINGS>;
 

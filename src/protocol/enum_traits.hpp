@@ -114,17 +114,4 @@ std::string_view name_of(E member) {
     return EnumTraits<E>::TABLE[index].name;
 }
 
-// Exact, case-sensitive match of a member's name; invalid-value error otherwise.
-template <WireEnum E>
-E from_name(std::string_view name) {
-    static_assert(detail::table_is_sound<E>());
-    const auto& table = EnumTraits<E>::TABLE;
-    const auto* found =
-        std::find_if(table.begin(), table.end(), [name](const EnumMember<E>& m) { return m.name == name; });
-    if (found == table.end()) {
-        throw InvalidValueError("'" + std::string(name) + "' is not a member name of " + std::string(enum_name<E>()));
-    }
-    return found->member;
-}
-
 }  // namespace halvex::protocol

@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <cstddef>
 #include <optional>
-#include <span>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "protocol/display_texts.hpp"
+#include "protocol/settings_table.hpp"
 
 namespace halvex::protocol {
 
@@ -19,13 +18,11 @@ constexpr std::uint32_t MV_PER_V = 1000;
 // third decimal so that two different values never read alike.
 constexpr std::uint32_t EDITOR_STEP_MV = 10;
 
-template <typename E, std::size_t N>
-void note_setting(std::vector<std::string>& differences, std::string_view label,
-                  const std::array<DisplayEntry<E>, N>& table, E written, E read) {
-    if (written != read) {
-        differences.push_back(fmt::format("{}: wrote {}, read {}", label,
-                                          display_text(std::span<const DisplayEntry<E>>(table), written),
-                                          display_text(std::span<const DisplayEntry<E>>(table), read)));
+void note_setting(std::vector<std::string>& differences, const SettingRow& setting, const MsgConfig& written,
+                  const MsgConfig& read) {
+    if (setting.value_in(written) != setting.value_in(read)) {
+        differences.push_back(fmt::format("{}: wrote {}, read {}", setting.label, setting.member_in(written).text,
+                                          setting.member_in(read).text));
     }
 }
 
@@ -64,22 +61,20 @@ void note_points(std::vector<std::string>& differences, const ControlAnalogInCha
 }  // namespace
 
 bool readback_matches(const MsgConfig& written, const MsgConfig& read) {
-    return read.config_status == MsgConfigStatus::STATUS_OK && read.control_input == written.control_input &&
-           read.control_motor_type == written.control_motor_type &&
-           read.control_temp_preset == written.control_temp_preset &&
-           read.control_fuse_setting == written.control_fuse_setting;
+    const auto& table = settings_table();
+    return read.config_status == MsgConfigStatus::STATUS_OK &&
+           std::all_of(table.begin(), table.end(), [&](const SettingRow& setting) {
+               return setting.readback != ReadbackRole::VERDICT || setting.value_in(written) == setting.value_in(read);
+           });
 }
 
 std::vector<std::string> readback_differences(const MsgConfig& written, const MsgConfig& read) {
     std::vector<std::string> differences;
-    note_setting(differences, BLDC_1_LABEL, BLDC_SETTING_DISPLAY, written.control_bldc_1_setting,
-                 read.control_bldc_1_setting);
-    note_setting(differences, BLDC_2_LABEL, BLDC_SETTING_DISPLAY, written.control_bldc_2_setting,
-                 read.control_bldc_2_setting);
-    note_setting(differences, RELAY_LABEL, RELAY_SETTING_DISPLAY, written.control_relay_setting,
-                 read.control_relay_setting);
-    note_setting(differences, PWM_IN_POLARITY_LABEL, PWM_IN_POLARITY_DISPLAY, written.control_pwm_in_polarity,
-                 read.control_pwm_in_polarity);
+    for (const SettingRow& setting : settings_table()) {
+        if (setting.readback == ReadbackRole::DIFFERENCE) {
+            note_setting(differences, setting, written, read);
+        }
+    }
     note_points(differences, written.control_analog_in_characteristic, read.control_analog_in_characteristic);
     return differences;
 }

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include "app/display_tables.hpp"
+#include "protocol/display_texts.hpp"
 
 namespace halvex::app {
 namespace {
 
 using protocol::ControlFuseSetting;
 using protocol::ControlTemperaturePreset;
+using protocol::fuse_text;
+using protocol::temperature_text;
 
 TEST(PickerTexts, EveryPickerHasItsLabelAndChoicesInOrder) {
     struct Case {
@@ -46,8 +49,15 @@ TEST(PickerTexts, EveryPickerHasItsLabelAndChoicesInOrder) {
         {PWM_IN_POLARITY_PICKER, "PWM In Polarity:", {"Normal", "Inverted"}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(picker_definitions()[c.index].label, c.label);
-        EXPECT_EQ(picker_definitions()[c.index].choices, c.choices) << c.label;
+        const PickerDefinition& definition = picker_definitions()[c.index];
+        EXPECT_EQ(definition.label, c.label);
+        std::vector<std::string> texts;
+        for (const PickerChoice& choice : definition.choices) {
+            // Every member's byte is its position in these enumerations.
+            EXPECT_EQ(choice.value, texts.size()) << c.label << " " << choice.text;
+            texts.push_back(choice.text);
+        }
+        EXPECT_EQ(texts, c.choices) << c.label;
     }
 }
 
@@ -58,19 +68,6 @@ TEST(PickerTexts, FuseShowsTheNominalRating) {
     EXPECT_EQ(temperature_text(ControlTemperaturePreset::TEMP_120_170),
               "120 ~ 170 [\xC2\xB0"
               "F]");
-}
-
-TEST(DisplayTables, MapBothWaysAndRejectUnknownTexts) {
-    using protocol::ControlInput;
-    EXPECT_EQ(display_text<ControlInput>(CONTROL_INPUT_DISPLAY, ControlInput::ANALOG_CHANNEL), "0-5V sensor");
-    EXPECT_EQ(from_display_text<ControlInput>(CONTROL_INPUT_DISPLAY, "PWM Input (20-150Hz)"), ControlInput::PWM);
-    EXPECT_EQ(from_display_text<protocol::ControlBldcSetting>(BLDC_SETTING_DISPLAY, "On \xE2\x80\x93 Inverted"),
-              protocol::ControlBldcSetting::ON_POLARITY_INVERTED);
-    // A hyphen instead of the en dash is not the display text.
-    EXPECT_THROW(from_display_text<protocol::ControlBldcSetting>(BLDC_SETTING_DISPLAY, "On - Inverted"),
-                 InvalidValueError);
-    EXPECT_THROW(from_display_text<ControlInput>(CONTROL_INPUT_DISPLAY, ""), InvalidValueError);
-    EXPECT_THROW(display_text<ControlInput>(CONTROL_INPUT_DISPLAY, static_cast<ControlInput>(9)), InvalidValueError);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@ struct ConfigWindowProbe {
     }
     static void set_dirty(ConfigWindow& window, bool dirty) { window._set_dirty(dirty); }
     static const std::vector<QString>& baseline(const ConfigWindow& window) { return window._original_picker_values; }
+    static protocol::MsgConfig record_from_screen(const ConfigWindow& window) { return window._record_from_screen(); }
 };
 
 }  // namespace halvex::app

@@ -69,11 +69,49 @@ TEST_F(WindowTest, StartsDisconnectedWithEmptyDisabledPickers) {
 TEST_F(WindowTest, PickersOfferTheirChoicesInOrder) {
     for (std::size_t i = 0; i < PICKER_COUNT; ++i) {
         QStringList expected;
-        for (const std::string& choice : picker_definitions()[i].choices) {
-            expected << QString::fromStdString(choice);
+        for (const PickerChoice& choice : picker_definitions()[i].choices) {
+            expected << QString::fromStdString(choice.text);
         }
         EXPECT_EQ(items_of(*window->picker(i)), expected) << picker_definitions()[i].label;
     }
+}
+
+// Every member of every setting shown on screen comes back from the screen
+// as the same record.
+TEST_F(WindowTest, EveryMemberShownComesBackFromThePickersAsTheSameRecord) {
+    // Every setting at its byte 0, the default curve.
+    const protocol::MsgConfig base;
+    for (std::size_t i = 0; i < PICKER_COUNT; ++i) {
+        const protocol::SettingRow& setting = protocol::settings_table()[i];
+        for (const protocol::SettingMember& member : setting.members) {
+            protocol::MsgConfig record = base;
+            setting.store(record, member.value);
+            window->show_config(record);
+            EXPECT_EQ(window->picker(i)->currentText().toStdString(), member.text);
+            EXPECT_EQ(ConfigWindowProbe::record_from_screen(*window), record) << setting.key << " " << member.name;
+        }
+    }
+}
+
+// The record takes the chosen item's value, not its text: an item showing
+// another member's text still stands for its own member.
+TEST_F(WindowTest, ThePickersValueReachesTheRecordEvenWhereTwoItemsShowTheSameText) {
+    ConfigWindowProbe::set_pickers_state(*window, PickerState::READONLY);
+    window->show_config(protocol::MsgConfig());
+    QComboBox& bldc = *window->picker(BLDC_1_PICKER);
+    const int normal = bldc.findData(
+        QVariant::fromValue(unsigned{protocol::value_of(protocol::ControlBldcSetting::ON_POLARITY_NORMAL)}));
+    const int inverted = bldc.findData(
+        QVariant::fromValue(unsigned{protocol::value_of(protocol::ControlBldcSetting::ON_POLARITY_INVERTED)}));
+    ASSERT_GE(normal, 0);
+    ASSERT_GE(inverted, 0);
+    bldc.setItemText(normal, bldc.itemText(inverted));
+    bldc.setCurrentIndex(normal);
+    EXPECT_EQ(ConfigWindowProbe::record_from_screen(*window).control_bldc_1_setting,
+              protocol::ControlBldcSetting::ON_POLARITY_NORMAL);
+    bldc.setCurrentIndex(inverted);
+    EXPECT_EQ(ConfigWindowProbe::record_from_screen(*window).control_bldc_1_setting,
+              protocol::ControlBldcSetting::ON_POLARITY_INVERTED);
 }
 
 TEST_F(WindowTest, PortListFiltersLabelsAndPrefersTheLastCanAdapter) {

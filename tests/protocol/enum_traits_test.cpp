@@ -32,7 +32,6 @@ TYPED_TEST(WireEnumTest, MembersRiseAndConvertBothWays) {
             EXPECT_LT(value_of(members[i - 1]), value_of(member));
         }
         EXPECT_EQ(from_value<TypeParam>(value_of(member)), member);
-        EXPECT_EQ(from_name<TypeParam>(name_of(member)), member);
     }
 }
 
@@ -98,14 +97,6 @@ TEST(WireEnum, FromValueEdgeCases) {
         ADD_FAILURE() << "7 was accepted";
     } catch (const InvalidValueError& e) {
         EXPECT_STREQ(e.what(), "7 is not a valid ControlMotorType");
-    }
-}
-
-TEST(WireEnum, MotorTypeByName) {
-    EXPECT_EQ(value_of(from_name<ControlMotorType>("BLDC")), 1);
-    EXPECT_EQ(from_name<ControlMotorType>("DC"), ControlMotorType::DC);
-    for (const char* name : {"", "bldc", "BLDC ", "AMPS_6_0"}) {
-        EXPECT_THROW((void)from_name<ControlMotorType>(name), InvalidValueError) << '"' << name << '"';
     }
 }
 

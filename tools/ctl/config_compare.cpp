@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "protocol/display_texts.hpp"
+#include "protocol/settings_table.hpp"
 
 namespace halvex::ctl {
 
@@ -29,12 +29,11 @@ std::string ConfigDifference::text() const {
 std::vector<ConfigDifference> config_difference_list(const protocol::MsgConfig& expected,
                                                      const protocol::MsgConfig& read) {
     std::vector<ConfigDifference> differences;
-    const auto wanted = protocol::setting_member_names(expected);
-    const auto found = protocol::setting_member_names(read);
-    for (std::size_t i = 0; i < wanted.size(); ++i) {
-        if (wanted[i] != found[i]) {
-            differences.push_back(
-                {std::string(protocol::CONFIG_FILE_SETTING_KEYS[i]), std::string(wanted[i]), std::string(found[i])});
+    for (const protocol::SettingRow& setting : protocol::settings_table()) {
+        const std::string_view wanted = setting.member_in(expected).name;
+        const std::string_view found = setting.member_in(read).name;
+        if (wanted != found) {
+            differences.push_back({std::string(setting.key), std::string(wanted), std::string(found)});
         }
     }
     const auto& want_points = expected.control_analog_in_characteristic.points;
@@ -59,17 +58,11 @@ std::vector<std::string> config_differences(const protocol::MsgConfig& expected,
 }
 
 protocol::SettingComments setting_comments(const protocol::MsgConfig& config) {
-    using namespace protocol;
-    return {
-        std::string(name_of(config.control_motor_type)),
-        std::string(display_text<ControlInput>(CONTROL_INPUT_DISPLAY, config.control_input)),
-        temperature_text(config.control_temp_preset),
-        fuse_text(config.control_fuse_setting),
-        std::string(display_text<ControlBldcSetting>(BLDC_SETTING_DISPLAY, config.control_bldc_1_setting)),
-        std::string(display_text<ControlBldcSetting>(BLDC_SETTING_DISPLAY, config.control_bldc_2_setting)),
-        std::string(display_text<ControlRelaySetting>(RELAY_SETTING_DISPLAY, config.control_relay_setting)),
-        std::string(display_text<ControlPwmInPolarity>(PWM_IN_POLARITY_DISPLAY, config.control_pwm_in_polarity)),
-    };
+    protocol::SettingComments comments;
+    for (std::size_t i = 0; i < protocol::SETTING_COUNT; ++i) {
+        comments[i] = protocol::settings_table()[i].member_in(config).text;
+    }
+    return comments;
 }
 
 }  // namespace halvex::ctl

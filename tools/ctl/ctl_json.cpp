@@ -71,9 +71,8 @@ std::string json_array(const std::vector<std::string>& items) { return fmt::form
 std::string config_json(const protocol::MsgConfig& config) {
     JsonObject object;
     object.add_text("format", protocol::CONFIG_FILE_FORMAT);
-    const auto names = protocol::setting_member_names(config);
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        object.add_text(protocol::CONFIG_FILE_SETTING_KEYS[i], names[i]);
+    for (const protocol::SettingRow& setting : protocol::settings_table()) {
+        object.add_text(setting.key, setting.member_in(config).name);
     }
     std::vector<std::string> points;
     for (const auto& point : config.control_analog_in_characteristic.points) {
