@@ -61,8 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t bells = 0;
     std::size_t frames = 0;
     for (const auto& reply : replies) {
-        bells += reply.kind == ReplyKind::error ? 1 : 0;
-        if (reply.kind == ReplyKind::frame) {
+        bells += reply.kind == ReplyKind::ERROR_REPLY ? 1 : 0;
+        if (reply.kind == ReplyKind::FRAME) {
             ++frames;
             check_frame_reply(reply.frame);
         }

@@ -87,8 +87,9 @@ private:
     void _move_keyboard_point(int voltage_steps, double power_change);
     [[nodiscard]] std::optional<std::size_t> _picked_point(const QPointF& position) const;
 
-    CurvePoints points;
-    std::optional<std::size_t> selected_point_id;
+    // The editor's two documented fields keep their public names.
+    CurvePoints points;                            // NOLINT(readability-identifier-naming)
+    std::optional<std::size_t> selected_point_id;  // NOLINT(readability-identifier-naming)
     bool _enabled = true;
     bool _curve_redraw_pending = false;
     QCPCurve* _markers = nullptr;

@@ -92,7 +92,7 @@ void LineReader::feed(std::string_view chunk, std::vector<Reply>& replies) {
         if (byte == BEL) {
             // A reply on its own; a partial line around it stays intact.
             ++_counts.errors;
-            replies.push_back(Reply{ReplyKind::error, {}});
+            replies.push_back(Reply{ReplyKind::ERROR_REPLY, {}});
         } else if (byte == CR || byte == LF) {
             end_line(byte, replies);
         } else {
@@ -130,7 +130,7 @@ void LineReader::end_line(char line_end, std::vector<Reply>& replies) {
         // An empty line ended by CR acknowledges a command; a lone LF is only
         // the second half of a CR LF line end.
         ++_counts.acks;
-        replies.push_back(Reply{ReplyKind::ack, {}});
+        replies.push_back(Reply{ReplyKind::ACK, {}});
     }
     _length = 0;
 }
@@ -138,7 +138,7 @@ void LineReader::end_line(char line_end, std::vector<Reply>& replies) {
 void LineReader::interpret_line(std::string_view line, std::vector<Reply>& replies) {
     if (line == "z" || line == "Z") {
         ++_counts.transmit_acks;
-        replies.push_back(Reply{ReplyKind::transmit_ack, {}});
+        replies.push_back(Reply{ReplyKind::TRANSMIT_ACK, {}});
         return;
     }
     auto frame = parse_frame_line(line);
@@ -153,7 +153,7 @@ void LineReader::interpret_line(std::string_view line, std::vector<Reply>& repli
     }
     if (frame) {
         ++_counts.frames;
-        replies.push_back(Reply{ReplyKind::frame, *frame});
+        replies.push_back(Reply{ReplyKind::FRAME, *frame});
     }
 }
 

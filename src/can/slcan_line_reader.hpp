@@ -20,14 +20,14 @@
 namespace halvex::can::slcan {
 
 enum class ReplyKind {
-    frame,         // a received frame (timestamp left 0: the bus stamps it)
-    ack,           // CR on its own: a command was taken
-    transmit_ack,  // 'z' or 'Z': a frame was sent
-    error,         // BEL: a command was refused
+    FRAME,         // a received frame (timestamp left 0: the bus stamps it)
+    ACK,           // CR on its own: a command was taken
+    TRANSMIT_ACK,  // 'z' or 'Z': a frame was sent
+    ERROR_REPLY,   // BEL: a command was refused
 };
 
 struct Reply {
-    ReplyKind kind = ReplyKind::ack;
+    ReplyKind kind = ReplyKind::ACK;
     CanFrame frame{};
 };
 

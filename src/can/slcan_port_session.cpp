@@ -109,7 +109,7 @@ void SlcanPortSession::pause_if_busy() {
 }
 
 void SlcanPortSession::deliver(slcan::Reply& reply, double timestamp) {
-    if (reply.kind == slcan::ReplyKind::frame) {
+    if (reply.kind == slcan::ReplyKind::FRAME) {
         reply.frame.timestamp = timestamp;
         link().deliver(reply.frame);
         return;
@@ -119,7 +119,7 @@ void SlcanPortSession::deliver(slcan::Reply& reply, double timestamp) {
 
 void SlcanPortSession::on_reply(slcan::ReplyKind kind) {
     const auto command = _sent.answered();
-    if (kind != slcan::ReplyKind::error) {
+    if (kind != slcan::ReplyKind::ERROR_REPLY) {
         if (command == slcan::Command::FRAME) {
             _refusing = false;
         }

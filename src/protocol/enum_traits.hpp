@@ -50,9 +50,9 @@ namespace detail {
 
 template <WireEnum E>
 inline constexpr auto MEMBERS = [] {
-    constexpr auto& table = EnumTraits<E>::TABLE;
-    std::array<E, table.size()> members{};
-    std::transform(table.begin(), table.end(), members.begin(), [](const EnumMember<E>& m) { return m.member; });
+    constexpr auto& TABLE = EnumTraits<E>::TABLE;
+    std::array<E, TABLE.size()> members{};
+    std::transform(TABLE.begin(), TABLE.end(), members.begin(), [](const EnumMember<E>& m) { return m.member; });
     return members;
 }();
 

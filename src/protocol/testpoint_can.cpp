@@ -38,7 +38,7 @@ void quiet_lower_layers() {
     });
 }
 
-[[maybe_unused]] const bool lower_layers_quietened = (quiet_lower_layers(), true);
+[[maybe_unused]] const bool LOWER_LAYERS_QUIETENED = (quiet_lower_layers(), true);
 
 constexpr auto CLAIM_POLL_INTERVAL = std::chrono::milliseconds(100);
 // A settings message's BAM takes 250 ms; a stop lets one under way finish,

@@ -14,10 +14,10 @@ const std::string REQUEST = "T18EA80B0301FF01\r";
 const CanFrame REQUEST_FRAME = extended_frame(0x18EA80B0, {0x01, 0xFF, 0x01});
 const CanFrame EIGHT_BYTES = extended_frame(0x1CEBFFB0, {1, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF});
 
-Reply frame_reply(CanFrame frame) { return Reply{ReplyKind::frame, frame}; }
-const Reply ACK{ReplyKind::ack, {}};
-const Reply TX_ACK{ReplyKind::transmit_ack, {}};
-const Reply ERROR_REPLY{ReplyKind::error, {}};
+Reply frame_reply(CanFrame frame) { return Reply{ReplyKind::FRAME, frame}; }
+const Reply ACK{ReplyKind::ACK, {}};
+const Reply TX_ACK{ReplyKind::TRANSMIT_ACK, {}};
+const Reply ERROR_REPLY{ReplyKind::ERROR_REPLY, {}};
 
 constexpr auto standard = testing::standard_frame;
 constexpr auto remote = testing::remote_frame;
@@ -26,7 +26,7 @@ std::string describe(const std::vector<Reply>& replies) {
     std::string text;
     for (const auto& reply : replies) {
         switch (reply.kind) {
-            case ReplyKind::frame:
+            case ReplyKind::FRAME:
                 text += "frame(" + std::to_string(reply.frame.id) + (reply.frame.extended ? "x" : "s") +
                         (reply.frame.remote ? "r" : "") + "/" + std::to_string(reply.frame.dlc) + ":";
                 for (std::uint8_t i = 0; i < reply.frame.dlc; ++i) {
@@ -34,13 +34,13 @@ std::string describe(const std::vector<Reply>& replies) {
                 }
                 text += ") ";
                 break;
-            case ReplyKind::ack:
+            case ReplyKind::ACK:
                 text += "ack ";
                 break;
-            case ReplyKind::transmit_ack:
+            case ReplyKind::TRANSMIT_ACK:
                 text += "z ";
                 break;
-            case ReplyKind::error:
+            case ReplyKind::ERROR_REPLY:
                 text += "BEL ";
                 break;
         }
