@@ -71,7 +71,7 @@ bool readback_matches(const MsgConfig& written, const MsgConfig& read) {
 std::vector<std::string> readback_differences(const MsgConfig& written, const MsgConfig& read) {
     std::vector<std::string> differences;
     for (const SettingRow& setting : settings_table()) {
-        if (setting.readback == ReadbackRole::DIFFERENCE) {
+        if (setting.readback == ReadbackRole::REPORTED_ONLY) {
             note_setting(differences, setting, written, read);
         }
     }

@@ -66,15 +66,15 @@ std::array<SettingRow, SETTING_COUNT> build_table() {
                                              members_with<ControlTemperaturePreset>(&temperature_text)),
         row<&MsgConfig::control_fuse_setting>("control_fuse_setting", "Fuse", R::VERDICT,
                                               members_with<ControlFuseSetting>(&fuse_text)),
-        row<&MsgConfig::control_bldc_1_setting>("control_bldc_1_setting", "BLDC 1", R::DIFFERENCE,
+        row<&MsgConfig::control_bldc_1_setting>("control_bldc_1_setting", "BLDC 1", R::REPORTED_ONLY,
                                                 members_with_texts<ControlBldcSetting>(BLDC_TEXTS)),
-        row<&MsgConfig::control_bldc_2_setting>("control_bldc_2_setting", "BLDC 2", R::DIFFERENCE,
+        row<&MsgConfig::control_bldc_2_setting>("control_bldc_2_setting", "BLDC 2", R::REPORTED_ONLY,
                                                 members_with_texts<ControlBldcSetting>(BLDC_TEXTS)),
-        row<&MsgConfig::control_relay_setting>("control_relay_setting", "Relay", R::DIFFERENCE,
+        row<&MsgConfig::control_relay_setting>("control_relay_setting", "Relay", R::REPORTED_ONLY,
                                                members_with_texts<ControlRelaySetting>(Texts<ControlRelaySetting>{
                                                    "Disabled", "Drive Positive", "Drive Negative"})),
         row<&MsgConfig::control_pwm_in_polarity>(
-            "control_pwm_in_polarity", "PWM In Polarity", R::DIFFERENCE,
+            "control_pwm_in_polarity", "PWM In Polarity", R::REPORTED_ONLY,
             members_with_texts<ControlPwmInPolarity>(Texts<ControlPwmInPolarity>{"Normal", "Inverted"})),
     };
 }

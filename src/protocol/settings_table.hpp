@@ -27,7 +27,7 @@ struct SettingMember {
 
 // Whether the verdict of a write compares the setting, or only the list of
 // differences reports it.
-enum class ReadbackRole { VERDICT, DIFFERENCE };
+enum class ReadbackRole { VERDICT, REPORTED_ONLY };
 
 struct SettingRow {
     std::string_view key;    // "control_fuse_setting"
