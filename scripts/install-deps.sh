@@ -30,6 +30,9 @@ ci_packages=(
   # The Windows cross build, its tests under Wine, its installer and ZIP, and
   # unpacking the Windows Qt archive (tar.zst).
   g++-mingw-w64-x86-64-posix wine64 fonts-wine nsis zip unzip zstd
+  # The sans face Wine shows for Windows' user-interface font, also read by
+  # the small-screen test's probe there.
+  fonts-dejavu-core
   # The checks of the .deb.
   file desktop-file-utils appstream lintian
 )

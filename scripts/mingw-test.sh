@@ -54,17 +54,20 @@ trap 'wine_stop' EXIT
 wine_prefix_setup "$WINDOWS_BUILD/wine"
 
 step "tests under Wine"
-# Under Wine some pickers' longest texts do not fit on small screens (Wine's
-# fonts are wider than Windows' own, and the pickers keep their width): the
-# small-screen test's report is shown but does not fail the run until the
-# window gives those pickers the room.
+# The small-screen test's probe runs on the offscreen platform, which on
+# Windows reads the font files of one directory instead of asking the system:
+# it gets the face the prefix shows for the user-interface font (see
+# wine_prefix_setup), so that the layout is judged with real text widths.
+probe_fonts="$WINDOWS_BUILD/probe-fonts"
+mkdir -p "$probe_fonts"
+cp /usr/share/fonts/truetype/dejavu/DejaVuSans{,-Bold,-Oblique,-BoldOblique}.ttf "$probe_fonts/"
+HALVEX_PROBE_FONT_DIR="$(windows_path "$probe_fonts")"
+export HALVEX_PROBE_FONT_DIR
 # Under Wine a socket now and then never hears that its peer closed (its
 # close and write events do not arrive: a lost virtual CAN server went unseen
 # in about 1 of 20 runs of the can tests, on Linux never), so a test program
 # that fails is run once more; one that fails twice fails the step.
-ctest --preset mingw -E '^app_small_screen_tests$' --repeat until-pass:2
-ctest --preset mingw -R '^app_small_screen_tests$' ||
-  echo "mingw-test: KNOWN: under Wine some picker texts do not fit on small screens (reported, not judged)"
+ctest --preset mingw --repeat until-pass:2
 
 odd_dir="$WINEPREFIX/drive_c/users/Public/Jürgen-测试"
 mkdir -p "$odd_dir"

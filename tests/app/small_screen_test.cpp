@@ -5,6 +5,7 @@
 // curve or the plot's edge. The Control row wraps only on a window narrower
 // than 1280 px.
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -50,6 +51,7 @@ struct Report {
     std::vector<QPointF> curve_points;
     std::vector<QRectF> point_texts;
     int port_picker_y = 0, start_y = 0, write_y = 0;
+    int font_families = 0;
 };
 
 std::filesystem::path write_screen_config(const Screen& screen) {
@@ -91,6 +93,8 @@ Report parse(std::istream& lines) {
             double x = 0, y = 0;
             fields >> x >> y;
             report.curve_points.emplace_back(x, y);
+        } else if (tag == "fonts") {
+            fields >> report.font_families;
         } else if (tag == "controlrow") {
             fields >> report.port_picker_y >> report.start_y >> report.write_y;
         } else if (tag == "title") {
@@ -103,11 +107,25 @@ Report parse(std::istream& lines) {
 }
 
 #ifdef _WIN32
+// The offscreen platform on Windows asks the system for no fonts: it reads
+// the font files of one directory, and without any it draws every character
+// one em wide. HALVEX_PROBE_FONT_DIR names that directory (under Wine, one
+// holding the face Wine shows for the system's user-interface font), else
+// the system's own fonts are read.
+void give_probe_fonts() {
+    const char* chosen = std::getenv("HALVEX_PROBE_FONT_DIR");
+    const char* windows = std::getenv("WINDIR");
+    const std::string fonts =
+        chosen != nullptr ? chosen : std::string(windows != nullptr ? windows : "C:\\Windows") + "\\Fonts";
+    _putenv_s("QT_QPA_FONTDIR", fonts.c_str());
+}
+
 // The probe lies beside this test. Its platform comes from its command line
-// and the scale from the environment it inherits.
+// and the scale and fonts from the environment it inherits.
 std::string probe_command(const std::filesystem::path& config, const Screen& screen) {
     const std::filesystem::path probe = halvex::program_directory() / HALVEX_WINDOW_LAYOUT_PROBE_NAME;
     _putenv_s("QT_SCALE_FACTOR", std::to_string(screen.scale).c_str());
+    give_probe_fonts();
     // cmd.exe drops the outermost quotes of the whole line.
     return "\"\"" + probe.string() + "\" -platform offscreen:configfile=" + config.string() + " 2>NUL\"";
 }
@@ -134,7 +152,12 @@ Report open_window_on(const Screen& screen) {
     }
     std::filesystem::remove(config);
     std::istringstream lines(output);
-    return parse(lines);
+    Report report = parse(lines);
+    // Without a font every text has the same made-up width: no layout is judged.
+    if (report.font_families == 0) {
+        ADD_FAILURE() << "the probe's platform found no fonts";
+    }
+    return report;
 }
 
 class SmallScreen : public ::testing::TestWithParam<Screen> {};

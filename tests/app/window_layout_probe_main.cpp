@@ -2,6 +2,7 @@
 // gives, and prints where every control ended up, for the small-screen tests:
 //   screen <width> <height> <device pixel ratio>
 //   window <width> <height>
+//   fonts <number of font families the platform found>
 //   control <kind> <x> <y> <width> <height> <hint width> <hint height> <text fits: 0/1> <text>
 //   title <x> <y> <width> <height> <height the wrapped text needs>
 //   plot <x> <y> <width> <height>
@@ -12,6 +13,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
@@ -108,6 +110,7 @@ int main(int argc, char** argv) {
     const QScreen* screen = root.screen();
     std::printf("screen %d %d %g\n", screen->size().width(), screen->size().height(), screen->devicePixelRatio());
     std::printf("window %d %d\n", root.width(), root.height());
+    std::printf("fonts %d\n", static_cast<int>(QFontDatabase::families().size()));
     for (const QComboBox* picker : root.findChildren<QComboBox*>()) {
         print_control(root, "picker", *picker, picker->currentText(), text_room(*picker));
     }
