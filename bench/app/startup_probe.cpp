@@ -26,6 +26,7 @@ namespace {
 const std::string WINDOW_TITLE = std::string("Halvex v") + halvex::VERSION;
 constexpr auto WINDOW_DEADLINE = std::chrono::seconds(20);
 constexpr auto SETTLE_TIME = std::chrono::milliseconds(700);
+constexpr double RESIDENT_GOAL_MIB = 45.0;
 
 // The window with our title below window, or None.
 Window find_window(Display* display, Window window) {
@@ -179,7 +180,9 @@ int main(int argc, char** argv) {
         std::printf("window visible: median %.1f ms, min %.1f ms, max %.1f ms over %zu runs\n", median(times),
                     *std::min_element(times.begin(), times.end()), *std::max_element(times.begin(), times.end()),
                     times.size());
-        std::printf("resident memory once shown: median %.1f MiB\n", median(memory));
+        const double resident = median(memory);
+        std::printf("resident memory once shown: median %.1f MiB (goal %.0f MiB or less: %s)\n", resident,
+                    RESIDENT_GOAL_MIB, resident <= RESIDENT_GOAL_MIB ? "met" : "not met");
     }
     return failures == 0 ? 0 : 1;
 }

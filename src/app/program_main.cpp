@@ -8,6 +8,7 @@
 #include "app/config_window.hpp"
 #include "app/log_file.hpp"
 #include "app/platform_setup.hpp"
+#include "app/startup_memory.hpp"
 #include "app/stop_request_watch.hpp"
 #include "app/stop_runner.hpp"
 #include "console/logger.hpp"
@@ -42,6 +43,7 @@ void prepare_process() {
     // First of all: any file opened before this could take a closed
     // standard descriptor's number.
     reopen_closed_standard_streams();
+    share_one_allocator_arena();
 #ifndef _WIN32
     // A console that has gone away (a closed pipe) must only lose log lines,
     // not end the program.

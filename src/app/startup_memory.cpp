@@ -31,6 +31,12 @@ protected:
 
 }  // namespace
 
+void share_one_allocator_arena() {
+#if defined(__GLIBC__)
+    mallopt(M_ARENA_MAX, 1);
+#endif
+}
+
 void release_freed_memory() {
 #if defined(__GLIBC__)
     malloc_trim(0);

@@ -1,11 +1,18 @@
 // Memory that building and first drawing the window used and freed: the
 // worker threads that list the ports and shrink the logo leave their freed
-// memory in their own allocator arenas, resident until handed back.
+// memory in the allocator, resident until handed back; each arena a thread
+// takes for itself keeps more of it.
 #pragma once
 
 class QWidget;
 
 namespace halvex::app {
+
+// Has every thread allocate from the one arena of the main thread (glibc),
+// before any thread is started; elsewhere does nothing. The program's few
+// threads allocate little once it runs, and each arena of its own would keep
+// pages of the start-up work resident.
+void share_one_allocator_arena();
 
 // Hands freed memory of every arena back to the system, where the C library
 // can (glibc); elsewhere does nothing.
