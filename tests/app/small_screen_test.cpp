@@ -143,18 +143,21 @@ std::string probe_command(const std::filesystem::path& config, const Screen& scr
 Report open_window_on(const Screen& screen) {
     const std::filesystem::path config = write_screen_config(screen);
     std::string output;
+    int status = -1;
     if (FILE* probe = popen(probe_command(config, screen).c_str(), "r")) {
         char buffer[4096];
         for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, probe)) > 0;) {
             output.append(buffer, n);
         }
-        pclose(probe);
+        status = pclose(probe);
     }
     std::filesystem::remove(config);
     std::istringstream lines(output);
     Report report = parse(lines);
-    // Without a font every text has the same made-up width: no layout is judged.
-    if (report.font_families == 0) {
+    if (output.empty()) {
+        ADD_FAILURE() << "the window's probe printed nothing (status " << status << ")";
+    } else if (report.font_families == 0) {
+        // Without a font every text has the same made-up width: no layout is judged.
         ADD_FAILURE() << "the probe's platform found no fonts";
     }
     return report;

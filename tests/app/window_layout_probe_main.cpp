@@ -102,7 +102,10 @@ int main(int argc, char** argv) {
     app::ConfigWindow window([] { return std::vector<app::PortInfo>{{"/dev/ttyACM0", "USB-CAN adapter (ttyACM0)"}}; });
     QWidget& root = *window.window();
     root.show();
-    if (!QTest::qWaitForWindowExposed(&root)) {
+    // A loaded machine (or a sanitizer build) may take far longer than Qt's
+    // default 5 s to start the window.
+    constexpr int EXPOSE_WAIT_MS = 60000;
+    if (!QTest::qWaitForWindowExposed(&root, EXPOSE_WAIT_MS)) {
         return 2;
     }
     window.show_config(shown_config());
