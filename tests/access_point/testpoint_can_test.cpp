@@ -17,6 +17,7 @@
 #include "protocol/can_ctrl_data.hpp"
 #include "protocol/operating_system_name.hpp"
 #include "protocol/testpoint_can.hpp"
+#include "settings_answer.hpp"
 #include "simulator.hpp"
 #include "support/temp_dir.hpp"
 #include "support/wait_until.hpp"
@@ -39,17 +40,8 @@ protected:
     }
     void SetUp() override { start_simulator(); }
 
-    // The first settings message after the last clear, within a generous wait.
     static std::optional<RxCanMessage> settings_answer(const TestPointCan& access_point) {
-        std::optional<RxCanMessage> answer;
-        wait_until([&] {
-            const auto found = access_point.get_rx_messages_with_broadcast_pgn(SETTINGS_PGN);
-            if (!found.empty()) {
-                answer = found.front();
-            }
-            return answer.has_value();
-        });
-        return answer;
+        return testing::first_settings_message(access_point);
     }
 
     // The frames the host put on the bus with this identifier (priority included).

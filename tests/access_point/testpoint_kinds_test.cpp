@@ -18,6 +18,7 @@
 #include "protocol/can_ctrl_data.hpp"
 #include "protocol/operating_system_name.hpp"
 #include "protocol/testpoint_can.hpp"
+#include "settings_answer.hpp"
 #include "simulator.hpp"
 #include "support/failure_recorder.hpp"
 #include "support/temp_dir.hpp"
@@ -88,16 +89,9 @@ class AccessPointKinds : public ::testing::TestWithParam<KindCase> {
 protected:
     void SetUp() override { rig = GetParam().make(); }
 
-    // The first settings message after the last clear, within a generous wait.
+    // The first settings message after the last clear, decoded.
     static std::optional<MsgConfig> settings_answer(const TestPointCan& access_point) {
-        std::optional<RxCanMessage> answer;
-        wait_until([&] {
-            const auto found = access_point.get_rx_messages_with_broadcast_pgn(SETTINGS_PGN);
-            if (!found.empty()) {
-                answer = found.front();
-            }
-            return answer.has_value();
-        });
+        const auto answer = testing::first_settings_message(access_point);
         if (!answer) {
             return std::nullopt;
         }
