@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "can/frame_collector.hpp"
 #include "can/slcan_line_reader.hpp"
@@ -21,6 +23,16 @@ const Reply ERROR_REPLY{ReplyKind::ERROR_REPLY, {}};
 
 constexpr auto standard = testing::standard_frame;
 constexpr auto remote = testing::remote_frame;
+
+// Concatenated by appending: GCC 12 takes the moves of a chain of + on
+// temporaries for out-of-bounds copies (-Warray-bounds).
+std::string joined(std::initializer_list<std::string_view> parts) {
+    std::string line;
+    for (const auto part : parts) {
+        line += part;
+    }
+    return line;
+}
 
 std::string describe(const std::vector<Reply>& replies) {
     std::string text;
@@ -99,9 +111,9 @@ const std::vector<ReadCase>& read_cases() {
         {"standard ID over 11 bits", "t8000\r", {}},
         {"letter only", "T\r", {}},
         {"unknown reply", "V1013\r", {}},
-        {"overlong line then frame", std::string(100, 'A') + "\r" + REQUEST, {frame_reply(REQUEST_FRAME)}},
-        {"overlong line running into a frame", std::string(100, '5') + REQUEST, {frame_reply(REQUEST_FRAME)}},
-        {"overlong frame-like line", "T" + std::string(60, '1') + "\r" + REQUEST, {frame_reply(REQUEST_FRAME)}},
+        {"overlong line then frame", joined({std::string(100, 'A'), "\r", REQUEST}), {frame_reply(REQUEST_FRAME)}},
+        {"overlong line running into a frame", joined({std::string(100, '5'), REQUEST}), {frame_reply(REQUEST_FRAME)}},
+        {"overlong frame-like line", joined({"T", std::string(60, '1'), "\r", REQUEST}), {frame_reply(REQUEST_FRAME)}},
     };
     return cases;
 }

@@ -1,0 +1,49 @@
+# Precompiled headers: Qt Widgets, QCustomPlot, GoogleTest and spdlog cost most
+# of the compile time of a file that includes them (qcustomplot.h alone is
+# about 15 s of parsing), and every file of a target parses them again. Each
+# target that has several files parses them once instead.
+option(HALVEX_PCH "Precompile the library headers of targets with several sources" ON)
+
+set(HALVEX_PCH_STD <algorithm> <array> <chrono> <cstdint> <functional> <map> <memory> <mutex> <optional>
+  <string> <string_view> <thread> <vector>)
+set(HALVEX_PCH_LOG <fmt/format.h> <spdlog/spdlog.h>)
+set(HALVEX_PCH_QT <QByteArray> <QObject> <QString> <QTimer>)
+set(HALVEX_PCH_WIDGETS <QApplication> <QComboBox> <QGridLayout> <QLabel> <QPushButton> <QWidget>)
+
+# halvex_precompile(target [LOG] [QT] [WIDGETS] [PLOT] [TEST] [QTEST] [HEADERS h...])
+# LOG needs spdlog and fmt on the target's include path, QT Qt Core, WIDGETS Qt
+# Widgets, PLOT QCustomPlot, TEST GoogleTest, QTEST Qt Test.
+function(halvex_precompile target)
+  if(NOT HALVEX_PCH)
+    return()
+  endif()
+  cmake_parse_arguments(P "LOG;QT;WIDGETS;PLOT;TEST;QTEST" "" "HEADERS" ${ARGN})
+  get_target_property(sources ${target} SOURCES)
+  list(FILTER sources INCLUDE REGEX "\\.cpp$")
+  list(LENGTH sources count)
+  # With one file there is nothing to share, and the header would only be
+  # compiled twice.
+  if(count LESS 2)
+    return()
+  endif()
+  set(headers ${HALVEX_PCH_STD} ${P_HEADERS})
+  if(P_LOG)
+    list(APPEND headers ${HALVEX_PCH_LOG})
+  endif()
+  if(P_QT OR P_WIDGETS OR P_PLOT OR P_QTEST)
+    list(APPEND headers ${HALVEX_PCH_QT})
+  endif()
+  if(P_WIDGETS OR P_PLOT)
+    list(APPEND headers ${HALVEX_PCH_WIDGETS})
+  endif()
+  if(P_PLOT)
+    list(APPEND headers <qcustomplot.h>)
+  endif()
+  if(P_TEST)
+    list(APPEND headers <gtest/gtest.h>)
+  endif()
+  if(P_QTEST)
+    list(APPEND headers <QTest>)
+  endif()
+  target_precompile_headers(${target} PRIVATE ${headers})
+endfunction()
