@@ -1,8 +1,11 @@
-# Precompiled headers: Qt Widgets, QCustomPlot, GoogleTest and spdlog cost most
-# of the compile time of a file that includes them (qcustomplot.h alone is
-# about 15 s of parsing), and every file of a target parses them again. Each
-# target that has several files parses them once instead.
-option(HALVEX_PCH "Precompile the library headers of targets with several sources" ON)
+# Precompiled headers: Qt, QCustomPlot and GoogleTest cost most of the compile
+# time of a file that includes them (qcustomplot.h alone is about 15 s of
+# parsing), and every file of a target parses them again. Each Qt target with
+# several files parses them once instead. Loading a precompiled header costs
+# about 1.5 s a file here, so targets without Qt (a few seconds a file) and
+# targets of one or two files do not get one; MinGW's compiler takes some 25 s
+# to load one, so the Windows cross build turns them off.
+option(HALVEX_PCH "Precompile the library headers of Qt targets with several sources" ON)
 
 set(HALVEX_PCH_STD <algorithm> <array> <chrono> <cstdint> <functional> <map> <memory> <mutex> <optional>
   <string> <string_view> <thread> <vector>)
@@ -11,6 +14,7 @@ set(HALVEX_PCH_QT <QByteArray> <QObject> <QString> <QTimer>)
 set(HALVEX_PCH_WIDGETS <QApplication> <QComboBox> <QGridLayout> <QLabel> <QPushButton> <QWidget>)
 
 # halvex_precompile(target [LOG] [QT] [WIDGETS] [PLOT] [TEST] [QTEST] [HEADERS h...])
+# for a target that includes Qt.
 # LOG needs spdlog and fmt on the target's include path, QT Qt Core, WIDGETS Qt
 # Widgets, PLOT QCustomPlot, TEST GoogleTest, QTEST Qt Test.
 function(halvex_precompile target)
@@ -21,9 +25,7 @@ function(halvex_precompile target)
   get_target_property(sources ${target} SOURCES)
   list(FILTER sources INCLUDE REGEX "\\.cpp$")
   list(LENGTH sources count)
-  # With one file there is nothing to share, and the header would only be
-  # compiled twice.
-  if(count LESS 2)
+  if(count LESS 3)
     return()
   endif()
   set(headers ${HALVEX_PCH_STD} ${P_HEADERS})
