@@ -1,11 +1,7 @@
 // Putting a configuration on screen, and the pickers' value hooks.
 #include <cmath>
 
-#include <QComboBox>
-#include <QVariant>
-
 #include "app/config_window.hpp"
-#include "app/curve_frame.hpp"
 
 namespace halvex::app {
 
@@ -29,32 +25,10 @@ CurvePoints ConfigWindow::convert_char_to_curve_points(const protocol::ControlAn
 
 void ConfigWindow::show_config(const protocol::MsgConfig& record) {
     for (std::size_t i = 0; i < PICKER_COUNT; ++i) {
-        _set_picker_value(i, protocol::settings_table()[i].member_in(record).value);
+        _settings->set_value(i, protocol::settings_table()[i].member_in(record).value);
     }
-    if (_curve) {
-        _curve->set_points(convert_char_to_curve_points(record.control_analog_in_characteristic));
-    }
+    _curve->set_points(convert_char_to_curve_points(record.control_analog_in_characteristic));
     _take_baseline();
-}
-
-void ConfigWindow::_set_picker_value(std::size_t index, std::uint8_t value) {
-    if (const QComboBox* picker = _pickers.at(index)) {
-        _set_picker_position(index, picker->findData(QVariant::fromValue(unsigned{value})));
-    }
-}
-
-// A write that keeps the value changes no index and raises no signal of the
-// picker's own, so the hooks are run here.
-void ConfigWindow::_set_picker_position(std::size_t index, int position) {
-    QComboBox* picker = _pickers.at(index);
-    if (picker == nullptr) {
-        return;
-    }
-    if (picker->currentIndex() == position) {
-        _on_picker_value_written(index);
-    } else {
-        picker->setCurrentIndex(position);
-    }
 }
 
 void ConfigWindow::_on_picker_value_written(std::size_t index) {
@@ -64,13 +38,10 @@ void ConfigWindow::_on_picker_value_written(std::size_t index) {
     _on_picker_changed(index);
 }
 
+// The editor works only for the voltage sensor's characteristic.
 void ConfigWindow::_on_control_input_changed() {
-    const QComboBox* picker = _pickers[CONTROL_INPUT_PICKER];
-    if (_curve && picker != nullptr) {
-        const QVariant chosen = picker->currentData();
-        _curve->set_enabled(chosen.isValid() &&
-                            chosen.toUInt() == protocol::value_of(protocol::ControlInput::ANALOG_CHANNEL));
-    }
+    _curve->set_enabled(_settings->value(CONTROL_INPUT_PICKER) ==
+                        protocol::value_of(protocol::ControlInput::ANALOG_CHANNEL));
 }
 
 }  // namespace halvex::app

@@ -1,40 +1,24 @@
 // The configuration record that the screen describes, for writing: each
 // picker's byte is its chosen item's data, never its text.
-#include <QComboBox>
-
 #include "app/config_window.hpp"
 #include "core/errors.hpp"
 
 namespace halvex::app {
 
-namespace {
-
-const QComboBox& existing_picker(const QComboBox* picker) {
-    if (picker == nullptr) {
-        throw InvalidValueError("The settings pickers no longer exist.");
-    }
-    return *picker;
-}
-
-}  // namespace
-
 std::uint8_t ConfigWindow::_picker_value(std::size_t index) const {
-    const QComboBox& picker = existing_picker(_pickers.at(index));
-    if (picker.currentIndex() < 0) {
+    const std::optional<std::uint8_t> value = _settings->value(index);
+    if (!value) {
         std::string label = picker_definitions().at(index).label;
         if (!label.empty() && label.back() == ':') {
             label.pop_back();
         }
         throw InvalidValueError("No choice is selected for " + label + ".");
     }
-    return static_cast<std::uint8_t>(picker.currentData().toUInt());
+    return *value;
 }
 
 // The curve always comes from the editor, also while it is disabled.
 protocol::MsgConfig ConfigWindow::_record_from_screen() const {
-    if (!_curve) {
-        throw InvalidValueError("The curve editor no longer exists.");
-    }
     protocol::MsgConfig record;
     record.config_status = protocol::MsgConfigStatus::STATUS_OK;
     for (std::size_t i = 0; i < PICKER_COUNT; ++i) {
