@@ -5,23 +5,16 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QComboBox>
-#include <QLabel>
-#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 
 #include "app/assets.hpp"
 #include "app/background_error_hook.hpp"
-#include "app/curve_frame.hpp"
 #include "app/keyboard_focus.hpp"
-#include "app/log_widget.hpp"
 #include "app/platform_setup.hpp"
-#include "app/port_picker.hpp"
 #include "app/qt_thread_task.hpp"
 #include "app/startup_memory.hpp"
 #include "app/window_styles.hpp"
-#include "app/window_texts.hpp"
 #include "can/adapter_drivers.hpp"
 #include "console/logger.hpp"
 #include "protocol/operating_system_name.hpp"
@@ -43,13 +36,6 @@ QSize window_size_for_screen(QSize screen) {
             std::min(WINDOW_MAX_HEIGHT_PX, static_cast<int>(WINDOW_SCREEN_SHARE * screen.height()))};
 }
 
-RootWindow::RootWindow(std::function<void()> on_close_request) : _on_close_request(std::move(on_close_request)) {}
-
-void RootWindow::closeEvent(QCloseEvent* event) {
-    event->ignore();
-    _on_close_request();
-}
-
 ConfigWindow::ConfigWindow(PortLister port_lister, AccessPointFactory access_point_factory,
                            BusChannelLister bus_channel_lister)
     : _port_lister(std::move(port_lister)),
@@ -66,11 +52,11 @@ ConfigWindow::ConfigWindow(PortLister port_lister, AccessPointFactory access_poi
     declare_dpi_awareness();
     // A lost link ends the connection from whichever thread noticed it.
     attach_background_error_hook(*this, _running, [this] { _handle_can_error(); });
-    _build_window();
+    _size_to_screen();
     _schedule_icon();
     _build_main_frame();
     QApplication::setStyle(QStringLiteral("Fusion"));
-    _root->setStyleSheet(window_style_sheet());
+    setStyleSheet(window_style_sheet());
     _build_control_group();
     _build_left_panel();
     _build_logo();
@@ -78,7 +64,7 @@ ConfigWindow::ConfigWindow(PortLister port_lister, AccessPointFactory access_poi
     _build_log_pane();
     _build_footer();
     _give_way_to_small_screens();
-    mark_keyboard_focus(*_root);
+    mark_keyboard_focus(*this);
     _attach_log_pane();
 }
 
@@ -87,17 +73,14 @@ ConfigWindow::~ConfigWindow() {
     _detach_log_pane();
 }
 
-void ConfigWindow::_build_window() {
-    // The window manager's close request runs on_closing from the event loop,
-    // never from inside the widget's own event handler, since it destroys it.
-    _root = std::make_unique<RootWindow>([this] { QTimer::singleShot(0, this, &ConfigWindow::_request_close); });
-    _root->setObjectName(QStringLiteral("configRoot"));
-    _root->setWindowTitle(QStringLiteral("Halvex v%1").arg(APP_VERSION));
+void ConfigWindow::_size_to_screen() {
+    setObjectName(QStringLiteral("configRoot"));
+    setWindowTitle(QStringLiteral("Halvex v%1").arg(APP_VERSION));
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QSize size =
         window_size_for_screen(screen != nullptr ? screen->size() : QSize(WINDOW_MAX_WIDTH_PX, WINDOW_MAX_HEIGHT_PX));
-    _root->setMinimumSize(size);
-    _root->resize(size);
+    setMinimumSize(size);
+    resize(size);
 }
 
 void ConfigWindow::_schedule_icon() {
@@ -110,20 +93,36 @@ void ConfigWindow::_schedule_icon() {
     // Applied once the event loop runs, for the window and every later top-level.
     QTimer::singleShot(0, this, [this] {
         QApplication::setWindowIcon(_icon);
-        if (_root) {
-            _root->setWindowIcon(_icon);
-        }
+        setWindowIcon(_icon);
     });
 }
 
 void ConfigWindow::show() {
-    connect(_root.get(), &QObject::destroyed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-    release_freed_memory_after_first_paint(*_root);
-    _root->show();
+    if (_closed) {
+        return;
+    }
+    connect(this, &ConfigWindow::closed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    release_freed_memory_after_first_paint(*this);
+    QWidget::show();
     QApplication::exec();
 }
 
+// Accepted only once on_closing has run. Before that the request runs
+// on_closing from the event loop, never from inside this handler, since
+// on_closing processes events itself.
+void ConfigWindow::closeEvent(QCloseEvent* event) {
+    if (_closed) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    QTimer::singleShot(0, this, &ConfigWindow::_request_close);
+}
+
 void ConfigWindow::_request_close() {
+    if (_closed) {
+        return;
+    }
     if (_busy) {
         _close_pending = true;
         return;
@@ -131,23 +130,14 @@ void ConfigWindow::_request_close() {
     on_closing();
 }
 
-void ConfigWindow::_destroy_window() {
-    _detach_log_pane();
-    _root.reset();
-}
-
 void ConfigWindow::on_wait(bool state) {
     if (state) {
         _busy = true;
-        if (_root) {
-            _root->setCursor(Qt::WaitCursor);
-        }
-    } else if (_root) {
-        _root->unsetCursor();
+        setCursor(Qt::WaitCursor);
+    } else {
+        unsetCursor();
     }
-    if (_start_stop_button) {
-        _start_stop_button->setEnabled(!state);
-    }
+    _control->set_start_stop_enabled(!state);
     QCoreApplication::processEvents();
     if (!state) {
         _busy = false;
@@ -158,55 +148,20 @@ void ConfigWindow::on_wait(bool state) {
     }
 }
 
-void ConfigWindow::_set_pickers_state(PickerState state) {
-    for (const auto& picker : _pickers) {
-        if (picker) {
-            picker->setEnabled(state == PickerState::READONLY);
-        }
-    }
-}
+void ConfigWindow::_set_pickers_state(PickerState state) { _settings->set_pickers_state(state); }
 
-void ConfigWindow::_set_action_buttons_state(bool enabled) {
-    for (const auto& button : {_read_button, _write_button}) {
-        if (button) {
-            button->setEnabled(enabled);
-        }
-    }
-}
-
-void ConfigWindow::_show_start_stop(bool running) {
-    if (_start_stop_button) {
-        _start_stop_button->setText(QString::fromUtf8(running ? STOP_TEXT : START_TEXT));
-        _start_stop_button->setAccessibleName(QString::fromUtf8(running ? STOP_NAME : START_NAME));
-    }
-}
-
-void ConfigWindow::_set_status(const char* text, const char* look) {
-    if (_status_label) {
-        _status_label->setText(QString::fromUtf8(text));
-        apply_look(*_status_label, look);
-    }
-}
+void ConfigWindow::_set_action_buttons_state(bool enabled) { _control->set_action_buttons_state(enabled); }
 
 std::vector<PortChoice> ConfigWindow::_list_port_choices() const {
     return port_picker_choices(_port_lister(), _bus_channel_lister());
 }
 
 void ConfigWindow::update_ports_list() {
-    if (_running || !_port_picker) {
+    if (_running) {
         return;
     }
     const std::vector<PortChoice> choices = _startup_ports.valid() ? _startup_ports.get() : _list_port_choices();
-    _port_picker->clear();
-    for (const PortChoice& choice : choices) {
-        _port_picker->add_choice(choice);
-    }
-    _port_picker->setCurrentIndex(static_cast<int>(preferred_choice_index(choices)));
-    // On a narrow screen the picker gives way down to its longest choice.
-    _port_picker->setMinimumWidth(_port_picker->narrowest_width());
-    if (_control_row) {
-        _control_row->arrange();
-    }
+    _control->set_port_choices(choices, preferred_choice_index(choices));
 }
 
 void ConfigWindow::_attach_log_pane() {

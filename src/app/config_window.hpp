@@ -1,10 +1,11 @@
-// The program's one window: the Control group with the port picker and the
-// three commands, the eight settings pickers, the curve editor, the log pane
-// and the footer; and the change tracking that marks settings differing from
-// the configuration last read from the controller.
+// The program's one window: the Control group, the eight settings pickers,
+// the logo, the curve editor, the log pane and the footer, each a widget of
+// its own that shows what the window tells it and reports what the user
+// does. The window holds the connection and decides: the commands behind the
+// buttons, the busy state, and the change tracking that marks settings
+// differing from the configuration last read from the controller.
 #pragma once
 
-#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -15,31 +16,31 @@
 #include <string>
 #include <vector>
 
-#include <QComboBox>
-#include <QGridLayout>
 #include <QIcon>
-#include <QImage>
-#include <QLabel>
-#include <QObject>
-#include <QPointer>
-#include <QPushButton>
 #include <QSize>
 #include <QWidget>
 
 #include <spdlog/logger.h>
 
-#include "app/control_row.hpp"
+#include "app/control_group.hpp"
 #include "app/curve_frame.hpp"
 #include "app/curve_points.hpp"
 #include "app/display_tables.hpp"
+#include "app/footer_label.hpp"
 #include "app/log_widget.hpp"
 #include "app/logo_view.hpp"
 #include "app/port_choices.hpp"
 #include "app/port_picker.hpp"
+#include "app/settings_panel.hpp"
 #include "console/port_list.hpp"
 #include "core/version.hpp"
 #include "protocol/can_ctrl_data.hpp"
 #include "protocol/device_session.hpp"
+
+class QComboBox;
+class QGridLayout;
+class QLabel;
+class QPushButton;
 
 namespace halvex::protocol {
 class TestPointCan;
@@ -64,8 +65,6 @@ QSize window_size_for_screen(QSize screen);
 // file. Safe to run on any thread.
 LogoImages load_logo(double device_pixel_ratio);
 
-enum class PickerState { DISABLED, READONLY };
-
 // How START makes its access point from the adapter kind and the channel.
 // Replaceable so that tests can stand in a node of their own.
 using AccessPointFactory =
@@ -74,23 +73,7 @@ using AccessPointFactory =
 // A TestPointCan on the given adapter; blocks for the address claim.
 std::shared_ptr<protocol::TestPointCan> open_access_point(const std::string& interface, const std::string& channel);
 
-// The top-level widget. A close request from the window manager is handed to
-// the owner instead of closing at once, so that the owner decides when the
-// widgets go away.
-class RootWindow final : public QWidget {
-    Q_OBJECT
-
-public:
-    explicit RootWindow(std::function<void()> on_close_request);
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
-private:
-    std::function<void()> _on_close_request;
-};
-
-class ConfigWindow final : public QObject {
+class ConfigWindow final : public QWidget {
     Q_OBJECT
 
 public:
@@ -103,7 +86,8 @@ public:
     ConfigWindow(const ConfigWindow&) = delete;
     ConfigWindow& operator=(const ConfigWindow&) = delete;
 
-    // Shows the window and runs the event loop until the window is destroyed.
+    // Shows the window and runs the event loop until the window is closed,
+    // after which its owner destroys it. (QWidget::show() only shows it.)
     void show();
     void update_ports_list();
     // The busy state: busy cursor and START/STOP disabled while on; pending
@@ -114,6 +98,8 @@ public:
     void run_control(bool state);
     void on_read_config();
     void on_write_config();
+    // Logs "Quit", ends any connection as STOP does, detaches the log pane
+    // and closes the window for good.
     void on_closing();
 
     // The exchanges with the controller, run by the device session. None when
@@ -130,48 +116,53 @@ public:
     static protocol::ControlAnalogInCharacteristic convert_curve_points_to_char(const CurvePoints& points);
     static CurvePoints convert_char_to_curve_points(const protocol::ControlAnalogInCharacteristic& characteristic);
 
-    // The widgets; null once the window has been destroyed.
-    [[nodiscard]] QWidget* window() const { return _root.get(); }
-    [[nodiscard]] QComboBox* picker(std::size_t index) const { return _pickers.at(index); }
-    [[nodiscard]] QComboBox* port_picker() const { return _port_picker; }
-    [[nodiscard]] QPushButton* start_stop_button() const { return _start_stop_button; }
-    [[nodiscard]] QPushButton* read_button() const { return _read_button; }
-    [[nodiscard]] QPushButton* write_button() const { return _write_button; }
-    [[nodiscard]] QLabel* status_label() const { return _status_label; }
+    // The child widgets, which live as long as the window.
+    [[nodiscard]] ControlGroup* control_group() const { return _control; }
+    [[nodiscard]] SettingsPanel* settings_panel() const { return _settings; }
+    [[nodiscard]] QComboBox* picker(std::size_t index) const { return _settings->picker(index); }
+    [[nodiscard]] PortPicker* port_picker() const { return _control->port_picker(); }
+    [[nodiscard]] QPushButton* start_stop_button() const { return _control->start_stop_button(); }
+    [[nodiscard]] QPushButton* read_button() const { return _control->read_button(); }
+    [[nodiscard]] QPushButton* write_button() const { return _control->write_button(); }
+    [[nodiscard]] QLabel* status_label() const { return _control->status_label(); }
+    // Null without a logo file.
     [[nodiscard]] LogoView* logo_view() const { return _logo_view; }
-    [[nodiscard]] QLabel* footer_label() const { return _footer; }
+    [[nodiscard]] FooterLabel* footer_label() const { return _footer; }
     [[nodiscard]] CurveFrame* curve_frame() const { return _curve; }
     [[nodiscard]] LoggingHandlerFrame* log_frame() const { return _log_frame; }
     [[nodiscard]] bool is_running() const { return _running; }
     [[nodiscard]] bool is_config_dirty() const { return _config_dirty; }
+    // on_closing() has run: the window is hidden and will not come back.
+    [[nodiscard]] bool is_closed() const { return _closed; }
+
+signals:
+    void closed();
+
+protected:
+    // The window manager's close request, handed to on_closing.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     friend struct ConfigWindowProbe;
 
-    void _build_window();
+    void _size_to_screen();
     void _schedule_icon();
     void _build_main_frame();
     void _build_control_group();
-    void _build_control_buttons(QWidget* group, std::vector<RowCell>& cells);
     void _build_left_panel();
-    void _build_pickers(QGridLayout& grid);
     void _build_logo();
-    void _give_way_to_small_screens();
-    void _fit_logo_to_height();
     void _build_curve_editor();
     void _build_log_pane();
     void _build_footer();
+    void _give_way_to_small_screens();
+    void _fit_logo_to_height();
     void _attach_log_pane();
     void _detach_log_pane();
 
     void _set_pickers_state(PickerState state);
     void _set_action_buttons_state(bool enabled);
-    void _set_status(const char* text, const char* look);
-    void _show_start_stop(bool running);
     [[nodiscard]] std::vector<PortChoice> _list_port_choices() const;
 
-    void _set_picker_value(std::size_t index, std::uint8_t value);
-    void _set_picker_position(std::size_t index, int position);
     void _on_picker_value_written(std::size_t index);
     void _on_control_input_changed();
 
@@ -179,7 +170,6 @@ private:
     void _take_baseline();
     void _on_picker_changed(std::size_t index);
     void _on_curve_release();
-    [[nodiscard]] std::vector<QString> _picker_texts() const;
     [[nodiscard]] bool _pickers_differ_from_baseline() const;
 
     void _start_connection();
@@ -191,7 +181,6 @@ private:
     [[nodiscard]] std::uint8_t _picker_value(std::size_t index) const;
 
     void _request_close();
-    void _destroy_window();
 
     PortLister _port_lister;
     AccessPointFactory _access_point_factory;
@@ -213,26 +202,21 @@ private:
     // A close request that arrives while busy waits for the busy state to end.
     bool _busy = false;
     bool _close_pending = false;
+    bool _closed = false;
 
-    std::unique_ptr<RootWindow> _root;
-    QPointer<QWidget> _main_frame;
-    QPointer<QGridLayout> _main_grid;
-    QPointer<QGridLayout> _left_grid;
-    QPointer<PortPicker> _port_picker;
-    QPointer<QPushButton> _start_stop_button;
-    QPointer<QPushButton> _read_button;
-    QPointer<QPushButton> _write_button;
-    QPointer<QLabel> _status_label;
-    QPointer<LogoView> _logo_view;
-    QPointer<QWidget> _control_cell;
-    QPointer<WrappingRow> _control_row;
-    QPointer<QWidget> _log_cell;
-    QPointer<QWidget> _footer_cell;
-    QPointer<QWidget> _settings_frame;
-    QPointer<QLabel> _footer;
-    std::array<QPointer<QComboBox>, PICKER_COUNT> _pickers;
-    QPointer<CurveFrame> _curve;
-    QPointer<LoggingHandlerFrame> _log_frame;
+    // Children of the window, made in the constructor.
+    QWidget* _main_frame = nullptr;
+    QGridLayout* _main_grid = nullptr;
+    QGridLayout* _left_grid = nullptr;
+    ControlGroup* _control = nullptr;
+    QWidget* _control_cell = nullptr;
+    SettingsPanel* _settings = nullptr;
+    LogoView* _logo_view = nullptr;
+    CurveFrame* _curve = nullptr;
+    LoggingHandlerFrame* _log_frame = nullptr;
+    QWidget* _log_cell = nullptr;
+    FooterLabel* _footer = nullptr;
+    QWidget* _footer_cell = nullptr;
     std::shared_ptr<spdlog::sinks::sink> _pane_sink;
     QIcon _icon;
 };

@@ -42,10 +42,14 @@ void ConfigWindow::on_write_config() {
     }
 }
 
+// The window goes for good; its owner destroys it once show() has returned.
 void ConfigWindow::on_closing() {
     HALVEX_LOG_INFO(_logger, "Quit");
     run_control(false);
-    _destroy_window();
+    _detach_log_pane();
+    _closed = true;
+    close();
+    emit closed();
 }
 
 }  // namespace halvex::app

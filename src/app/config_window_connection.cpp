@@ -39,19 +39,14 @@ void ConfigWindow::run_control(bool state) {
 }
 
 void ConfigWindow::_start_connection() {
-    const std::string kind = _port_picker ? _port_picker->current_kind() : CAN_INTERFACE;
-    const std::string channel = _port_picker ? _port_picker->current_channel() : "";
     try {
-        _session.open(_access_point_factory(kind, channel));
+        _session.open(_access_point_factory(_control->current_kind(), _control->current_channel()));
     } catch (const std::exception& error) {
         _running = false;
         HALVEX_LOG_ERROR(_logger, "Cannot open CAN interface: {}", error.what());
         return;
     }
-    if (_port_picker) {
-        _port_picker->setEnabled(false);
-    }
-    _show_start_stop(true);
+    _control->show_running(true);
     _set_pickers_state(PickerState::READONLY);
     HALVEX_LOG_INFO(_logger, "CAN interface opened");
 
@@ -65,7 +60,7 @@ void ConfigWindow::_start_connection() {
         }
         return;
     }
-    _set_status(CONNECTED_TEXT, STATUS_CONNECTED_LOOK);
+    _control->set_status(CONNECTED_TEXT, STATUS_CONNECTED_LOOK);
     show_config(*record);
     HALVEX_LOG_INFO(_logger, "Configuration read successfully");
     _set_action_buttons_state(true);
@@ -103,12 +98,9 @@ void ConfigWindow::_release_access_point(protocol::SessionEnd end,
 // What STOP and the disconnect procedure both show; READ and WRITE are
 // already disabled after a STOP.
 void ConfigWindow::_show_disconnected() {
-    if (_port_picker) {
-        _port_picker->setEnabled(true);
-    }
-    _show_start_stop(false);
+    _control->show_running(false);
     _set_pickers_state(PickerState::DISABLED);
-    _set_status(DISCONNECTED_TEXT, STATUS_DISCONNECTED_LOOK);
+    _control->set_status(DISCONNECTED_TEXT, STATUS_DISCONNECTED_LOOK);
 }
 
 }  // namespace halvex::app

@@ -1,11 +1,11 @@
-// Putting a configuration on screen, and the pickers' value hooks.
+// A configuration between the screen and the controller: putting one on
+// screen, the pickers' value hooks, and the record the screen describes for
+// writing, in which each picker's byte is its chosen item's data, never its
+// text.
 #include <cmath>
 
-#include <QComboBox>
-#include <QVariant>
-
 #include "app/config_window.hpp"
-#include "app/curve_frame.hpp"
+#include "core/errors.hpp"
 
 namespace halvex::app {
 
@@ -29,32 +29,10 @@ CurvePoints ConfigWindow::convert_char_to_curve_points(const protocol::ControlAn
 
 void ConfigWindow::show_config(const protocol::MsgConfig& record) {
     for (std::size_t i = 0; i < PICKER_COUNT; ++i) {
-        _set_picker_value(i, protocol::settings_table()[i].member_in(record).value);
+        _settings->set_value(i, protocol::settings_table()[i].member_in(record).value);
     }
-    if (_curve) {
-        _curve->set_points(convert_char_to_curve_points(record.control_analog_in_characteristic));
-    }
+    _curve->set_points(convert_char_to_curve_points(record.control_analog_in_characteristic));
     _take_baseline();
-}
-
-void ConfigWindow::_set_picker_value(std::size_t index, std::uint8_t value) {
-    if (const QComboBox* picker = _pickers.at(index)) {
-        _set_picker_position(index, picker->findData(QVariant::fromValue(unsigned{value})));
-    }
-}
-
-// A write that keeps the value changes no index and raises no signal of the
-// picker's own, so the hooks are run here.
-void ConfigWindow::_set_picker_position(std::size_t index, int position) {
-    QComboBox* picker = _pickers.at(index);
-    if (picker == nullptr) {
-        return;
-    }
-    if (picker->currentIndex() == position) {
-        _on_picker_value_written(index);
-    } else {
-        picker->setCurrentIndex(position);
-    }
 }
 
 void ConfigWindow::_on_picker_value_written(std::size_t index) {
@@ -64,13 +42,33 @@ void ConfigWindow::_on_picker_value_written(std::size_t index) {
     _on_picker_changed(index);
 }
 
+// The editor works only for the voltage sensor's characteristic.
 void ConfigWindow::_on_control_input_changed() {
-    const QComboBox* picker = _pickers[CONTROL_INPUT_PICKER];
-    if (_curve && picker != nullptr) {
-        const QVariant chosen = picker->currentData();
-        _curve->set_enabled(chosen.isValid() &&
-                            chosen.toUInt() == protocol::value_of(protocol::ControlInput::ANALOG_CHANNEL));
+    _curve->set_enabled(_settings->value(CONTROL_INPUT_PICKER) ==
+                        protocol::value_of(protocol::ControlInput::ANALOG_CHANNEL));
+}
+
+std::uint8_t ConfigWindow::_picker_value(std::size_t index) const {
+    const std::optional<std::uint8_t> value = _settings->value(index);
+    if (!value) {
+        std::string label = picker_definitions().at(index).label;
+        if (!label.empty() && label.back() == ':') {
+            label.pop_back();
+        }
+        throw InvalidValueError("No choice is selected for " + label + ".");
     }
+    return *value;
+}
+
+// The curve always comes from the editor, also while it is disabled.
+protocol::MsgConfig ConfigWindow::_record_from_screen() const {
+    protocol::MsgConfig record;
+    record.config_status = protocol::MsgConfigStatus::STATUS_OK;
+    for (std::size_t i = 0; i < PICKER_COUNT; ++i) {
+        protocol::settings_table()[i].store(record, _picker_value(i));
+    }
+    record.control_analog_in_characteristic = convert_curve_points_to_char(_curve->get_points());
+    return record;
 }
 
 }  // namespace halvex::app

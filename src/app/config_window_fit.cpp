@@ -45,10 +45,9 @@ private:
 }  // namespace
 
 void ConfigWindow::_give_way_to_small_screens() {
-    if (QPlainTextEdit* view = _log_frame->text_view()) {
-        const int frame = 2 * view->frameWidth() + static_cast<int>(2 * view->document()->documentMargin());
-        view->setMinimumHeight(LOG_MIN_LINES * view->fontMetrics().lineSpacing() + frame);
-    }
+    QPlainTextEdit* view = _log_frame->text_view();
+    const int frame = 2 * view->frameWidth() + static_cast<int>(2 * view->document()->documentMargin());
+    view->setMinimumHeight(LOG_MIN_LINES * view->fontMetrics().lineSpacing() + frame);
     // After the resize has been laid out, not in the middle of it.
     new ResizeWatcher(_main_frame, [this] {
         QMetaObject::invokeMethod(this, &ConfigWindow::_fit_logo_to_height, Qt::QueuedConnection);
@@ -60,13 +59,13 @@ void ConfigWindow::_give_way_to_small_screens() {
 // height is left once every other row has its preferred height; below zero
 // the log pane gives way.
 void ConfigWindow::_fit_logo_to_height() {
-    if (!_logo_view || !_main_frame) {
+    if (_logo_view == nullptr) {
         return;
     }
     const QMargins panel = _left_grid->contentsMargins();
     const int others = _control_cell->sizeHint().height() + _log_cell->sizeHint().height() +
                        _footer_cell->sizeHint().height() + panel.top() + panel.bottom() +
-                       _settings_frame->sizeHint().height() + 2 * LOGO_PADDING_V_PX;
+                       _settings->sizeHint().height() + 2 * LOGO_PADDING_V_PX;
     const int room = _main_frame->height() - others;
     _logo_view->parentWidget()->setVisible(room >= LOGO_MIN_HEIGHT_PX);
     _logo_view->set_height_limit(room);

@@ -8,11 +8,10 @@
 
 namespace halvex::app {
 
-PortPicker::PortPicker(std::function<void()> before_opening, QWidget* parent)
-    : QComboBox(parent), _before_opening(std::move(before_opening)) {}
+PortPicker::PortPicker(QWidget* parent) : QComboBox(parent) {}
 
 void PortPicker::showPopup() {
-    _before_opening();
+    emit about_to_open();
     QComboBox::showPopup();
 }
 

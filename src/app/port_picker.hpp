@@ -1,8 +1,8 @@
-// The port picker: a drop-down list that refreshes its choices just before
-// it opens, however it is opened (a mouse press, F4, Alt+Down or Space).
+// The port picker: a drop-down list that says when it is about to open,
+// however it is opened (a mouse press, F4, Alt+Down or Space), so that its
+// choices can be refreshed first.
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include <QComboBox>
@@ -12,8 +12,10 @@
 namespace halvex::app {
 
 class PortPicker final : public QComboBox {
+    Q_OBJECT
+
 public:
-    PortPicker(std::function<void()> before_opening, QWidget* parent);
+    explicit PortPicker(QWidget* parent);
 
     void showPopup() override;
     // Wide enough for the longest choice, and for the given number of
@@ -31,11 +33,14 @@ public:
     // The narrowest width at which the longest choice still shows whole.
     [[nodiscard]] int narrowest_width() const;
 
+signals:
+    // Emitted before the list opens; what it shows then is the choices of
+    // that moment.
+    void about_to_open();
+
 private:
     [[nodiscard]] int _longest_choice_px() const;
     [[nodiscard]] int _width_for_text(int text_px) const;
-
-    std::function<void()> _before_opening;
 };
 
 }  // namespace halvex::app

@@ -64,9 +64,9 @@ int run_program(int argc, char** argv, const ProgramHooks& hooks) {
     log_can_settings_file();
     {
         ConfigWindow window(hooks.port_lister);
-        close_on_stop_requests(*window.window());
+        close_on_stop_requests(window);
         if (hooks.on_started) {
-            QTimer::singleShot(0, window.window(), [&window, &hooks] { hooks.on_started(window); });
+            QTimer::singleShot(0, &window, [&window, &hooks] { hooks.on_started(window); });
         }
         window.show();
     }

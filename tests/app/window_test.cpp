@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QScreen>
+#include <QSignalSpy>
 
 #include <qcustomplot.h>
 #include <spdlog/sinks/ringbuffer_sink.h>
@@ -292,17 +293,23 @@ TEST_F(WindowTest, LogPaneShowsTheWindowLoggerButNotTheAccessPointLogger) {
     EXPECT_EQ(logger->sinks().size(), sinks_with_pane - 1);
 }
 
-TEST_F(WindowTest, ClosingLogsQuitAndDestroysTheWindow) {
+// The window goes for good; its owner destroys it once show() has returned.
+TEST_F(WindowTest, ClosingLogsQuitAndClosesTheWindowForGood) {
     auto records = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(20);
     auto logger = window_logger();
     logger->sinks().push_back(records);
-    window->window()->close();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (window->window() != nullptr && std::chrono::steady_clock::now() < deadline) {
-        QTest::qWait(10);
-    }
-    EXPECT_EQ(window->window(), nullptr);
-    EXPECT_EQ(window->start_stop_button(), nullptr);
+    const std::size_t sinks_with_pane = logger->sinks().size();
+    QSignalSpy closed(window.get(), &ConfigWindow::closed);
+    window->close();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return window->is_closed(); }, 10000));
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_FALSE(window->isVisible());
+    // The pane no longer takes records.
+    EXPECT_EQ(logger->sinks().size(), sinks_with_pane - 1);
+    // A second request finds it closed already.
+    window->close();
+    QTest::qWait(20);
+    EXPECT_EQ(closed.count(), 1);
     const auto lines = records->last_raw();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(std::string(lines.back().payload.data(), lines.back().payload.size()), "Quit");

@@ -199,8 +199,8 @@ TEST_F(ConnectionTest, StopClosesAndKeepsTheChangeLooks) {
 TEST_F(ConnectionTest, ClosingWhileConnectedLogsQuitAndClosesTheInterface) {
     connect_window();
     log.mark();
-    window->window()->close();
-    ASSERT_TRUE(wait_until([this] { return window->window() == nullptr; }));
+    window->close();
+    ASSERT_TRUE(wait_until([this] { return window->is_closed(); }));
     EXPECT_EQ(log.shown_texts(), (std::vector<std::string>{"Quit", "CAN interface closed"}));
     EXPECT_FALSE(window->is_running());
 }

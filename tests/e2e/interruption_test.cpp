@@ -175,8 +175,8 @@ TEST_F(InterruptionTest, StopReturnsWhileTheShutdownHangs) {
 TEST_F(InterruptionTest, ClosingWhileTheShutdownHangsStillEndsTheWindow) {
     connect_intercepted();
     hang_in_shutdown();
-    window->window()->close();
-    ASSERT_TRUE(wait_until([this] { return window->window() == nullptr; }));
+    window->close();
+    ASSERT_TRUE(wait_until([this] { return window->is_closed(); }));
     EXPECT_EQ(log.shown_texts(), (std::vector<std::string>{"Quit", "CAN interface closed"}));
     EXPECT_EQ(unfinished_stop_threads(), 1U);
 }

@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
     }
     {
         halvex::app::ConfigWindow window(halvex::demo::demo_port_lister(adapter.device, adapter.description));
-        halvex::app::close_on_stop_requests(*window.window());
+        halvex::app::close_on_stop_requests(window);
         // Once this is out, Ctrl+C closes the window cleanly.
         std::cerr << "halvex-demo: adapter " << adapter.device << " ("
                   << (adapter.simulator ? "simulated, mode " + halvex::sim::fault_name(options.simulator.fault)
