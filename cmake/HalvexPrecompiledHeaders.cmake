@@ -6,6 +6,9 @@
 # targets of one or two files do not get one; MinGW's compiler takes some 25 s
 # to load one, so the Windows cross build turns them off.
 option(HALVEX_PCH "Precompile the library headers of Qt targets with several sources" ON)
+# Where precompiled headers do not pay, the same targets can be compiled a few
+# files at a time in one unit each instead (CMake's unity build).
+option(HALVEX_UNITY "Compile the files of Qt targets with several sources in batches" OFF)
 
 set(HALVEX_PCH_STD <algorithm> <array> <chrono> <cstdint> <functional> <map> <memory> <mutex> <optional>
   <string> <string_view> <thread> <vector>)
@@ -18,6 +21,9 @@ set(HALVEX_PCH_WIDGETS <QApplication> <QComboBox> <QGridLayout> <QLabel> <QPushB
 # LOG needs spdlog and fmt on the target's include path, QT Qt Core, WIDGETS Qt
 # Widgets, PLOT QCustomPlot, TEST GoogleTest, QTEST Qt Test.
 function(halvex_precompile target)
+  if(HALVEX_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON)
+  endif()
   if(NOT HALVEX_PCH)
     return()
   endif()

@@ -14,6 +14,10 @@
 
 namespace halvex::can {
 
+// How long closing may wait for the adapter's close command (or the last
+// frames) to leave.
+inline constexpr int CLOSE_FLUSH_TIMEOUT_MS = 500;
+
 class AdapterSession {
 public:
     explicit AdapterSession(std::shared_ptr<AdapterLink> link) : _link(std::move(link)) {}

@@ -20,7 +20,6 @@
 namespace halvex::can {
 namespace {
 
-constexpr int CLOSE_FLUSH_TIMEOUT_MS = 500;
 constexpr int CLOSE_TIMEOUT_MS = 1000;
 constexpr const char* VIRTUALCAN = "virtualcan";
 // Qt 6.4's passthrucan plugin leaves its own I/O thread running after a

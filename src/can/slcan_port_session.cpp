@@ -17,13 +17,6 @@
 #include "core/errors.hpp"
 
 namespace halvex::can {
-namespace {
-
-// How long closing may wait for the close command to leave.
-constexpr int CLOSE_FLUSH_TIMEOUT_MS = 500;
-
-}  // namespace
-
 SlcanPortSession::SlcanPortSession(std::shared_ptr<AdapterLink> link, SlcanPort port,
                                    std::shared_ptr<SlcanTallies> tallies)
     : AdapterSession(std::move(link)), _settings(std::move(port)), _tallies(std::move(tallies)) {
