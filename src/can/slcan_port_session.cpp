@@ -17,6 +17,7 @@
 #include "core/errors.hpp"
 
 namespace halvex::can {
+
 SlcanPortSession::SlcanPortSession(std::shared_ptr<AdapterLink> link, SlcanPort port,
                                    std::shared_ptr<SlcanTallies> tallies)
     : AdapterSession(std::move(link)), _settings(std::move(port)), _tallies(std::move(tallies)) {
