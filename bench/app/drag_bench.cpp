@@ -83,6 +83,9 @@ BENCHMARK(BM_DragStep)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
+// The curve layer's own replot. The layer is drawn at each paint of the plot,
+// so this is only what a replot of the whole plot spends on it; the drawing
+// of a drag step is part of BM_PlotRepaint.
 void BM_CurveLayerDraw(benchmark::State& state) {
     CurveFrame curve(nullptr);
     if (!show_editor(curve, state)) {
