@@ -83,9 +83,10 @@ BENCHMARK(BM_DragStep)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
-// The curve layer's own replot. The layer is drawn at each paint of the plot,
-// so this is only what a replot of the whole plot spends on it; the drawing
-// of a drag step is part of BM_PlotRepaint.
+// A replot of the plot, which the curve layer's replot now is: layout, ticks
+// and the layers drawn into a single pixel. The plot draws its layers at each
+// paint, so the drawing of a drag step is BM_PlotRepaint; a drag step needs
+// no replot.
 void BM_CurveLayerDraw(benchmark::State& state) {
     CurveFrame curve(nullptr);
     if (!show_editor(curve, state)) {

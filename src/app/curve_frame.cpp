@@ -86,8 +86,8 @@ void CurveFrame::_build_axes() {
 }
 
 // The pickable markers come first so that the line's circles cover them.
-// Line, markers and annotations lie on the plot's curve layer, so that a drag
-// step redraws them alone and not the axes, ticks and title.
+// Line, markers and annotations lie on the plot's curve layer, above axes,
+// grid and title.
 void CurveFrame::_build_curves() {
     fig->setCurrentLayer(QString::fromLatin1(CURVE_LAYER));
     _markers = new QCPCurve(fig->xAxis, fig->yAxis);
@@ -195,8 +195,8 @@ void CurveFrame::_place_annotations() {
     }
 }
 
-// The curve layer is drawn at each paint of the plot (see CurvePlot), so a
-// paint is all it needs; Qt makes one of however many come before it.
+// The plot draws its layers at each paint (see CurvePlot), so a paint is all
+// a change of points needs; Qt makes one of however many come before it.
 void CurveFrame::_request_curve_redraw() { fig->update(); }
 
 // Plottables have no opacity of their own: the alpha of their pens, brushes

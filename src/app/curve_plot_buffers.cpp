@@ -12,43 +12,40 @@ struct LayerDrawing final : QCPLayer {
 
 }  // namespace
 
-LiveLayerBuffer::LiveLayerBuffer(QCPLayer& layer, const QSize& size, double device_pixel_ratio)
+LivePlotBuffer::LivePlotBuffer(const QCustomPlot& plot, const QSize& size, double device_pixel_ratio)
     : QCPAbstractPaintBuffer(size, device_pixel_ratio),
-      _layer(&layer),
+      _plot(&plot),
       _scratch(1, 1, QImage::Format_ARGB32_Premultiplied) {}
 
-QCPPainter* LiveLayerBuffer::startPainting() { return new QCPPainter(&_scratch); }
+QCPPainter* LivePlotBuffer::startPainting() { return new QCPPainter(&_scratch); }
 
-void LiveLayerBuffer::draw(QCPPainter* painter) const {
+void LivePlotBuffer::draw(QCPPainter* painter) const {
     if (painter == nullptr || !painter->isActive()) {
         return;
     }
     if (_fill.alpha() != 0) {
         painter->fillRect(QRect(QPoint(0, 0), size()), _fill);
     }
-    painter->save();
-    LayerDrawing::draw_layer(*_layer, *painter);
-    painter->restore();
+    for (int i = 0; i < _plot->layerCount(); ++i) {
+        painter->save();
+        LayerDrawing::draw_layer(*_plot->layer(i), *painter);
+        painter->restore();
+    }
 }
 
-void LiveLayerBuffer::clear(const QColor& color) { _fill = color; }
+void LivePlotBuffer::clear(const QColor& color) { _fill = color; }
 
-// The overlay layer, on which nothing is drawn, is made logical, so that one
-// pixmap holds every layer beneath the curve. Only the axes' border lines are
-// affected, which a curve lying on them covers. The plot creates a buffer
-// only where it has none yet, so the two put in place here are kept at every
-// replot.
+// Every layer is logical, the overlay layer (buffered by default) too, so
+// that the plot needs a single buffer. The plot creates a buffer only where
+// it has none yet, so the one put in place here is kept at every replot.
 CurvePlot::CurvePlot(QWidget* parent, const QString& curve_layer) : QCustomPlot(parent) {
     QCPLayer* overlay = layer(QStringLiteral("overlay"));
     overlay->setMode(QCPLayer::lmLogical);
     addLayer(curve_layer, overlay, limAbove);
-    QCPLayer* curve = layer(curve_layer);
-    curve->setMode(QCPLayer::lmBuffered);
-    const QSize size = viewport().size();
-    const double ratio = bufferDevicePixelRatio();
+    layer(curve_layer)->setMode(QCPLayer::lmLogical);
     mPaintBuffers.clear();
-    mPaintBuffers.append(QSharedPointer<QCPAbstractPaintBuffer>(new QCPPaintBufferPixmap(size, ratio)));
-    mPaintBuffers.append(QSharedPointer<QCPAbstractPaintBuffer>(new LiveLayerBuffer(*curve, size, ratio)));
+    mPaintBuffers.append(
+        QSharedPointer<QCPAbstractPaintBuffer>(new LivePlotBuffer(*this, viewport().size(), bufferDevicePixelRatio())));
 }
 
 }  // namespace halvex::app

@@ -1,8 +1,9 @@
-// The plot's paint buffers. QCustomPlot keeps a pixmap as large as the plot
-// for each group of layers; the curve editor's plot keeps one, for axes, grid
-// and title, and draws the curve layer on top straight onto the widget at
-// each paint. A drag step then draws the curve once, instead of clearing and
-// drawing a second full-size pixmap and blending it over the first.
+// The plot's paint buffer. QCustomPlot draws its layers into pixmaps as large
+// as the plot and copies those onto the widget at each paint; the curve
+// editor's plot keeps no such pixmap and draws its layers straight onto the
+// widget instead, whose backing store already holds every pixel. A drag step
+// then draws the plot once, instead of clearing and drawing a full-size
+// pixmap of the curve and blending it over another one of the axes.
 #pragma once
 
 #include <QImage>
@@ -11,12 +12,12 @@
 
 namespace halvex::app {
 
-// Keeps no pixels of its layer: draws it at each paint of the plot.
-class LiveLayerBuffer final : public QCPAbstractPaintBuffer {
+// Keeps no pixels: draws every layer of its plot at each paint.
+class LivePlotBuffer final : public QCPAbstractPaintBuffer {
 public:
-    LiveLayerBuffer(QCPLayer& layer, const QSize& size, double device_pixel_ratio);
+    LivePlotBuffer(const QCustomPlot& plot, const QSize& size, double device_pixel_ratio);
 
-    // The plot draws each layer into its buffer when it replots; this buffer
+    // The plot draws its layers into its buffer when it replots; this buffer
     // gives it a single pixel to draw into, as the drawing that counts
     // happens at the paint.
     QCPPainter* startPainting() override;
@@ -27,17 +28,16 @@ protected:
     void reallocateBuffer() override {}
 
 private:
-    QCPLayer* _layer;
+    const QCustomPlot* _plot;
     QColor _fill = Qt::transparent;
     QImage _scratch;
 };
 
-// A plot with a buffered layer named curve_layer on top of all others, drawn
-// through a LiveLayerBuffer; the layers beneath share one pixmap.
+// A plot with a layer named curve_layer on top of all others, and one
+// LivePlotBuffer for all layers: a change to any of them needs only a paint
+// of the plot, not a replot, unless it changes the layout.
 class CurvePlot final : public QCustomPlot {
 public:
-    // A change to the curve layer alone then needs only a paint of the plot,
-    // not the layer's replot.
     CurvePlot(QWidget* parent, const QString& curve_layer);
 };
 
