@@ -1,9 +1,6 @@
-// What the curve editor's plot shows, drawn through its buffers, against the
-// same plot drawn straight onto an image. The curve layer keeps no pixels of
-// its own: a change to the points alone, without a replot, must show.
-#include <algorithm>
-#include <cstdlib>
-
+// What the curve editor's plot shows on screen, drawn at each paint, against
+// the same plot drawn straight onto an image. The plot keeps no pixels of its
+// own: a change to the points alone, without a replot, must show.
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -14,24 +11,6 @@
 
 namespace halvex::app {
 namespace {
-
-// The largest difference of one colour channel between two images of the
-// same size, or 256 when their sizes differ.
-int largest_channel_difference(const QImage& first, const QImage& second) {
-    if (first.size() != second.size()) {
-        return 256;
-    }
-    int largest = 0;
-    for (int y = 0; y < first.height(); ++y) {
-        for (int x = 0; x < first.width(); ++x) {
-            const QRgb a = first.pixel(x, y);
-            const QRgb b = second.pixel(x, y);
-            largest = std::max(
-                {largest, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
-        }
-    }
-    return largest;
-}
 
 // Within the axes: drawn straight onto an image, the plot draws its tick
 // labels afresh instead of from its cache of them, which places their glyphs
@@ -53,10 +32,6 @@ struct ShownCase {
     CurvePoints points;
 };
 
-// Faded points are blended once onto the axes instead of into a buffer of
-// their own first: their edges may differ by a rounding step or two.
-constexpr int ROUNDING_STEPS = 3;
-
 TEST(CurvePlotBuffersTest, ThePlotShowsWhatItDrawsAfterAChangeOfPointsAlone) {
     const ShownCase cases[] = {
         {"enabled, a rising curve", true, {{0.0, 10.0}, {1.25, 30.0}, {2.5, 55.0}, {3.75, 80.0}, {5.0, 100.0}}},
@@ -75,8 +50,8 @@ TEST(CurvePlotBuffersTest, ThePlotShowsWhatItDrawsAfterAChangeOfPointsAlone) {
         const QImage before = shown(curve);
         curve.set_points(shown_case.points);
         const QImage after = shown(curve);
-        EXPECT_GT(largest_channel_difference(before, after), 100) << "the new points do not show";
-        EXPECT_LE(largest_channel_difference(after, drawn_directly(curve)), ROUNDING_STEPS);
+        EXPECT_NE(after, before) << "the new points do not show";
+        EXPECT_EQ(after, drawn_directly(curve));
     }
 }
 
