@@ -83,6 +83,10 @@ BENCHMARK(BM_DragStep)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
+// A replot of the plot, which the curve layer's replot now is: layout, ticks
+// and the layers drawn into a single pixel. The plot draws its layers at each
+// paint, so the drawing of a drag step is BM_PlotRepaint; a drag step needs
+// no replot.
 void BM_CurveLayerDraw(benchmark::State& state) {
     CurveFrame curve(nullptr);
     if (!show_editor(curve, state)) {

@@ -4,11 +4,11 @@
 
 #include <QGridLayout>
 #include <QMouseEvent>
-#include <QTimer>
 
 #include <qcustomplot.h>
 
 #include "app/app_config.hpp"
+#include "app/curve_plot_buffers.hpp"
 #include "app/curve_plot_style.hpp"
 #include "app/label_placement.hpp"
 #include "app/window_texts.hpp"
@@ -48,7 +48,7 @@ QString point_text(const CurvePoint& point) {
 }  // namespace
 
 CurveFrame::CurveFrame(QWidget* master_frame)
-    : QFrame(master_frame), fig(new QCustomPlot(this)), points(initial_curve_points()) {
+    : QFrame(master_frame), fig(new CurvePlot(this, QString::fromLatin1(CURVE_LAYER))), points(initial_curve_points()) {
     setObjectName(QStringLiteral("curveFrame"));
     setStyleSheet(QStringLiteral("QFrame#curveFrame { background: %1; }").arg(PLOT_FIG_COLOR));
     auto* grid = new QGridLayout(this);
@@ -86,16 +86,9 @@ void CurveFrame::_build_axes() {
 }
 
 // The pickable markers come first so that the line's circles cover them.
-// Line, markers and annotations have a buffered layer of their own, so that a
-// drag step redraws them alone and not the axes, ticks and title. It lies on
-// top of everything, and the overlay layer beneath it (on which nothing is
-// drawn) is made logical: the plot then keeps two buffers instead of three
-// (each as large as the plot), and each repaint composes two. Only the axes'
-// border lines are affected, which a curve lying on them now covers.
+// Line, markers and annotations lie on the plot's curve layer, above axes,
+// grid and title.
 void CurveFrame::_build_curves() {
-    fig->layer(QStringLiteral("overlay"))->setMode(QCPLayer::lmLogical);
-    fig->addLayer(QString::fromLatin1(CURVE_LAYER), fig->layer(QStringLiteral("overlay")), QCustomPlot::limAbove);
-    fig->layer(QString::fromLatin1(CURVE_LAYER))->setMode(QCPLayer::lmBuffered);
     fig->setCurrentLayer(QString::fromLatin1(CURVE_LAYER));
     _markers = new QCPCurve(fig->xAxis, fig->yAxis);
     _markers->setLineStyle(QCPCurve::lsNone);
@@ -202,18 +195,9 @@ void CurveFrame::_place_annotations() {
     }
 }
 
-// Redraws the curve layer once the current events are handled, however many
-// changes came before.
-void CurveFrame::_request_curve_redraw() {
-    if (_curve_redraw_pending) {
-        return;
-    }
-    _curve_redraw_pending = true;
-    QTimer::singleShot(0, this, [this] {
-        _curve_redraw_pending = false;
-        fig->layer(QString::fromLatin1(CURVE_LAYER))->replot();
-    });
-}
+// The plot draws its layers at each paint (see CurvePlot), so a paint is all
+// a change of points needs; Qt makes one of however many come before it.
+void CurveFrame::_request_curve_redraw() { fig->update(); }
 
 // Plottables have no opacity of their own: the alpha of their pens, brushes
 // and markers fades them. Title, axes and grid stay opaque.

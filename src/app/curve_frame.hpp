@@ -91,7 +91,6 @@ private:
     CurvePoints points;                            // NOLINT(readability-identifier-naming)
     std::optional<std::size_t> selected_point_id;  // NOLINT(readability-identifier-naming)
     bool _enabled = true;
-    bool _curve_redraw_pending = false;
     QCPCurve* _markers = nullptr;
     QCPCurve* _line = nullptr;
     QCPCurve* _keyboard_mark = nullptr;

@@ -1,0 +1,59 @@
+// What the curve editor's plot shows on screen, drawn at each paint, against
+// the same plot drawn straight onto an image. The plot keeps no pixels of its
+// own: a change to the points alone, without a replot, must show.
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <qcustomplot.h>
+
+#include "plot_mouse.hpp"
+
+namespace halvex::app {
+namespace {
+
+// Within the axes: drawn straight onto an image, the plot draws its tick
+// labels afresh instead of from its cache of them, which places their glyphs
+// a little differently.
+QRect within_axes(const CurveFrame& curve) { return curve.fig->axisRect()->rect().adjusted(2, 2, -2, -2); }
+
+QImage shown(const CurveFrame& curve) {
+    return curve.fig->grab().toImage().convertToFormat(QImage::Format_RGB32).copy(within_axes(curve));
+}
+
+QImage drawn_directly(const CurveFrame& curve) {
+    const QImage image = curve.fig->toPixmap(curve.fig->width(), curve.fig->height()).toImage();
+    return image.convertToFormat(QImage::Format_RGB32).copy(within_axes(curve));
+}
+
+struct ShownCase {
+    const char* name;
+    bool enabled;
+    CurvePoints points;
+};
+
+TEST(CurvePlotBuffersTest, ThePlotShowsWhatItDrawsAfterAChangeOfPointsAlone) {
+    const ShownCase cases[] = {
+        {"enabled, a rising curve", true, {{0.0, 10.0}, {1.25, 30.0}, {2.5, 55.0}, {3.75, 80.0}, {5.0, 100.0}}},
+        {"enabled, a zigzag", true, {{0.0, 90.0}, {1.0, 5.0}, {2.0, 95.0}, {4.0, 0.0}, {5.0, 60.0}}},
+        {"disabled, faded", false, {{0.0, 0.0}, {1.25, 60.0}, {2.5, 20.0}, {3.75, 90.0}, {5.0, 100.0}}},
+    };
+    for (const ShownCase& shown_case : cases) {
+        SCOPED_TRACE(shown_case.name);
+        CurveFrame curve(nullptr);
+        test::show_curve_frame(curve);
+        // Drawn straight onto an image, the line is one path, without the
+        // overlaps of its segments; the same here.
+        curve.fig->setPlottingHint(QCP::phFastPolylines, false);
+        curve.set_enabled(shown_case.enabled);
+        curve.fig->replot();
+        const QImage before = shown(curve);
+        curve.set_points(shown_case.points);
+        const QImage after = shown(curve);
+        EXPECT_NE(after, before) << "the new points do not show";
+        EXPECT_EQ(after, drawn_directly(curve));
+    }
+}
+
+}  // namespace
+}  // namespace halvex::app
