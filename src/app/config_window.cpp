@@ -10,6 +10,7 @@
 
 #include "app/assets.hpp"
 #include "app/background_error_hook.hpp"
+#include "app/file_icon.hpp"
 #include "app/keyboard_focus.hpp"
 #include "app/platform_setup.hpp"
 #include "app/qt_thread_task.hpp"
@@ -89,7 +90,7 @@ void ConfigWindow::_schedule_icon() {
     if (!std::filesystem::is_regular_file(path, error)) {
         return;
     }
-    _icon = QIcon(path_text(path));
+    _icon = file_icon(path);
     // Applied once the event loop runs, for the window and every later top-level.
     QTimer::singleShot(0, this, [this] {
         QApplication::setWindowIcon(_icon);
