@@ -16,13 +16,31 @@ set(HALVEX_PCH_LOG <fmt/format.h> <spdlog/spdlog.h>)
 set(HALVEX_PCH_QT <QByteArray> <QObject> <QString> <QTimer>)
 set(HALVEX_PCH_WIDGETS <QApplication> <QComboBox> <QGridLayout> <QLabel> <QPushButton> <QWidget>)
 
+# A file that includes the Windows API stays out of the batches: its macros
+# (interface, min, max, ...) would reach every file after it.
+function(_halvex_unity target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  foreach(source IN LISTS sources)
+    if(NOT source MATCHES "\\.cpp$")
+      continue()
+    endif()
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY "${source_dir}" OUTPUT_VARIABLE path)
+    file(STRINGS "${path}" windows_includes REGEX "#include [<\"](windows|winsock2|ws2tcpip|support/loopback_socket)\\.h")
+    if(windows_includes)
+      set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+endfunction()
+
 # halvex_precompile(target [LOG] [QT] [WIDGETS] [PLOT] [TEST] [QTEST] [HEADERS h...])
 # for a target that includes Qt.
 # LOG needs spdlog and fmt on the target's include path, QT Qt Core, WIDGETS Qt
 # Widgets, PLOT QCustomPlot, TEST GoogleTest, QTEST Qt Test.
 function(halvex_precompile target)
   if(HALVEX_UNITY)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON)
+    _halvex_unity(${target})
   endif()
   if(NOT HALVEX_PCH)
     return()

@@ -115,6 +115,9 @@ def main(argv):
 
     entries = [e for e in json.loads((run.build_dir / "compile_commands.json").read_text())
                if pattern.search(e["file"])]
+    if any("/Unity/unity_" in e["file"] for e in json.loads((run.build_dir / "compile_commands.json").read_text())):
+        print("tidy: the build compiles files in batches (HALVEX_UNITY); use one that does not", file=sys.stderr)
+        return 2
     for entry in entries:
         entry["command"] = without_pch(entry["command"])
     run.db.mkdir(exist_ok=True)
