@@ -4,9 +4,8 @@
 Usage: scripts/tidy.py BUILD_DIR FILE_REGEX [--record]
 
 Runs one clang-tidy per file, as many at once as there are processors, and
-prints every warning; exits 1 when there is any. The build's precompiled
-header is taken out of each command: it is GCC's, which clang cannot read,
-and a file must stand on its own includes anyway.
+prints every warning; exits 1 when there is any. The build must compile
+every file on its own (HALVEX_UNITY=OFF): a batch names no file of ours.
 
 A file is checked again only when what clang-tidy would read has changed.
 Its digest covers the file after the preprocessor (every header it includes,
@@ -32,9 +31,6 @@ from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
 RECORD = ROOT / ".ci" / "tidy-clean.txt"
-PCH_FLAGS = re.compile(
-    r"(-Winvalid-pch|-include \S*cmake_pch\.hxx|-Xclang -include-pch -Xclang \S+"
-    r"|-Xclang -include -Xclang \S*cmake_pch\.hxx)")
 WARNING = re.compile(r"(warning|error):")
 
 
@@ -43,7 +39,6 @@ class Run:
 
     def __init__(self, build_dir):
         self.build_dir = build_dir
-        self.db = build_dir / "tidy"
         self.cache = Path(os.environ.get("HALVEX_TIDY_CACHE",
                                          Path.home() / ".cache" / "halvex" / "clang-tidy")) / "clean"
         self.cache.mkdir(parents=True, exist_ok=True)
@@ -63,10 +58,6 @@ class Run:
         for path, name in ((self.build_dir, b"@BUILD@"), (ROOT, b"@SOURCE@")):
             data = data.replace(str(path).encode(), name)
         return data
-
-
-def without_pch(command):
-    return " ".join(PCH_FLAGS.sub(" ", command).split())
 
 
 def preprocess(entry):
@@ -95,7 +86,7 @@ def check(run, entry):
     key = digest(run, entry)
     if key is not None and run.known_clean(key):
         return entry["file"], "", key, True
-    out = subprocess.run(["clang-tidy", "-p", str(run.db), "--quiet", entry["file"]],
+    out = subprocess.run(["clang-tidy", "-p", str(run.build_dir), "--quiet", entry["file"]],
                          capture_output=True, text=True, check=False)
     report = out.stdout + out.stderr
     clean = out.returncode == 0 and not WARNING.search(report)
@@ -118,10 +109,6 @@ def main(argv):
     if any("/Unity/unity_" in e["file"] for e in json.loads((run.build_dir / "compile_commands.json").read_text())):
         print("tidy: the build compiles files in batches (HALVEX_UNITY); use one that does not", file=sys.stderr)
         return 2
-    for entry in entries:
-        entry["command"] = without_pch(entry["command"])
-    run.db.mkdir(exist_ok=True)
-    (run.db / "compile_commands.json").write_text(json.dumps(entries))
 
     failed, digests, reused = [], [], 0
     with concurrent.futures.ThreadPoolExecutor(max_workers=len(os.sched_getaffinity(0))) as pool:
