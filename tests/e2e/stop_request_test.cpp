@@ -268,8 +268,13 @@ protected:
         return tap->wait_for_host(
             [&](const std::string& bytes) { return upper(bytes).find(frame_prefix) != std::string::npos; });
     }
-    // The connection's last command was the channel's close.
+    // The connection's last command was the channel's close. The program has
+    // ended, but the tap may still be passing its last bytes on.
     void expect_closed_by_the_host() const {
+        (void)tap->wait_for_host([](const std::string& bytes) {
+            const std::vector<std::string> commands = slcan_commands(upper(bytes));
+            return !commands.empty() && commands.back() == "C";
+        });
         const std::vector<std::string> commands = commands_after_open(*tap);
         ASSERT_FALSE(commands.empty());
         EXPECT_EQ(commands.back(), "C") << "the adapter's channel was left open";
