@@ -15,16 +15,30 @@ ctl="$WINDOWS_BUILD/halvexctl.exe"
 scratch="$(mktemp -d)"
 trap 'stop_sim; rm -rf "$scratch"' EXIT
 
-# Runs halvexctl.exe with a bound; expects the given status.
+# Runs halvexctl.exe with a bound; expects the given status. Commands on the
+# bus keep a frame trace, shown when they fail. Under Wine the packets of a
+# transfer now and then arrive late (once in a CI run: none of
+# the 5 packets came within 750 ms; none in 400 reads here), so the transfer
+# times out and the read fails, as it should. Such a run is tried once more;
+# any other failure, or that one twice, fails the step.
 run_ctl() {
   local expected="$1" name="$2"; shift 2
-  local status=0
-  timeout 120 "$wine_bin" "$ctl" "$@" >"$scratch/$name.out" 2>"$scratch/$name.err" || status=$?
-  if [ "$status" -ne "$expected" ]; then
-    echo "--- halvexctl.exe $* (standard error):" >&2
+  local status attempt trace=()
+  [ "$1" = ports ] || trace=(--trace "$(windows_path "$scratch/$name.trace")")
+  for attempt in 1 2; do
+    status=0
+    timeout 120 "$wine_bin" "$ctl" "$@" "${trace[@]}" >"$scratch/$name.out" 2>"$scratch/$name.err" || status=$?
+    [ "$status" -ne "$expected" ] || return 0
+    echo "--- halvexctl.exe $* (attempt $attempt, status $status; standard error):" >&2
     tail -n 30 "$scratch/$name.err" >&2
-    wine_fail "halvexctl.exe $* ended with $status, not $expected"
-  fi
+    if [ -f "$scratch/$name.trace" ]; then
+      echo "--- its frame trace:" >&2
+      tail -n 30 "$scratch/$name.trace" >&2
+    fi
+    [ "$attempt" -eq 1 ] && [ "$status" -eq 4 ] && grep -q 'timed out after packet' "$scratch/$name.err" || break
+    echo "windows-ctl-e2e: a transfer's packets came late; once more" >&2
+  done
+  wine_fail "halvexctl.exe $* ended with $status, not $expected"
 }
 
 start_sim_on_com7 "$scratch/sim.out" --ack crz
