@@ -2,14 +2,16 @@
 # Builds the fuzz targets and runs each for a bounded time from its seed
 # corpus, as many at once as there are processors (each target is one
 # process), so that the bound holds on a small machine as on a large one.
-# Usage: scripts/fuzz.sh [seconds per target, default 60]
+# Usage: scripts/fuzz.sh [--build-only | seconds per target, default 60]
+# HALVEX_JOBS bounds the build's parallel jobs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
 
 bash scripts/install-deps.sh ci
 cmake --preset fuzz
-cmake --build --preset fuzz
+cmake --build --preset fuzz ${HALVEX_JOBS:+-j "$HALVEX_JOBS"}
+[ "$seconds" != --build-only ] || exit 0
 
 # One target: its log in build/fuzz/NAME.log, its crash inputs beside it.
 run_target() {

@@ -5,22 +5,29 @@
 # and the window halvex.exe end to end against the simulated controller
 # behind COM7, makes build/mingw/halvex-<version>-win64.zip and
 # halvex-<version>-win64-setup.exe and checks both under Wine.
-# Usage: scripts/mingw-test.sh [--no-deps] [--screenshots DIR] QT_ARCHIVE
-#   QT_ARCHIVE  mingw-qt-6.4.2-x86_64.tar.zst (docs/BUILDING.md says how it is made)
+# Usage: scripts/mingw-test.sh [--no-deps] [--build-only | --no-build] [--screenshots DIR] QT_ARCHIVE
+#   QT_ARCHIVE    mingw-qt-6.4.2-x86_64.tar.zst (docs/BUILDING.md says how it is made)
+#   --build-only  unpack the Qt and build, nothing under Wine
+#   --no-build    run and package a build made before
 # HALVEX_SIM may name a Linux halvex-sim; else build/default's is used (and built).
 set -euo pipefail
 
-deps=1 shots="" archive=""
+deps=1 shots="" archive="" build=1 rest=1
 while [ $# -gt 0 ]; do
   case "$1" in
     --no-deps) deps=0 ;;
+    --build-only) rest=0 ;;
+    --no-build) build=0 ;;
     --screenshots) shots="$(realpath -m "$2")"; shift ;;
     *) archive="$(realpath -m "$1")" ;;
   esac
   shift
 done
 cd "$(dirname "$0")/.."
-[ -n "$archive" ] || { echo "usage: scripts/mingw-test.sh [--no-deps] [--screenshots DIR] QT_ARCHIVE" >&2; exit 2; }
+[ -n "$archive" ] || {
+  echo "usage: scripts/mingw-test.sh [--no-deps] [--build-only | --no-build] [--screenshots DIR] QT_ARCHIVE" >&2
+  exit 2
+}
 [ -f "$archive" ] || { echo "mingw-test: no Windows Qt archive at $archive" >&2; exit 1; }
 if [ "$deps" -eq 1 ]; then bash scripts/install-deps.sh ci; fi
 started=$SECONDS
@@ -39,9 +46,12 @@ if [ ! -f "$stamp" ]; then
 fi
 [ -f "$WINDOWS_QT/lib/cmake/Qt6/Qt6Config.cmake" ] || { echo "mingw-test: $archive holds no Qt 6" >&2; exit 1; }
 
-step "building (preset mingw)"
-cmake --preset mingw >/dev/null
-cmake --build --preset mingw ${HALVEX_JOBS:+-j "$HALVEX_JOBS"}
+if [ "$build" -eq 1 ]; then
+  step "building (preset mingw)"
+  cmake --preset mingw >/dev/null
+  cmake --build --preset mingw ${HALVEX_JOBS:+-j "$HALVEX_JOBS"}
+fi
+[ "$rest" -eq 1 ] || exit 0
 
 source scripts/windows-wine.sh
 export HALVEX_SIM="${HALVEX_SIM:-$PWD/build/default/tools/sim/halvex-sim}"

@@ -1,15 +1,34 @@
 #!/usr/bin/env bash
-# Builds the project and runs every test. Usage: scripts/test.sh [preset]
-# (default: "default"; also "debug", and "asan", "tsan", which need clang
-# from the "ci" package set).
+# Builds the project and runs every test.
+# Usage: scripts/test.sh [--build-only | --run-only] [preset]
+#   preset        "default" unless given; also "debug", and "asan", "tsan",
+#                 which need clang from the "ci" package set
+#   --build-only  set up and build, run nothing
+#   --run-only    run the tests of a build made before
+# HALVEX_JOBS bounds the build's parallel jobs (Ninja's own choice otherwise).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-preset="${1:-default}"
+build=1 run=1 preset=default
+for argument in "$@"; do
+  case "$argument" in
+    --build-only) run=0 ;;
+    --run-only) build=0 ;;
+    -*) echo "usage: scripts/test.sh [--build-only | --run-only] [preset]" >&2; exit 2 ;;
+    *) preset="$argument" ;;
+  esac
+done
 
-case "$preset" in
-  asan | tsan) bash scripts/install-deps.sh ci ;;
-  *) bash scripts/install-deps.sh test ;;
-esac
-cmake --preset "$preset"
-cmake --build --preset "$preset"
-ctest --preset "$preset"
+if [ "$build" -eq 1 ]; then
+  case "$preset" in
+    asan | tsan) bash scripts/install-deps.sh ci ;;
+    *) bash scripts/install-deps.sh test ;;
+  esac
+  cmake --preset "$preset"
+  cmake --build --preset "$preset" ${HALVEX_JOBS:+-j "$HALVEX_JOBS"}
+fi
+if [ "$run" -eq 1 ]; then
+  # Most tests spend their time waiting for an exchange, a timer or a
+  # subprocess, so several share each core; the bounds they wait with hold on
+  # a loaded machine.
+  ctest --preset "$preset" -j "$(bash scripts/test-jobs.sh)"
+fi

@@ -9,8 +9,9 @@ every file on its own (HALVEX_UNITY=OFF): a batch names no file of ours.
 
 A file is checked again only when what clang-tidy would read has changed.
 Its digest covers the file after the preprocessor (every header it includes,
-the system's too, with the macros in force), the command's flags, .clang-tidy
-and the clang-tidy version, with the checkout's and the build's directories
+the system's too, with the macros in force), the command's flags but those
+for debug information (which clang-tidy never reads), .clang-tidy and the
+clang-tidy version, with the checkout's and the build's directories
 taken out so that any clone gives the same digest. A clean file's digest is
 kept under HALVEX_TIDY_CACHE (default ~/.cache/halvex/clang-tidy); a file
 with warnings is never kept. .ci/tidy-clean.txt holds the digests of the
@@ -28,6 +29,8 @@ import shlex
 import subprocess
 import sys
 from pathlib import Path
+
+DEBUG_INFO = re.compile(r"-g(|[0-3]|line-tables-only)")
 
 ROOT = Path(__file__).resolve().parent.parent
 RECORD = ROOT / ".ci" / "tidy-clean.txt"
@@ -71,12 +74,17 @@ def preprocess(entry):
     return out.stdout if out.returncode == 0 else None
 
 
+def flags(entry):
+    """The compile command without its debug-information flags."""
+    return " ".join(w for w in shlex.split(entry["command"]) if not DEBUG_INFO.fullmatch(w))
+
+
 def digest(run, entry):
     text = preprocess(entry)
     if text is None:
         return None
     h = hashlib.sha256()
-    for part in (run.config, run.portable(entry["command"].encode()), run.portable(text)):
+    for part in (run.config, run.portable(flags(entry).encode()), run.portable(text)):
         h.update(hashlib.sha256(part).digest())
     return h.hexdigest()
 
