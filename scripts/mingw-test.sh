@@ -74,9 +74,12 @@ cp /usr/share/fonts/truetype/dejavu/DejaVuSans{,-Bold,-Oblique,-BoldOblique}.ttf
 HALVEX_PROBE_FONT_DIR="$(windows_path "$probe_fonts")"
 export HALVEX_PROBE_FONT_DIR
 # Under Wine a socket now and then never hears that its peer closed (its
-# close and write events do not arrive: a lost virtual CAN server went unseen
-# in about 1 of 20 runs of the can tests, on Linux never), so a test program
-# that fails is run once more; one that fails twice fails the step.
+# close and write events do not arrive): a lost virtual CAN server went unseen
+# in about 1 of 20 runs of the can tests when the machine was idle, and in
+# both runs of a loaded one; on Linux never. The two tests of a lost server
+# (VirtualCanBus.ALostServer*) therefore run on Linux only (the mingw test
+# preset's GTEST_FILTER), and a test program that fails is run once more; one
+# that fails twice fails the step.
 ctest --preset mingw --repeat until-pass:2
 
 odd_dir="$WINEPREFIX/drive_c/users/Public/Jürgen-测试"
