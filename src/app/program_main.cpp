@@ -44,6 +44,7 @@ void prepare_process() {
     // standard descriptor's number.
     reopen_closed_standard_streams();
     share_one_allocator_arena();
+    interpret_regular_expressions();
 #ifndef _WIN32
     // A console that has gone away (a closed pipe) must only lose log lines,
     // not end the program.

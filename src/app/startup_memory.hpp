@@ -14,6 +14,14 @@ namespace halvex::app {
 // pages of the start-up work resident.
 void share_one_allocator_arena();
 
+// Has Qt's regular expressions interpreted instead of compiled to machine
+// code (PCRE2's JIT), unless QT_ENABLE_REGEXP_JIT is set already. The few
+// patterns matched at start (the CAN plugins' channel names) otherwise keep
+// about 0.2 MiB of compiled code and its allocator resident for the life of
+// the window; the program matches nothing where their speed would show.
+// Before the first pattern is compiled: Qt reads the setting once.
+void interpret_regular_expressions();
+
 // Hands freed memory of every arena back to the system, where the C library
 // can (glibc); elsewhere does nothing.
 void release_freed_memory();

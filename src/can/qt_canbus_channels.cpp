@@ -1,16 +1,15 @@
 #include "can/qt_canbus_channels.hpp"
 
-#include <atomic>
+#include <cstdint>
 #include <memory>
 
 #include <QCanBus>
 #include <QCanBusDevice>
 #include <QCanBusDeviceInfo>
-#include <QTcpSocket>
-#include <QThread>
 #include <QUrl>
 
 #include "can/adapter_drivers.hpp"
+#include "can/tcp_probe.hpp"
 
 namespace halvex::can {
 
@@ -53,23 +52,10 @@ BusChannelListing list_bus_channels() {
     return listing;
 }
 
-// The socket needs a thread with an event dispatcher, which the caller's
-// thread (a worker of the standard library, say) may lack.
 bool virtualcan_server_answers(const std::string& channel, std::chrono::milliseconds bound) {
-    // Published by the prober and read after wait(), which orders the two
-    // through Qt's own lock only: atomic, so that the order is ours.
-    std::atomic<bool> answered{false};
-    const std::unique_ptr<QThread> prober(QThread::create([&] {
-        const QUrl url(QString::fromStdString(channel));
-        const QString host = url.host().isEmpty() ? QStringLiteral("127.0.0.1") : url.host();
-        QTcpSocket socket;
-        socket.connectToHost(host, static_cast<quint16>(url.port(VIRTUALCAN_DEFAULT_PORT)));
-        answered = socket.waitForConnected(static_cast<int>(bound.count()));
-        socket.abort();
-    }));
-    prober->start();
-    prober->wait();
-    return answered.load();
+    const QUrl url(QString::fromStdString(channel));
+    const std::string host = url.host().isEmpty() ? std::string("127.0.0.1") : url.host().toStdString();
+    return tcp_server_answers(host, static_cast<std::uint16_t>(url.port(VIRTUALCAN_DEFAULT_PORT)), bound);
 }
 
 BusChannelListing list_present_bus_channels() {
