@@ -104,8 +104,12 @@ public:
             bool interrupt_ignored = false) {
         std::vector<std::string> environment = {"QT_QPA_PLATFORM=offscreen", "XDG_DATA_HOME=" + scratch.string(),
                                                 "HOME=" + scratch.string()};
-        if (const char* path = std::getenv("PATH")) {
-            environment.push_back(std::string("PATH=") + path);
+        // The sanitizers' settings (their suppressions above all) reach the
+        // program as they reach the test.
+        for (const char* name : {"PATH", "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"}) {
+            if (const char* value = std::getenv(name)) {
+                environment.push_back(std::string(name) + "=" + value);
+            }
         }
         std::vector<char*> argv = pointers(arguments);
         std::vector<char*> envp = pointers(environment);
