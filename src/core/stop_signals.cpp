@@ -46,22 +46,13 @@ void tell_listener() {
 }
 
 BOOL WINAPI on_console_event(DWORD event) {
-    switch (event) {
-        case CTRL_C_EVENT:
-        case CTRL_BREAK_EVENT:
-            note_stop_signal(SIGINT);
-            tell_listener();
-            return TRUE;
-        case CTRL_CLOSE_EVENT:
-        case CTRL_LOGOFF_EVENT:
-        case CTRL_SHUTDOWN_EVENT:
-            note_stop_signal(SIGTERM);
-            tell_listener();
-            Sleep(CONSOLE_CLOSE_GRACE_MS);
-            return TRUE;
-        default:
-            return FALSE;
+    if (!take_console_event(event)) {
+        return FALSE;
     }
+    if (console_event_signal(event) == SIGTERM) {
+        Sleep(CONSOLE_CLOSE_GRACE_MS);
+    }
+    return TRUE;
 }
 
 bool install_handlers() { return SetConsoleCtrlHandler(on_console_event, TRUE) != 0; }
@@ -137,6 +128,30 @@ const char* stop_signal_name(int signal_number) noexcept {
 }
 
 #ifdef _WIN32
+
+int console_event_signal(unsigned long event) noexcept {
+    switch (event) {
+        case CTRL_C_EVENT:
+        case CTRL_BREAK_EVENT:
+            return SIGINT;
+        case CTRL_CLOSE_EVENT:
+        case CTRL_LOGOFF_EVENT:
+        case CTRL_SHUTDOWN_EVENT:
+            return SIGTERM;
+        default:
+            return 0;
+    }
+}
+
+bool take_console_event(unsigned long event) {
+    const int signal_number = console_event_signal(event);
+    if (signal_number == 0) {
+        return false;
+    }
+    note_stop_signal(signal_number);
+    tell_listener();
+    return true;
+}
 
 int stop_request_descriptor() noexcept { return -1; }
 

@@ -30,6 +30,18 @@ bool install_stop_handlers();
 [[nodiscard]] int stop_request_descriptor() noexcept;
 void drain_stop_requests() noexcept;
 
+#ifdef _WIN32
+// The request a console event stands for: SIGINT for Ctrl+C and Ctrl+Break,
+// SIGTERM for the console's closing, the user's logoff and the system's
+// shutdown, 0 for any other event (left to the next handler).
+[[nodiscard]] int console_event_signal(unsigned long event) noexcept;
+
+// What the console's handler does with an event, short of waiting for the
+// program to end after a closing event: notes the request and tells the
+// listener. False for an event it leaves to the next handler.
+bool take_console_event(unsigned long event);
+#endif
+
 // Called on the Windows console's handler thread at every request, so that
 // a program with an event loop can hand the request to it; never called on
 // POSIX, where the descriptor serves. Setting another listener (or none)

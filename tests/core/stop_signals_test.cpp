@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <poll.h>
 #endif
 
@@ -20,10 +22,50 @@ bool readable(int descriptor) {
 }
 #endif
 
-TEST(StopSignals, ARequestIsNotedAndTheFirstOneIsKept) {
 #ifdef _WIN32
-    GTEST_SKIP() << "the console's events cannot be raised from inside";
+
+// Wine cannot raise the console's events (docs/BUILDING.md); what the handler
+// does with each is asked of it directly.
+struct ConsoleEventCase {
+    DWORD event;
+    int signal_number;
+};
+
+class ConsoleEvents : public ::testing::TestWithParam<ConsoleEventCase> {};
+
+TEST_P(ConsoleEvents, StandForTheirSignal) {
+    EXPECT_EQ(console_event_signal(GetParam().event), GetParam().signal_number);
+}
+
+INSTANTIATE_TEST_SUITE_P(Every, ConsoleEvents,
+                         ::testing::Values(ConsoleEventCase{CTRL_C_EVENT, SIGINT},
+                                           ConsoleEventCase{CTRL_BREAK_EVENT, SIGINT},
+                                           ConsoleEventCase{CTRL_CLOSE_EVENT, SIGTERM},
+                                           ConsoleEventCase{CTRL_LOGOFF_EVENT, SIGTERM},
+                                           ConsoleEventCase{CTRL_SHUTDOWN_EVENT, SIGTERM},
+                                           // Not a stop request: left to the next handler.
+                                           ConsoleEventCase{7, 0}));
+
+TEST(StopSignals, AConsoleEventIsNotedToldToTheListenerAndTheFirstOneIsKept) {
+    ASSERT_TRUE(install_stop_handlers());
+    EXPECT_EQ(stop_signal(), 0);
+    int told = 0;
+    set_stop_listener([&told] { ++told; });
+    EXPECT_TRUE(take_console_event(CTRL_CLOSE_EVENT));
+    EXPECT_EQ(stop_signal(), SIGTERM);
+    EXPECT_EQ(told, 1);
+    EXPECT_TRUE(take_console_event(CTRL_C_EVENT));
+    EXPECT_EQ(stop_signal(), SIGTERM) << "the first request is the one reported";
+    EXPECT_EQ(told, 2);
+    EXPECT_FALSE(take_console_event(7));
+    EXPECT_EQ(told, 2);
+    set_stop_listener(nullptr);
+    EXPECT_STREQ(stop_signal_name(stop_signal()), "SIGTERM");
+}
+
 #else
+
+TEST(StopSignals, ARequestIsNotedAndTheFirstOneIsKept) {
     ASSERT_TRUE(install_stop_handlers());
     EXPECT_EQ(stop_signal(), 0);
     EXPECT_FALSE(readable(stop_request_descriptor()));
@@ -35,8 +77,9 @@ TEST(StopSignals, ARequestIsNotedAndTheFirstOneIsKept) {
     drain_stop_requests();
     EXPECT_FALSE(readable(stop_request_descriptor()));
     EXPECT_STREQ(stop_signal_name(stop_signal()), "SIGTERM");
-#endif
 }
+
+#endif
 
 }  // namespace
 }  // namespace halvex
