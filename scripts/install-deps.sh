@@ -23,6 +23,9 @@ test_packages=(
   xvfb xauth x11-apps x11-utils imagemagick procps xdotool
   # A YAML 1.1 reader, as production-line scripts use, for the file round trip.
   python3-yaml
+  # LLVM's linker, which links the ~170 programs of a build in a fraction of
+  # the GNU linker's time (cmake/HalvexLinker.cmake; without it, ld links).
+  lld
 )
 ci_packages=(
   git
