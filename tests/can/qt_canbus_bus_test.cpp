@@ -171,12 +171,7 @@ public:
         _listener = halvex::testing::open_tcp_socket();
         const int on = 1;
         ::setsockopt(_listener, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&on), sizeof(on));
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(_port);
-        _listening = ::bind(_listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-                     ::listen(_listener, 4) == 0;
+        _listening = halvex::testing::listen_on_loopback(_listener, _port);
     }
     ~VanishingServer() {
         vanish();

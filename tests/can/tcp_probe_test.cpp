@@ -31,12 +31,7 @@ public:
             return;
         }
         _listener = halvex::testing::open_tcp_socket();
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(_port);
-        _listening = ::bind(_listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-                     ::listen(_listener, 4) == 0;
+        _listening = halvex::testing::listen_on_loopback(_listener, _port);
     }
     ~LoopbackPort() {
         if (_listener != halvex::testing::NO_SOCKET) {

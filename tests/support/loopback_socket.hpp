@@ -12,6 +12,8 @@
 #include <unistd.h>
 #endif
 
+#include <cstdint>
+
 namespace halvex::testing {
 
 #ifdef _WIN32
@@ -44,6 +46,15 @@ inline void close_socket(SocketHandle socket) {
 #else
     ::close(socket);
 #endif
+}
+
+// Binds socket to port on the loopback interface and listens on it.
+inline bool listen_on_loopback(SocketHandle socket, std::uint16_t port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    return ::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 && ::listen(socket, 4) == 0;
 }
 
 // Whether a client waits to be accepted within timeout_ms.
