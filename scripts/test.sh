@@ -28,7 +28,11 @@ if [ "$build" -eq 1 ]; then
 fi
 if [ "$run" -eq 1 ]; then
   # Most tests spend their time waiting for an exchange, a timer or a
-  # subprocess, so several share each core; the bounds they wait with hold on
-  # a loaded machine.
-  ctest --preset "$preset" -j "$(bash scripts/test-jobs.sh)"
+  # subprocess (on two cores the suite used 39 s of processor time in a 169 s
+  # run, two at a time), so four share each core, at least four and at most
+  # sixteen at once; the bounds they wait with hold on a loaded machine.
+  jobs=$(($(nproc) * 4))
+  [ "$jobs" -ge 4 ] || jobs=4
+  [ "$jobs" -le 16 ] || jobs=16
+  ctest --preset "$preset" -j "$jobs"
 fi
