@@ -59,18 +59,18 @@ start_screen "$screen_size" "$scale"
 shoot halvex.png
 
 if [ "$(basename "$program")" = halvex-demo ]; then
-  # Positions inside the window of the 1280 x 900 layout: START, WRITE, and
+  # Positions inside the window at 1920 x 1080: START, WRITE, and
   # curve point 2 (2.5 V, 50 %) once the controller's curve is shown.
   eval "$(xdotool getwindowgeometry --shell "$(xdotool search --name "Halvex v$version" | head -n1)")"
   at() { echo "$((X + $1)) $((Y + $2))"; }
-  xdotool mousemove $(at 665 65) click 1
+  xdotool mousemove $(at 87 120) click 1
   sleep 2
   import -window root "$out_dir/connected-start.png"
-  xdotool mousemove $(at 949 385) mousedown 1 sleep 0.2 mousemove $(at 920 345) sleep 0.2 \
-    mousemove $(at 891 305) sleep 0.2 mouseup 1
+  xdotool mousemove $(at 949 439) mousedown 1 sleep 0.2 mousemove $(at 949 400) sleep 0.2 \
+    mousemove $(at 949 360) sleep 0.2 mouseup 1
   sleep 0.5
   import -window root "$out_dir/connected-drag.png"
-  xdotool mousemove $(at 1191 65) click 1
+  xdotool mousemove $(at 1191 120) click 1
   sleep 3
   import -window root "$out_dir/connected-write.png"
   echo "saved $out_dir/connected-{start,drag,write}.png"
