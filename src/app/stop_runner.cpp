@@ -1,15 +1,11 @@
 #include "app/stop_runner.hpp"
 
 #include <atomic>
-#include <cstdio>
-#include <cstdlib>
 #include <future>
 #include <thread>
 #include <utility>
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
+#include "can/worker_thread.hpp"
 
 namespace halvex::app {
 
@@ -54,19 +50,10 @@ bool stop_in_background(std::function<void()> stop, std::optional<std::chrono::m
 std::size_t unfinished_stop_threads() noexcept { return running_stop_threads.load(); }
 
 int finish_program(int status) {
-    if (unfinished_stop_threads() == 0) {
+    if (unfinished_stop_threads() == 0 && can::threads_left_behind() == 0) {
         return status;
     }
     end_process_at_once(status);
-}
-
-void end_process_at_once(int status) {
-    std::fflush(stdout);
-    std::fflush(stderr);
-#ifdef _WIN32
-    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(status));
-#endif
-    std::_Exit(status);
 }
 
 }  // namespace halvex::app

@@ -7,6 +7,8 @@
 #include <functional>
 #include <optional>
 
+#include "core/process_end.hpp"
+
 namespace halvex::app {
 
 // Runs stop on a new detached thread. With a wait bound, returns once stop
@@ -18,16 +20,13 @@ bool stop_in_background(std::function<void()> stop, std::optional<std::chrono::m
 // How many threads started by stop_in_background are still running.
 [[nodiscard]] std::size_t unfinished_stop_threads() noexcept;
 
-// Ends the process with the given status. While a stop thread still runs,
+// Ends the process with the given status. While a stop thread or an adapter
+// thread left behind (an opening given up on) still runs,
 // standard output is flushed and the process ends at once, so that neither
 // static destructors nor the loggers' registry race with that thread;
 // otherwise it returns status for main to return.
 int finish_program(int status);
 
-// Ends the process with the given status at once, without running any exit
-// code. On Windows that also skips the DLLs' detach code: ExitProcess runs it
-// after killing every other thread, and the C++ runtime's detach then waits
-// for a lock that a killed thread held, so that the process never ends.
-[[noreturn]] void end_process_at_once(int status);
+using halvex::end_process_at_once;
 
 }  // namespace halvex::app

@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 
+#include <fmt/format.h>
+
 #include "can/frame_check.hpp"
 #include "can/qt_thread_join.hpp"
 #include "core/errors.hpp"
@@ -35,7 +37,7 @@ std::unique_ptr<AdapterSession> open_session(const AdapterBus::SessionFactory& m
 
 }  // namespace
 
-AdapterBus::AdapterBus(const Names& names, SessionFactory make_session)
+AdapterBus::AdapterBus(const Names& names, SessionFactory make_session, std::chrono::milliseconds open_bound)
     : _link(std::make_shared<AdapterLink>(names.bus, names.thread)),
       _late_warning(std::string("The ") + names.thread_role + " did not end in time; leaving it behind.") {
     if (QCoreApplication::instance() == nullptr) {
@@ -53,6 +55,9 @@ AdapterBus::AdapterBus(const Names& names, SessionFactory make_session)
             });
         });
     _thread->start();
+    if (result.wait_for(open_bound) != std::future_status::ready) {
+        give_up_opening(names, open_bound);
+    }
     try {
         result.get();
     } catch (...) {
@@ -87,5 +92,15 @@ std::exception_ptr AdapterBus::failure() const { return _link->failure(); }
 LinkId AdapterBus::link_id() const { return _link->id(); }
 
 void AdapterBus::join() { join_adapter_thread(_thread, _late_warning); }
+
+// The worker owns (or shares) everything it touches, so it may outlive this
+// object; once its opening ends it finds the link closing and closes at once.
+void AdapterBus::give_up_opening(const Names& names, std::chrono::milliseconds open_bound) {
+    const char* step = _link->open_step();
+    (void)_link->begin_close();
+    leave_adapter_thread_behind(_thread);
+    throw CanError(fmt::format("The {} did not open within {:g} s: it was still {}.", names.bus,
+                               std::chrono::duration<double>(open_bound).count(), step));
+}
 
 }  // namespace halvex::can

@@ -4,8 +4,12 @@
 // the link's first failure and its number.
 //
 // The device is opened on the worker thread, as Qt wants a device used only
-// on the thread that made it; the opening thread waits for the outcome and
-// gets the opening's error. The process needs a QCoreApplication (or
+// on the thread that made it; the opening thread waits for the outcome, at
+// most ADAPTER_OPEN_TIMEOUT, and gets the opening's error. An opening that
+// takes longer (a system open that never returns, as a Bluetooth serial port
+// or a UART without hardware under Wine may) is given up: its worker is left
+// to end by itself, holding all it uses, and closes the device at once if
+// the opening ever ends. The process needs a QCoreApplication (or
 // QApplication) object for the worker's event loop; its own loop need not
 // run. Once the link fails, its worker thread ends with that error, which
 // goes to the failure hook, once; send() then throws it at once and
@@ -13,6 +17,7 @@
 // failure of a link the program has since replaced is known as such.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -24,6 +29,11 @@
 namespace halvex::can {
 
 class AdapterThread;
+
+// The longest wait for an adapter to open: the device's open, its settings,
+// the first commands. Long enough for a USB adapter that enumerates late,
+// short enough that the user is not left looking at a busy window.
+inline constexpr std::chrono::milliseconds ADAPTER_OPEN_TIMEOUT{5000};
 
 class AdapterBus : public Bus {
 public:
@@ -52,12 +62,15 @@ public:
 
 protected:
     // Starts the worker, which makes and opens the session; returns once it
-    // has opened. Throws the opening's error once the worker has ended, or
-    // CanError without a Qt application object.
-    AdapterBus(const Names& names, SessionFactory make_session);
+    // has opened. Throws the opening's error once the worker has ended,
+    // CanError naming what the opening was doing when it took longer than
+    // open_bound, or CanError without a Qt application object.
+    AdapterBus(const Names& names, SessionFactory make_session,
+               std::chrono::milliseconds open_bound = ADAPTER_OPEN_TIMEOUT);
 
 private:
     void join();
+    [[noreturn]] void give_up_opening(const Names& names, std::chrono::milliseconds open_bound);
 
     std::shared_ptr<AdapterLink> _link;
     std::string _late_warning;

@@ -50,6 +50,9 @@ void AdapterLink::attach(QObject* context, std::function<void()> drain, std::fun
     _mailbox = new ThreadMailbox(context);
     _drain = std::move(drain);
     _close = std::move(close);
+    if (_closing) {
+        post(_close);
+    }
 }
 
 void AdapterLink::detach() {

@@ -4,6 +4,7 @@
 // unless it says it belongs to the worker thread.
 #pragma once
 
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -49,8 +50,14 @@ public:
     [[nodiscard]] std::exception_ptr failure() const;
     [[nodiscard]] bool closing() const;
 
+    // What the opening is doing ("opening the serial port"), for the message
+    // when it takes too long: a text that lives for the whole program.
+    void set_open_step(const char* step) { _open_step.store(step); }
+    [[nodiscard]] const char* open_step() const { return _open_step.load(); }
+
     // Worker thread: jobs run on context's thread; drain sends the queue,
-    // close ends the session.
+    // close ends the session. A link whose closing was asked for before
+    // (an opening given up on) gets its close at once.
     void attach(QObject* context, std::function<void()> drain, std::function<void()> close);
     void detach();
     std::vector<OutgoingFrame> take_outgoing();
@@ -70,6 +77,7 @@ private:
     bool _drain_posted = false;
     bool _closing = false;
     std::exception_ptr _failure;
+    std::atomic<const char*> _open_step{"starting its thread"};
     ThreadMailbox* _mailbox = nullptr;  // owned by the attached context
     std::function<void()> _drain;
     std::function<void()> _close;

@@ -70,10 +70,13 @@ std::exception_ptr QtCanBusSession::open() {
 }
 
 std::optional<std::string> QtCanBusSession::open_device() {
+    link().set_open_step("creating the device");
     if (auto error = create_device()) {
         return *error + channels_hint();
     }
+    link().set_open_step("setting the device up");
     configure();
+    link().set_open_step("connecting the device");
     if (auto error = connect_device()) {
         release();
         return *error + channels_hint();
@@ -252,6 +255,7 @@ std::string QtCanBusSession::failure_text(const std::string& reason) const {
 
 // What a user can give instead, from the plugin's own list of channels.
 std::string QtCanBusSession::channels_hint() const {
+    link().set_open_step("listing the device's channels");
     const QString kind = QString::fromStdString(_adapter.kind);
     if (!QCanBus::instance()->plugins().contains(kind)) {
         return {};

@@ -28,8 +28,9 @@ struct QtCanBusAdapter {
 
 class QtCanBusSession final : public AdapterSession {
 public:
-    // How long a plugin may take to report the device connected.
-    static constexpr std::chrono::milliseconds CONNECT_TIMEOUT{5000};
+    // How long a plugin may take to report the device connected: within the
+    // bound of the whole opening, so that the plugin's own reason is given.
+    static constexpr std::chrono::milliseconds CONNECT_TIMEOUT{4000};
     // How long reception waits for more frames while they arrive in quick succession.
     static constexpr std::chrono::milliseconds COALESCING_PAUSE{2};
 

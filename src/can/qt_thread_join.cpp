@@ -24,6 +24,17 @@ void AdapterThread::run() {
     // The body's end, which a join then takes.
     const std::scoped_lock lock(_end_lock);
     _ended = true;
+    if (_left_behind) {
+        detail::count_threads_left_behind(-1);
+    }
+}
+
+void AdapterThread::leave_behind() {
+    const std::scoped_lock lock(_end_lock);
+    if (!_ended && !_left_behind) {
+        _left_behind = true;
+        detail::count_threads_left_behind(+1);
+    }
 }
 
 bool AdapterThread::join_within(std::chrono::milliseconds bound) {
@@ -34,20 +45,37 @@ bool AdapterThread::join_within(std::chrono::milliseconds bound) {
     return _ended;
 }
 
+namespace {
+
+void delete_when_ended(std::unique_ptr<AdapterThread>& thread) {
+    AdapterThread* leaving = thread.release();
+    QObject::connect(leaving, &QThread::finished, leaving, &QObject::deleteLater);
+}
+
+}  // namespace
+
 void join_adapter_thread(std::unique_ptr<AdapterThread>& thread, std::string_view late_warning) {
     if (!thread) {
         return;
     }
-    const bool own_thread = QThread::currentThread() == thread.get();
-    if (!own_thread && thread->join_within(WorkerThread::DEFAULT_JOIN_TIMEOUT)) {
+    if (QThread::currentThread() == thread.get()) {
+        delete_when_ended(thread);
+        return;
+    }
+    if (thread->join_within(WorkerThread::DEFAULT_JOIN_TIMEOUT)) {
         thread.reset();
         return;
     }
-    if (!own_thread) {
-        diagnostics_logger(CAN_DIAGNOSTICS)->warn("{}", late_warning);
+    diagnostics_logger(CAN_DIAGNOSTICS)->warn("{}", late_warning);
+    leave_adapter_thread_behind(thread);
+}
+
+void leave_adapter_thread_behind(std::unique_ptr<AdapterThread>& thread) {
+    if (!thread) {
+        return;
     }
-    AdapterThread* leaving = thread.release();
-    QObject::connect(leaving, &QThread::finished, leaving, &QObject::deleteLater);
+    thread->leave_behind();
+    delete_when_ended(thread);
 }
 
 }  // namespace halvex::can

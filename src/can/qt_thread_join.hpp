@@ -26,6 +26,9 @@ public:
 
     // Waits up to the bound; true once the body has ended.
     bool join_within(std::chrono::milliseconds bound);
+    // From now on nothing waits for it: it counts among threads_left_behind()
+    // until its body ends.
+    void leave_behind();
 
 protected:
     void run() override;
@@ -34,11 +37,16 @@ private:
     std::function<void()> _body;
     std::mutex _end_lock;
     bool _ended = false;
+    bool _left_behind = false;
 };
 
 // Joins with a bound. A thread that cannot be joined (stuck in a receiver, or
 // the caller is that thread) deletes itself when it ends; the first case is
 // warned about with late_warning.
 void join_adapter_thread(std::unique_ptr<AdapterThread>& thread, std::string_view late_warning);
+
+// Gives the thread up without waiting: it deletes itself when it ends. What
+// its body uses it must own (or share), as nothing else waits for it.
+void leave_adapter_thread_behind(std::unique_ptr<AdapterThread>& thread);
 
 }  // namespace halvex::can

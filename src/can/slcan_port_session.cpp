@@ -32,6 +32,7 @@ std::exception_ptr SlcanPortSession::open() {
 }
 
 std::optional<std::string> SlcanPortSession::open_port() {
+    link().set_open_step("opening the serial port");
     if (!_port.open(QIODevice::ReadWrite)) {
         return open_failure_text(_settings.channel, _port);
     }
@@ -39,6 +40,7 @@ std::optional<std::string> SlcanPortSession::open_port() {
         _port.close();
         return busy_port_text(_settings.channel);
     }
+    link().set_open_step("setting the serial port up");
     if (!configure()) {
         std::string text = open_failure_text(_settings.channel, _port);
         _port.close();
@@ -54,6 +56,7 @@ std::optional<std::string> SlcanPortSession::open_port() {
     QObject::connect(&_port, &QSerialPort::errorOccurred, &_port,
                      [this](QSerialPort::SerialPortError error) { on_error(error); });
     QObject::connect(&_port, &QSerialPort::bytesWritten, &_port, [this](qint64 count) { on_bytes_written(count); });
+    link().set_open_step("sending the adapter its first commands");
     take_work_on(&_port);
     write(_settings.startup);
     return std::nullopt;

@@ -1,5 +1,6 @@
 #include "can/worker_thread.hpp"
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <utility>
@@ -9,17 +10,46 @@
 
 namespace halvex::can {
 
+namespace {
+
+std::atomic<std::size_t> left_behind{0};
+
+}  // namespace
+
+std::size_t threads_left_behind() noexcept { return left_behind.load(); }
+
+void detail::count_threads_left_behind(int change) noexcept {
+    if (change > 0) {
+        left_behind.fetch_add(1);
+    } else {
+        left_behind.fetch_sub(1);
+    }
+}
+
 struct WorkerThread::Completion {
     std::mutex mutex;
     std::condition_variable finished_cv;
     bool finished = false;
+    bool left_behind = false;
 
     void mark_finished() {
         {
             std::scoped_lock lock(mutex);
             finished = true;
+            if (left_behind) {
+                detail::count_threads_left_behind(-1);
+            }
         }
         finished_cv.notify_all();
+    }
+
+    // Counted until it finishes, unless it has finished already.
+    void leave_behind() {
+        std::scoped_lock lock(mutex);
+        if (!finished && !left_behind) {
+            left_behind = true;
+            detail::count_threads_left_behind(+1);
+        }
     }
 
     bool wait_for(std::chrono::milliseconds timeout) {
@@ -57,6 +87,7 @@ bool WorkerThread::join_for(std::chrono::milliseconds timeout) {
     }
     diagnostics_logger(CAN_DIAGNOSTICS)
         ->warn("Thread {} did not end within {} ms; leaving it behind.", _name, timeout.count());
+    _completion->leave_behind();
     _thread.detach();
     return false;
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -38,5 +39,15 @@ private:
     std::thread _thread;
     std::string _name;
 };
+
+// How many threads of the CAN layer were left behind (a join or an opening
+// that took too long) and still run. The end of the program neither waits for
+// them nor may run its exit code beside them (see finish_program).
+[[nodiscard]] std::size_t threads_left_behind() noexcept;
+
+namespace detail {
+// One more thread left behind (+1), or one of them ended (-1).
+void count_threads_left_behind(int change) noexcept;
+}  // namespace detail
 
 }  // namespace halvex::can

@@ -5,6 +5,7 @@
 
 #include "app/curve_frame.hpp"
 #include "app/window_styles.hpp"
+#include "can/blocking_open_bus.hpp"
 #include "e2e/rig_fixture.hpp"
 #include "support/heard_nodes_line.hpp"
 
@@ -72,6 +73,23 @@ TEST_F(ConnectionTest, StartWithoutPortsLogsTheReasonAndStaysDisconnected) {
     EXPECT_EQ(failures[0].level, spdlog::level::err);
     EXPECT_GT(failures[0].text.size(), std::string("Cannot open CAN interface: ").size()) << "no reason given";
     EXPECT_FALSE(log.contains("CAN interface opened"));
+    expect_disconnected();
+}
+
+TEST_F(ConnectionTest, StartWhoseAdapterNeverOpensLogsTheWaitAndStaysDisconnected) {
+    can::test::register_blocking_kind("never-opens", std::chrono::milliseconds(300));
+    start_rig();
+    open_window(
+        [](const std::string&, const std::string& channel) { return open_access_point("never-opens", channel); });
+    click(window->start_stop_button());
+    EXPECT_EQ(log.count("Cannot open CAN interface: The test bus on '" + paths.link +
+                        "' did not open within 0.3 s: it was still opening the test device."),
+              1U);
+    EXPECT_FALSE(log.contains("CAN interface opened"));
+    expect_disconnected();
+    // START again gives up again, the same way.
+    click(window->start_stop_button());
+    EXPECT_EQ(log.starting_with("Cannot open CAN interface: The test bus").size(), 2U);
     expect_disconnected();
 }
 

@@ -9,7 +9,9 @@
 #include <QLoggingCategory>
 
 #include "can/adapter_drivers.hpp"
+#include "can/worker_thread.hpp"
 #include "console/logger.hpp"
+#include "core/process_end.hpp"
 #include "core/standard_streams.hpp"
 #include "core/version.hpp"
 #include "ctl_interruption.hpp"
@@ -67,5 +69,12 @@ int main(int argc, char** argv) {
     halvex::can::register_adapter_drivers();
     auto logger = halvex::app::Logger(CTL_LOGGER_NAME, stderr).get_logger();
     logger->set_level(options.quiet ? spdlog::level::warn : spdlog::level::info);
-    return run_interruptible_command(options, CtlEnvironment{logger, std::cout});
+    const int status = run_interruptible_command(options, CtlEnvironment{logger, std::cout});
+    // An adapter whose opening never returned leaves its thread inside the
+    // system's open call: the exit code must not wait for it or race with it.
+    if (halvex::can::threads_left_behind() > 0) {
+        std::cout.flush();
+        halvex::end_process_at_once(status);
+    }
+    return status;
 }
