@@ -167,7 +167,7 @@ void ConfigWindow::update_ports_list() {
 
 void ConfigWindow::_attach_log_pane() {
     _pane_sink = _log_frame->logging_handler;
-    _logger->sinks().push_back(_pane_sink);
+    attach_log_pane(*_logger, _pane_sink);
 }
 
 // The logger outlives the window; the pane's sink must not.
@@ -175,8 +175,7 @@ void ConfigWindow::_detach_log_pane() {
     if (!_pane_sink) {
         return;
     }
-    auto& sinks = _logger->sinks();
-    sinks.erase(std::remove(sinks.begin(), sinks.end(), _pane_sink), sinks.end());
+    detach_log_pane(*_logger, _pane_sink);
     _pane_sink.reset();
 }
 

@@ -156,16 +156,21 @@ spdlog::level::level_enum log_file_level(const char* value) {
     return spdlog::level::info;
 }
 
-void attach_log_file(const std::filesystem::path& dir, spdlog::level::level_enum level) {
+std::shared_ptr<RotatingFileSink> attach_log_file(const std::filesystem::path& dir, spdlog::level::level_enum level) {
     if (dir.empty()) {
-        return;
+        return nullptr;
     }
-    const auto file = std::make_shared<RotatingFileSink>(dir);
+    auto file = std::make_shared<RotatingFileSink>(dir);
     file->set_level(level);
     window_logger()->sinks().push_back(file);
-    if (auto access_point = spdlog::get(ACCESS_POINT_LOGGER_NAME)) {
-        access_point->sinks().push_back(file);
+    for (const auto& neighbour : neighbour_loggers()) {
+        neighbour->sinks().push_back(file);
+        // A support session's DEBUG takes in the lower layers' too.
+        if (level < neighbour->level()) {
+            neighbour->set_level(level);
+        }
     }
+    return file;
 }
 
 }  // namespace halvex::app

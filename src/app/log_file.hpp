@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 
 #include <spdlog/sinks/base_sink.h>
@@ -72,11 +73,13 @@ inline constexpr const char* LOG_LEVEL_VARIABLE = "HALVEX_LOG_LEVEL";
 // bus the files would hold less than a minute.
 [[nodiscard]] spdlog::level::level_enum log_file_level(const char* value);
 
-// Gives the window's and the access point's loggers one rotating log file in
-// dir, fed the console's lines at level and above (by default from
-// HALVEX_LOG_LEVEL). Nothing happens for an empty dir; a dir that cannot be
-// used costs the file only. Call before other threads log.
-void attach_log_file(const std::filesystem::path& dir,
-                     spdlog::level::level_enum level = log_file_level(std::getenv(LOG_LEVEL_VARIABLE)));
+// Gives the window's logger and its neighbours (the access point's, the
+// lower layers') one rotating log file in dir, fed the console's lines at
+// level and above (by default from HALVEX_LOG_LEVEL), and returns it.
+// Nothing happens for an empty dir; a dir that cannot be used costs the file
+// only. Call before other threads log.
+std::shared_ptr<RotatingFileSink> attach_log_file(
+    const std::filesystem::path& dir,
+    spdlog::level::level_enum level = log_file_level(std::getenv(LOG_LEVEL_VARIABLE)));
 
 }  // namespace halvex::app

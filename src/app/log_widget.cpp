@@ -1,5 +1,7 @@
 #include "app/log_widget.hpp"
 
+#include <algorithm>
+
 #include <QGridLayout>
 #include <QScrollBar>
 #include <QTextCursor>
@@ -110,6 +112,19 @@ void LoggingHandlerFrame::_link_scroll_bar() {
     connect(inner, &QScrollBar::valueChanged, _scroll_bar, &QScrollBar::setValue);
     connect(_scroll_bar, &QScrollBar::valueChanged, inner, &QScrollBar::setValue);
     _scroll_bar->setRange(inner->minimum(), inner->maximum());
+}
+
+void attach_log_pane(spdlog::logger& window, const std::shared_ptr<spdlog::sinks::sink>& pane) {
+    window.sinks().push_back(pane);
+    neighbour_warnings()->add_sink(pane);
+}
+
+void detach_log_pane(spdlog::logger& window, const std::shared_ptr<spdlog::sinks::sink>& pane) {
+    // The neighbours log from other threads: the relay's lock ensures that
+    // none is inside the pane's sink once this returns.
+    neighbour_warnings()->remove_sink(pane);
+    auto& sinks = window.sinks();
+    sinks.erase(std::remove(sinks.begin(), sinks.end(), pane), sinks.end());
 }
 
 }  // namespace halvex::app

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QTextCharFormat>
 
+#include <spdlog/logger.h>
 #include <spdlog/sinks/base_sink.h>
 
 class QScrollBar;
@@ -69,5 +70,10 @@ private:
     LogTextView* _text_view;
     QScrollBar* _scroll_bar;
 };
+
+// The pane's sink takes every record of the window's logger from INFO up and
+// the warnings of its neighbours (neighbour_warnings()); detaching ends both.
+void attach_log_pane(spdlog::logger& window, const std::shared_ptr<spdlog::sinks::sink>& pane);
+void detach_log_pane(spdlog::logger& window, const std::shared_ptr<spdlog::sinks::sink>& pane);
 
 }  // namespace halvex::app

@@ -1,6 +1,9 @@
 #include "console/logger.hpp"
 
 #include <mutex>
+#include <string_view>
+
+#include "core/diagnostics.hpp"
 
 namespace halvex::app {
 
@@ -32,9 +35,27 @@ std::unique_ptr<spdlog::custom_flag_formatter> LevelNameFlag::clone() const {
     return spdlog::details::make_unique<LevelNameFlag>();
 }
 
+void SourceFlag::format(const spdlog::details::log_msg& msg, const std::tm&, spdlog::memory_buf_t& dest) {
+    if (msg.source.empty()) {
+        dest.append(msg.logger_name.begin(), msg.logger_name.end());
+        return;
+    }
+    std::string_view file(msg.source.filename);
+    if (const auto separator = file.find_last_of("/\\"); separator != std::string_view::npos) {
+        file.remove_prefix(separator + 1);
+    }
+    dest.append(file.data(), file.data() + file.size());
+    dest.push_back(':');
+    fmt::format_to(std::back_inserter(dest), "{}", msg.source.line);
+}
+
+std::unique_ptr<spdlog::custom_flag_formatter> SourceFlag::clone() const {
+    return spdlog::details::make_unique<SourceFlag>();
+}
+
 std::unique_ptr<spdlog::formatter> make_console_formatter() {
     auto formatter = std::make_unique<spdlog::pattern_formatter>();
-    formatter->add_flag<LevelNameFlag>('*').set_pattern("[%Y-%m-%d %H:%M:%S] [%s:%#] [%*] %v");
+    formatter->add_flag<LevelNameFlag>('*').add_flag<SourceFlag>('~').set_pattern("[%Y-%m-%d %H:%M:%S] [%~] [%*] %v");
     return formatter;
 }
 
@@ -68,12 +89,20 @@ Logger::Logger(const std::string& name, std::FILE* console) {
 
 namespace {
 
+// The lower layers' records at INFO (an address claimed) are worth keeping;
+// their DEBUG chatter is not, unless the window's file asks for it.
 std::shared_ptr<spdlog::logger> configure_loggers() {
     auto window = Logger(WINDOW_LOGGER_NAME).get_logger();
+    const auto console = window->sinks().front();
+    const auto warnings = neighbour_warnings();
+    warnings->set_level(spdlog::level::warn);
     auto access_point = named_logger(ACCESS_POINT_LOGGER_NAME);
     access_point->set_level(spdlog::level::debug);
-    for (const auto& sink : window->sinks()) {
-        access_point->sinks().push_back(sink);
+    access_point->sinks() = {console, warnings};
+    for (const char* name : {CAN_DIAGNOSTICS, J1939_DIAGNOSTICS}) {
+        auto lower = diagnostics_logger(name);
+        lower->set_level(spdlog::level::info);
+        lower->sinks() = {console, warnings};
     }
     return window;
 }
@@ -83,6 +112,17 @@ std::shared_ptr<spdlog::logger> configure_loggers() {
 std::shared_ptr<spdlog::logger> window_logger() {
     static const std::shared_ptr<spdlog::logger> logger = configure_loggers();
     return logger;
+}
+
+std::vector<std::shared_ptr<spdlog::logger>> neighbour_loggers() {
+    (void)window_logger();
+    return {spdlog::get(ACCESS_POINT_LOGGER_NAME), diagnostics_logger(CAN_DIAGNOSTICS),
+            diagnostics_logger(J1939_DIAGNOSTICS)};
+}
+
+std::shared_ptr<spdlog::sinks::dist_sink_mt> neighbour_warnings() {
+    static const auto relay = std::make_shared<spdlog::sinks::dist_sink_mt>();
+    return relay;
 }
 
 }  // namespace halvex::app

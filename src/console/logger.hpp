@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <spdlog/logger.h>
 #include <spdlog/pattern_formatter.h>
 #include <spdlog/sinks/base_sink.h>
+#include <spdlog/sinks/dist_sink.h>
 #include <spdlog/spdlog.h>
 
 #include "core/log.hpp"
@@ -24,6 +26,15 @@ const char* level_display_name(spdlog::level::level_enum level) noexcept;
 
 // Pattern flag %* giving level_display_name.
 class LevelNameFlag final : public spdlog::custom_flag_formatter {
+public:
+    void format(const spdlog::details::log_msg& msg, const std::tm& time, spdlog::memory_buf_t& dest) override;
+    [[nodiscard]] std::unique_ptr<custom_flag_formatter> clone() const override;
+};
+
+// Pattern flag %~: where the record was made, as the base name of the source
+// file and the line ("config_window.cpp:120"); for a record made without
+// them (the lower layers' diagnostics) the logger's name ("j1939").
+class SourceFlag final : public spdlog::custom_flag_formatter {
 public:
     void format(const spdlog::details::log_msg& msg, const std::tm& time, spdlog::memory_buf_t& dest) override;
     [[nodiscard]] std::unique_ptr<custom_flag_formatter> clone() const override;
@@ -59,8 +70,19 @@ private:
 };
 
 // The logger of the window's module, configured on first use together with
-// the access point's logger, which shares its console sink only. The entry
-// point calls it before anything else so that both exist from the start.
+// its neighbours: the access point's logger and the lower layers' ("can",
+// "j1939"), which share its console sink, at DEBUG for the access point and
+// INFO for the lower layers. The entry point calls it before anything else
+// so that all exist from the start, before any other thread logs.
 std::shared_ptr<spdlog::logger> window_logger();
+
+// The neighbours of the window's logger, configured by window_logger(): what
+// the program keeps (the log file) it keeps of them as well, and their
+// warnings reach the log pane.
+std::vector<std::shared_ptr<spdlog::logger>> neighbour_loggers();
+
+// The neighbours' warnings and above, handed to each sink added here (the
+// log pane's, while it exists). Safe to change while other threads log.
+std::shared_ptr<spdlog::sinks::dist_sink_mt> neighbour_warnings();
 
 }  // namespace halvex::app

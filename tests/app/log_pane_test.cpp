@@ -1,11 +1,14 @@
 #include <memory>
 #include <regex>
+#include <thread>
 
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 
 #include <gtest/gtest.h>
+
+#include <spdlog/sinks/null_sink.h>
 
 #include "app/app_config.hpp"
 #include "app/log_widget.hpp"
@@ -89,6 +92,35 @@ TEST_F(LogPaneTest, UserCannotType) {
     QTest::keyClick(pane.text_view(), Qt::Key_Backspace);
     EXPECT_EQ(text(), before);
     EXPECT_TRUE(pane.text_view()->isReadOnly());
+}
+
+// The stack's warnings ("Address 176 lost ...") are for the user as much as the
+// window's own, from whichever thread they come; its INFO and DEBUG are not.
+TEST_F(LogPaneTest, AttachedPaneShowsTheNeighboursWarningsFromAnyThread) {
+    spdlog::logger window("pane_window", std::make_shared<spdlog::sinks::null_sink_mt>());
+    attach_log_pane(window, pane.logging_handler);
+    auto j1939 = neighbour_loggers().back();
+    j1939->set_level(spdlog::level::debug);
+    std::thread([&] {
+        j1939->warn("Transfer of PGN 0x1ff01 from 0x80 timed out after packet 2 of 5");
+        j1939->info("Address 176 claimed");
+        j1939->debug("chatter");
+    }).join();
+    HALVEX_LOG_INFO(neighbour_loggers().front(), "access point info");
+    window.info("window info");
+    EXPECT_TRUE(QTest::qWaitFor([this] { return text().contains("timed out after packet 2 of 5 "); }, 10000))
+        << text().toStdString();
+    EXPECT_TRUE(text().contains("window info "));
+    EXPECT_FALSE(text().contains("claimed"));
+    EXPECT_FALSE(text().contains("chatter"));
+    EXPECT_FALSE(text().contains("access point info"));
+    detach_log_pane(window, pane.logging_handler);
+    EXPECT_TRUE(window.sinks().size() == 1);
+    j1939->warn("after the pane");
+    window.info("window after the pane");
+    QTest::qWait(50);
+    EXPECT_FALSE(text().contains("after the pane"));
+    j1939->set_level(spdlog::level::info);
 }
 
 TEST_F(LogPaneTest, RecordsAfterThePaneIsGoneAreDropped) {

@@ -124,18 +124,51 @@ TEST(ConsoleSink, UnwritableConsoleDropsTheLineOnly) {
     EXPECT_NO_THROW(HALVEX_LOG_INFO(without_console, "nowhere"));
 }
 
-TEST(ProgramLoggers, WindowAndAccessPointShareOnlyTheConsole) {
+// The access point's and the lower layers' records go where the window's go;
+// only their warnings also take the pane's relay.
+TEST(ProgramLoggers, TheNeighboursShareTheConsoleAndSendTheirWarningsToThePane) {
     auto window = window_logger();
     EXPECT_EQ(window->name(), WINDOW_LOGGER_NAME);
     EXPECT_EQ(window->level(), spdlog::level::debug);
     EXPECT_EQ(window, window_logger());
-    auto access_point = spdlog::get(ACCESS_POINT_LOGGER_NAME);
-    ASSERT_TRUE(access_point);
-    EXPECT_EQ(access_point->level(), spdlog::level::debug);
-    ASSERT_EQ(access_point->sinks().size(), 1u);
     ASSERT_EQ(window->sinks().size(), 1u);
-    EXPECT_EQ(access_point->sinks().front(), window->sinks().front());
     EXPECT_NE(std::dynamic_pointer_cast<ConsoleSink>(window->sinks().front()), nullptr);
+    const auto neighbours = neighbour_loggers();
+    ASSERT_EQ(neighbours.size(), 3u);
+    const std::pair<const char*, spdlog::level::level_enum> expected[] = {
+        {ACCESS_POINT_LOGGER_NAME, spdlog::level::debug},
+        {"can", spdlog::level::info},
+        {"j1939", spdlog::level::info},
+    };
+    for (std::size_t i = 0; i < neighbours.size(); ++i) {
+        ASSERT_TRUE(neighbours[i]);
+        EXPECT_EQ(neighbours[i]->name(), expected[i].first);
+        EXPECT_EQ(neighbours[i]->level(), expected[i].second) << expected[i].first;
+        const std::vector<spdlog::sink_ptr> sinks{window->sinks().front(), neighbour_warnings()};
+        EXPECT_EQ(neighbours[i]->sinks(), sinks) << expected[i].first;
+    }
+    EXPECT_EQ(neighbour_warnings()->level(), spdlog::level::warn);
+}
+
+// A record the lower layers make without a source location names its logger.
+TEST(ConsoleLine, LowerLayerRecordNamesItsLogger) {
+    auto sink = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(1);
+    sink->set_formatter(make_console_formatter());
+    spdlog::logger j1939("j1939", sink);
+    j1939.warn("Address 176 lost to a node with a lower NAME; cannot claim");
+    const std::string line = sink->last_formatted().at(0);
+    EXPECT_TRUE(
+        std::regex_match(line, std::regex(R"(\[[0-9-]{10} [0-9:]{8}\] \[j1939\] \[WARNING\] Address 176 lost to a )"
+                                          R"(node with a lower NAME; cannot claim\r?\n)")))
+        << line;
+}
+
+// Removes what attach_log_file added, for the next test in this process.
+void detach_log_file(const std::shared_ptr<RotatingFileSink>& file) {
+    std::erase(window_logger()->sinks(), file);
+    for (const auto& neighbour : neighbour_loggers()) {
+        std::erase(neighbour->sinks(), file);
+    }
 }
 
 // A fresh directory under the system's temporary directory, removed after.
@@ -332,15 +365,14 @@ TEST(ProgramLoggers, TheLogFileLeavesOutDebugUnlessAsked) {
     for (const auto level : {spdlog::level::info, spdlog::level::debug}) {
         ScratchDir dir;
         auto window = window_logger();
-        attach_log_file(dir.path() / "logs", level);
+        const auto file = attach_log_file(dir.path() / "logs", level);
         HALVEX_LOG_DEBUG(window, "CAN RX: CanMessage(timestamp=1.000000, pgn=0xf004, data=00)");
         HALVEX_LOG_INFO(window, "Configuration read successfully");
-        window->sinks().back()->flush();
+        file->flush();
         const std::string written = file_text(dir.path() / "logs" / LOG_FILE_NAME);
         EXPECT_NE(written.find("[INFO] Configuration read successfully"), std::string::npos) << written;
         EXPECT_EQ(written.find("CAN RX:") != std::string::npos, level == spdlog::level::debug) << written;
-        window->sinks().pop_back();
-        spdlog::get(ACCESS_POINT_LOGGER_NAME)->sinks().pop_back();
+        detach_log_file(file);
     }
 }
 
@@ -370,19 +402,34 @@ TEST(ProgramTrace, TheEnvironmentNamesTheTraceFile) {
     }
 }
 
-TEST(ProgramLoggers, LogFileJoinsBothLoggers) {
+// Support asks for the file: the stack's and the adapter's warnings must be in
+// it, as the window's lines are, and their INFO too.
+TEST(ProgramLoggers, LogFileTakesTheWindowAndEveryNeighbour) {
     ScratchDir dir;
     auto window = window_logger();
     const std::size_t before = window->sinks().size();
-    attach_log_file(dir.path() / "logs");
+    const auto file = attach_log_file(dir.path() / "logs");
+    ASSERT_NE(file, nullptr);
     ASSERT_EQ(window->sinks().size(), before + 1);
-    auto file = window->sinks().back();
-    EXPECT_NE(std::dynamic_pointer_cast<RotatingFileSink>(file), nullptr);
-    EXPECT_EQ(spdlog::get(ACCESS_POINT_LOGGER_NAME)->sinks().back(), file);
+    EXPECT_EQ(window->sinks().back(), file);
     HALVEX_LOG_WARNING(window, "to the file");
-    EXPECT_NE(file_text(dir.path() / "logs" / LOG_FILE_NAME).find("[WARNING] to the file"), std::string::npos);
-    window->sinks().pop_back();
-    spdlog::get(ACCESS_POINT_LOGGER_NAME)->sinks().pop_back();
+    const auto neighbours = neighbour_loggers();
+    for (const auto& neighbour : neighbours) {
+        EXPECT_EQ(neighbour->sinks().back(), file) << neighbour->name();
+        neighbour->info("{} info", neighbour->name());
+        neighbour->warn("{} warning", neighbour->name());
+        neighbour->debug("{} debug", neighbour->name());
+    }
+    const std::string written = file_text(dir.path() / "logs" / LOG_FILE_NAME);
+    EXPECT_NE(written.find("[WARNING] to the file"), std::string::npos) << written;
+    for (const char* name : {"testpoint_can", "can", "j1939"}) {
+        for (const char* level : {"INFO] ", "WARNING] "}) {
+            const std::string line = std::string("[") + name + "] [" + level + name;
+            EXPECT_NE(written.find(line), std::string::npos) << line << " in " << written;
+        }
+    }
+    EXPECT_EQ(written.find(" debug"), std::string::npos) << written;
+    detach_log_file(file);
 }
 
 }  // namespace

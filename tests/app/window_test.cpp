@@ -281,13 +281,15 @@ TEST_F(WindowTest, ControlInputPickerEnablesTheEditorOnlyForTheVoltageSensor) {
     EXPECT_FALSE(window->curve_frame()->is_enabled());
 }
 
-TEST_F(WindowTest, LogPaneShowsTheWindowLoggerButNotTheAccessPointLogger) {
+TEST_F(WindowTest, LogPaneShowsTheWindowLoggerAndTheNeighboursWarnings) {
     auto logger = window_logger();
     HALVEX_LOG_INFO(logger, "window record");
     SPDLOG_LOGGER_CALL(spdlog::get(ACCESS_POINT_LOGGER_NAME), spdlog::level::info, "access point record");
+    spdlog::get("j1939")->warn("Address 176 lost to a node with a lower NAME; cannot claim");
     const QString shown = window->log_frame()->text_view()->toPlainText();
     EXPECT_TRUE(shown.contains("window record "));
     EXPECT_FALSE(shown.contains("access point record"));
+    EXPECT_TRUE(shown.contains("Address 176 lost to a node with a lower NAME; cannot claim "));
     const std::size_t sinks_with_pane = logger->sinks().size();
     window.reset();
     EXPECT_EQ(logger->sinks().size(), sinks_with_pane - 1);
