@@ -1,18 +1,28 @@
 #include "app/log_file.hpp"
 
-#include <algorithm>
-#include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <system_error>
 #include <utility>
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QStandardPaths>
 
 #include "app/native_path.hpp"
+#include "can/thread_mailbox.hpp"
 #include "console/logger.hpp"
 
 namespace halvex::app {
+
+namespace {
+
+std::string system_reason(int error_number) {
+    return error_number != 0 ? std::generic_category().message(error_number) : std::string("unknown error");
+}
+
+}  // namespace
 
 std::filesystem::path log_file_path(const std::filesystem::path& dir, std::size_t age) {
     if (age == 0) {
@@ -22,9 +32,14 @@ std::filesystem::path log_file_path(const std::filesystem::path& dir, std::size_
 }
 
 RotatingFileSink::RotatingFileSink(std::filesystem::path dir, std::size_t max_bytes, std::size_t kept,
-                                   std::FILE* warnings)
-    : _dir(std::move(dir)), _max_bytes(max_bytes), _kept(kept), _warnings(warnings) {
+                                   std::FILE* warnings, FailureReport report)
+    : _dir(std::move(dir)), _max_bytes(max_bytes), _kept(kept), _warnings(warnings), _report(std::move(report)) {
     set_formatter(make_console_formatter());
+}
+
+bool RotatingFileSink::open() {
+    std::scoped_lock lock(mutex_);
+    return _ensure_open();
 }
 
 bool RotatingFileSink::usable() {
@@ -39,9 +54,13 @@ bool RotatingFileSink::_ensure_open() {
     std::error_code error;
     std::filesystem::create_directories(_dir, error);
     const auto path = log_file_path(_dir, 0);
+    errno = 0;
     _file.open(path, std::ios::binary | std::ios::app);
     if (!_file) {
+        const int open_errno = errno;
         _failed = true;
+        // The folder's own failure says more ("Not a directory" for a file in its way).
+        _report_failure(error ? error.message() : system_reason(open_errno));
         return false;
     }
     const auto size = std::filesystem::file_size(path, error);
@@ -78,7 +97,7 @@ void RotatingFileSink::_rotate() {
         _file.open(current, std::ios::binary | std::ios::trunc);
         if (!_file) {
             _failed = true;
-            _warn("could not be rotated or emptied; no more lines are written to it");
+            _report_failure("it could not be rotated or emptied");
             return;
         }
         _size = 0;
@@ -91,18 +110,37 @@ void RotatingFileSink::_rotate() {
     _ensure_open();
 }
 
+std::string RotatingFileSink::_display_path() const {
+    try {
+        return log_file_path(_dir, 0).string();
+    } catch (...) {
+        // A name the console's code page cannot show: the file's own name must do.
+        return LOG_FILE_NAME;
+    }
+}
+
 void RotatingFileSink::_warn(const char* what) const {
     if (_warnings == nullptr) {
         return;
     }
-    std::string path = LOG_FILE_NAME;
-    try {
-        path = log_file_path(_dir, 0).string();
-    } catch (...) {
-        // A name the console's code page cannot show: the file's own name must do.
-    }
-    std::fprintf(_warnings, "halvex: the log file %s %s.\n", path.c_str(), what);
+    std::fprintf(_warnings, "halvex: the log file %s %s.\n", _display_path().c_str(), what);
     std::fflush(_warnings);
+}
+
+// Once: a full disk fails every line after the first as well.
+void RotatingFileSink::_report_failure(const std::string& reason) {
+    if (std::exchange(_reported, true)) {
+        return;
+    }
+    const std::string text =
+        "The log file " + _display_path() + " cannot be written: " + reason + "; this session is not kept";
+    if (_warnings != nullptr) {
+        std::fprintf(_warnings, "halvex: %s\n", text.c_str());
+        std::fflush(_warnings);
+    }
+    if (_report) {
+        _report(text);
+    }
 }
 
 void RotatingFileSink::sink_it_(const spdlog::details::log_msg& msg) {
@@ -117,11 +155,13 @@ void RotatingFileSink::sink_it_(const spdlog::details::log_msg& msg) {
             return;
         }
     }
+    errno = 0;
     _file.write(line.data(), static_cast<std::streamsize>(line.size()));
     _file.flush();
     if (_file) {
         _size += line.size();
     } else {
+        _report_failure(system_reason(errno));
         _file.clear();  // a full disk loses this line; the next one is tried again
     }
 }
@@ -138,29 +178,33 @@ std::filesystem::path default_log_directory() {
     return base.isEmpty() ? std::filesystem::path() : native_path(base) / "logs";
 }
 
-spdlog::level::level_enum log_file_level(const char* value) {
-    if (value == nullptr) {
-        return spdlog::level::info;
+namespace {
+
+// The failing sink holds its lock: the warning is made later, on the GUI
+// thread, where it reaches the pane once the window is built.
+RotatingFileSink::FailureReport warning_in_the_log() {
+    QPointer<can::ThreadMailbox> mailbox;
+    if (QCoreApplication* application = QCoreApplication::instance()) {
+        // A child of the application object, so it lives on the GUI thread.
+        mailbox = new can::ThreadMailbox(application);
     }
-    std::string name(value);
-    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
-    const std::pair<const char*, spdlog::level::level_enum> levels[] = {
-        {"trace", spdlog::level::trace},  {"debug", spdlog::level::debug}, {"info", spdlog::level::info},
-        {"warning", spdlog::level::warn}, {"error", spdlog::level::err},
-    };
-    for (const auto& [spelling, level] : levels) {
-        if (name == spelling) {
-            return level;
+    return [mailbox](const std::string& text) {
+        if (mailbox) {
+            mailbox->post([text] { HALVEX_LOG_WARNING(window_logger(), "{}", text); });
         }
-    }
-    return spdlog::level::info;
+    };
 }
 
-std::shared_ptr<RotatingFileSink> attach_log_file(const std::filesystem::path& dir, spdlog::level::level_enum level) {
+}  // namespace
+
+std::shared_ptr<RotatingFileSink> attach_log_file(const std::filesystem::path& dir,
+                                                  std::optional<spdlog::level::level_enum> asked_level) {
+    const auto warn = warning_in_the_log();
+    const auto level = asked_level ? *asked_level : log_level_from_environment(warn);
     if (dir.empty()) {
         return nullptr;
     }
-    auto file = std::make_shared<RotatingFileSink>(dir);
+    auto file = std::make_shared<RotatingFileSink>(dir, LOG_FILE_MAX_BYTES, LOG_FILES_KEPT, stderr, warn);
     file->set_level(level);
     window_logger()->sinks().push_back(file);
     for (const auto& neighbour : neighbour_loggers()) {
@@ -170,6 +214,7 @@ std::shared_ptr<RotatingFileSink> attach_log_file(const std::filesystem::path& d
             neighbour->set_level(level);
         }
     }
+    (void)file->open();
     return file;
 }
 

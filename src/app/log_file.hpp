@@ -9,11 +9,13 @@
 
 #include <cstddef>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 
 #include <spdlog/sinks/base_sink.h>
 
@@ -26,16 +28,28 @@ inline constexpr std::size_t LOG_FILES_KEPT = 3;
 // The file of a given age: 0 is the current file, 1 the newest old one.
 std::filesystem::path log_file_path(const std::filesystem::path& dir, std::size_t age);
 
-// Opens lazily, at the first record. A directory that cannot be made or a file
-// that cannot be opened switches the sink off for good; a write that fails
-// loses that line only. A rotation that cannot move the current file empties
-// it instead (one warning on warnings), and one that cannot even do that
-// switches the sink off (another). Nothing raises, so the other sinks carry on.
+// Opens at open() or at the first record. A directory that cannot be made or
+// a file that cannot be opened switches the sink off for good; a write that
+// fails loses that line only. A rotation that cannot move the current file
+// empties it instead (one warning on warnings), and one that cannot even do
+// that switches the sink off. Nothing raises, so the other sinks carry on.
+//
+// The first failure to open or write is said once, on warnings and to the
+// failure report: "The log file … cannot be written: <reason>; this session
+// is not kept". A user who sends the file to support must learn that it
+// holds nothing of this session.
 class RotatingFileSink final : public spdlog::sinks::base_sink<std::mutex> {
 public:
-    explicit RotatingFileSink(std::filesystem::path dir, std::size_t max_bytes = LOG_FILE_MAX_BYTES,
-                              std::size_t kept = LOG_FILES_KEPT, std::FILE* warnings = stderr);
+    // Called on the logging thread with the sink's lock held: it must only
+    // hand the text on.
+    using FailureReport = std::function<void(const std::string& text)>;
 
+    explicit RotatingFileSink(std::filesystem::path dir, std::size_t max_bytes = LOG_FILE_MAX_BYTES,
+                              std::size_t kept = LOG_FILES_KEPT, std::FILE* warnings = stderr,
+                              FailureReport report = {});
+
+    // Opens the file now rather than at the first record; false if it cannot.
+    bool open();
     // False once opening has failed.
     [[nodiscard]] bool usable();
 
@@ -48,15 +62,19 @@ private:
     void _move_old_files();
     void _rotate();
     void _warn(const char* what) const;
+    void _report_failure(const std::string& reason);
+    [[nodiscard]] std::string _display_path() const;
 
     const std::filesystem::path _dir;
     const std::size_t _max_bytes;
     const std::size_t _kept;
     std::FILE* const _warnings;
+    const FailureReport _report;
     std::ofstream _file;
     std::size_t _size = 0;
     bool _failed = false;
     bool _warned_restart = false;
+    bool _reported = false;
 };
 
 // <per-user application data>/logs: ~/.local/share/halvex/logs on Linux,
@@ -64,22 +82,21 @@ private:
 // Needs the application's name, so call it once QApplication exists.
 std::filesystem::path default_log_directory();
 
-// The environment variable that lets a support session put DEBUG into the file.
-inline constexpr const char* LOG_LEVEL_VARIABLE = "HALVEX_LOG_LEVEL";
-
-// The file's threshold for the variable's value: INFO when it is unset or
-// names no level; "debug" (any case), "trace", "warning" or "error" otherwise.
 // At DEBUG every frame looked at during an exchange is a line, and on a busy
-// bus the files would hold less than a minute.
-[[nodiscard]] spdlog::level::level_enum log_file_level(const char* value);
+// bus the files would hold less than a minute: INFO unless HALVEX_LOG_LEVEL
+// asks for another level (console/logger.hpp).
 
 // Gives the window's logger and its neighbours (the access point's, the
 // lower layers') one rotating log file in dir, fed the console's lines at
-// level and above (by default from HALVEX_LOG_LEVEL), and returns it.
+// level and above, and returns it. Without a level HALVEX_LOG_LEVEL gives
+// it; a value that names none is one WARNING of the window's logger (in the
+// pane once the event loop runs) and INFO.
 // Nothing happens for an empty dir; a dir that cannot be used costs the file
-// only. Call before other threads log.
-std::shared_ptr<RotatingFileSink> attach_log_file(
-    const std::filesystem::path& dir,
-    spdlog::level::level_enum level = log_file_level(std::getenv(LOG_LEVEL_VARIABLE)));
+// only, said once as a WARNING of the window's logger (in the pane once the
+// event loop runs) and on standard error. The file is opened at once, so
+// that the user learns of it at start-up. Call before other threads log,
+// with the application object made.
+std::shared_ptr<RotatingFileSink> attach_log_file(const std::filesystem::path& dir,
+                                                  std::optional<spdlog::level::level_enum> level = std::nullopt);
 
 }  // namespace halvex::app

@@ -1,7 +1,11 @@
 #include "console/logger.hpp"
 
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <mutex>
 #include <string_view>
+#include <utility>
 
 #include "core/diagnostics.hpp"
 
@@ -24,6 +28,48 @@ const char* level_display_name(spdlog::level::level_enum level) noexcept {
         default:
             return "NOTSET";
     }
+}
+
+namespace {
+
+constexpr std::pair<const char*, spdlog::level::level_enum> LOG_LEVEL_NAMES[] = {
+    {"trace", spdlog::level::trace},  {"debug", spdlog::level::debug}, {"info", spdlog::level::info},
+    {"warning", spdlog::level::warn}, {"error", spdlog::level::err},
+};
+
+}  // namespace
+
+std::optional<spdlog::level::level_enum> log_level_named(std::string_view value) {
+    std::string name(value);
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+    for (const auto& [spelling, level] : LOG_LEVEL_NAMES) {
+        if (name == spelling) {
+            return level;
+        }
+    }
+    return std::nullopt;
+}
+
+spdlog::level::level_enum log_level_from_environment(const std::function<void(const std::string&)>& warn,
+                                                     spdlog::level::level_enum fallback) {
+    const char* value = std::getenv(LOG_LEVEL_VARIABLE);
+    if (value == nullptr || *value == '\0') {
+        return fallback;
+    }
+    if (const auto level = log_level_named(value)) {
+        return *level;
+    }
+    std::string accepted;
+    std::string fallback_name;
+    for (const auto& [spelling, level] : LOG_LEVEL_NAMES) {
+        accepted += (accepted.empty() ? "" : ", ") + std::string(spelling);
+        if (level == fallback) {
+            fallback_name = spelling;
+        }
+    }
+    warn(
+        fmt::format("{}=\"{}\" names no log level ({}); using {}", LOG_LEVEL_VARIABLE, value, accepted, fallback_name));
+    return fallback;
 }
 
 void LevelNameFlag::format(const spdlog::details::log_msg& msg, const std::tm&, spdlog::memory_buf_t& dest) {

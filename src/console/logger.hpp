@@ -4,8 +4,11 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <spdlog/logger.h>
@@ -23,6 +26,21 @@ inline constexpr const char* ACCESS_POINT_LOGGER_NAME = "testpoint_can";
 
 // The level as the user reads it: DEBUG, INFO, WARNING, ERROR, CRITICAL.
 const char* level_display_name(spdlog::level::level_enum level) noexcept;
+
+// The environment variable that lets a support session ask for more (or
+// less): the window's log file, halvexctl's standard error.
+inline constexpr const char* LOG_LEVEL_VARIABLE = "HALVEX_LOG_LEVEL";
+
+// The level a value names: "trace", "debug", "info", "warning" or "error", in
+// any case; none for anything else.
+[[nodiscard]] std::optional<spdlog::level::level_enum> log_level_named(std::string_view value);
+
+// The level HALVEX_LOG_LEVEL asks for; fallback when it is unset or empty.
+// A value that names no level also gets fallback, after one warning handed
+// to warn that names the accepted levels: a support session that asked for
+// DEBUG and misspelt it must not silently get less.
+[[nodiscard]] spdlog::level::level_enum log_level_from_environment(
+    const std::function<void(const std::string&)>& warn, spdlog::level::level_enum fallback = spdlog::level::info);
 
 // Pattern flag %* giving level_display_name.
 class LevelNameFlag final : public spdlog::custom_flag_formatter {

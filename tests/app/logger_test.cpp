@@ -1,3 +1,4 @@
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #endif
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QtGlobal>
 
 #include <spdlog/details/os.h>
@@ -317,25 +319,55 @@ TEST(LogFile, RotationThatCannotMoveTheFileKeepsItWithinTheLimit) {
 }
 
 // Root may write anywhere, so the cases use paths no one can open as asked.
-TEST(LogFile, UnusableDirectoryCostsOnlyTheFile) {
+// A log file that cannot be kept costs only the file, and says so once: the
+// user who sends it to support must know that this session is not in it.
+TEST(LogFile, AFileThatCannotBeWrittenIsSaidOnceAndCostsOnlyTheFile) {
     struct Case {
         const char* what;
         void (*prepare)(const std::filesystem::path& scratch);
         const char* log_dir;
+        const char* reason;  // as Linux words it
+        bool stays_usable;
     };
     const Case cases[] = {
+        // As when XDG_DATA_HOME names a file.
         {"a file where the directory should be",
-         [](const std::filesystem::path& scratch) { std::ofstream(scratch / "plain") << "x"; }, "plain/logs"},
+         [](const std::filesystem::path& scratch) { std::ofstream(scratch / "plain") << "x"; }, "plain/logs",
+         "Not a directory", false},
         {"a directory where the file should be",
          [](const std::filesystem::path& scratch) {
              std::filesystem::create_directories(scratch / "logs" / LOG_FILE_NAME);
          },
-         "logs"},
+         "logs", "Is a directory", false},
+#ifndef _WIN32
+        {"a full disk",
+         [](const std::filesystem::path& scratch) {
+             std::filesystem::create_directories(scratch / "logs");
+             std::filesystem::create_symlink("/dev/full", scratch / "logs" / LOG_FILE_NAME);
+         },
+         "logs", "No space left on device", true},
+        {"a read-only folder",
+         [](const std::filesystem::path& scratch) {
+             std::filesystem::create_directories(scratch / "logs");
+             std::filesystem::permissions(scratch / "logs",
+                                          std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+         },
+         "logs", "Permission denied", false},
+#endif
     };
     for (const Case& c : cases) {
+#ifndef _WIN32
+        if (std::string(c.reason) == "Permission denied" && ::geteuid() == 0) {
+            continue;  // root writes into a read-only folder
+        }
+#endif
         ScratchDir dir;
         c.prepare(dir.path());
-        auto file = std::make_shared<RotatingFileSink>(dir.path() / c.log_dir);
+        CapturedStream warnings;
+        std::vector<std::string> reports;
+        auto file = std::make_shared<RotatingFileSink>(
+            dir.path() / c.log_dir, LOG_FILE_MAX_BYTES, LOG_FILES_KEPT, warnings.file(),
+            [&reports](const std::string& text) { reports.push_back(text); });
         auto other = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(10);
         auto logger = std::make_shared<spdlog::logger>("unusable_test", spdlog::sinks_init_list{file, other});
         int errors = 0;
@@ -344,19 +376,78 @@ TEST(LogFile, UnusableDirectoryCostsOnlyTheFile) {
         HALVEX_LOG_INFO(logger, "second");
         EXPECT_EQ(errors, 0) << c.what;
         EXPECT_EQ(other->last_raw().size(), 2u) << c.what;
-        EXPECT_FALSE(file->usable()) << c.what;
+        EXPECT_EQ(file->usable(), c.stays_usable) << c.what;
+        ASSERT_EQ(reports.size(), 1u) << c.what;
+        const std::string prefix =
+            "The log file " + (dir.path() / c.log_dir / LOG_FILE_NAME).string() + " cannot be written: ";
+        const std::string suffix = "; this session is not kept";
+        EXPECT_EQ(reports[0].rfind(prefix, 0), 0u) << reports[0];
+        EXPECT_TRUE(reports[0].ends_with(suffix)) << reports[0];
+        EXPECT_GT(reports[0].size(), prefix.size() + suffix.size()) << "no reason: " << reports[0];
+#ifndef _WIN32
+        EXPECT_EQ(reports[0], prefix + c.reason + suffix) << c.what;
+#endif
+        EXPECT_EQ(warnings.text(), "halvex: " + reports[0] + "\n") << c.what;
+        std::error_code ignored;
+        std::filesystem::permissions(dir.path() / "logs", std::filesystem::perms::owner_all, ignored);
     }
 }
 
-TEST(LogFile, TakesInfoAndAboveUnlessASupportSessionAsksForMore) {
-    const std::pair<const char*, spdlog::level::level_enum> cases[] = {
-        {nullptr, spdlog::level::info},  {"", spdlog::level::info},        {"debug", spdlog::level::debug},
-        {"DEBUG", spdlog::level::debug}, {"Trace", spdlog::level::trace},  {"warning", spdlog::level::warn},
-        {"error", spdlog::level::err},   {"verbose", spdlog::level::info}, {"debug ", spdlog::level::info},
+// A support session that asked for DEBUG and misspelt it must hear of it.
+TEST(LogLevel, TheEnvironmentNamesTheLevelAndAnythingElseIsRefusedOnce) {
+    struct Case {
+        const char* value;
+        spdlog::level::level_enum level;
+        bool refused;
     };
-    for (const auto& [value, level] : cases) {
-        EXPECT_EQ(log_file_level(value), level) << (value ? value : "(unset)");
+    const Case cases[] = {
+        {nullptr, spdlog::level::info, false},   {"", spdlog::level::info, false},
+        {"debug", spdlog::level::debug, false},  {"DEBUG", spdlog::level::debug, false},
+        {"Trace", spdlog::level::trace, false},  {"info", spdlog::level::info, false},
+        {"warning", spdlog::level::warn, false}, {"error", spdlog::level::err, false},
+        {"junk", spdlog::level::info, true},     {"debug ", spdlog::level::info, true},
+        {"warn", spdlog::level::info, true},
+    };
+    for (const Case& c : cases) {
+        if (c.value == nullptr) {
+            qunsetenv(LOG_LEVEL_VARIABLE);
+        } else {
+            qputenv(LOG_LEVEL_VARIABLE, c.value);
+        }
+        std::vector<std::string> warnings;
+        EXPECT_EQ(log_level_from_environment([&warnings](const std::string& text) { warnings.push_back(text); }),
+                  c.level)
+            << (c.value ? c.value : "(unset)");
+        qunsetenv(LOG_LEVEL_VARIABLE);
+        ASSERT_EQ(warnings.size(), c.refused ? 1U : 0U) << (c.value ? c.value : "(unset)");
+        if (c.refused) {
+            EXPECT_EQ(warnings[0], std::string("HALVEX_LOG_LEVEL=\"") + c.value +
+                                       "\" names no log level (trace, debug, info, warning, error); using info");
+        }
     }
+}
+
+// The window says it in its own log, so that the pane shows it.
+TEST(ProgramLoggers, ALogLevelThatNamesNoLevelIsOneWarningOfTheWindow) {
+    ScratchDir dir;
+    auto records = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(20);
+    auto window = window_logger();
+    window->sinks().push_back(records);
+    qputenv(LOG_LEVEL_VARIABLE, "junk");
+    const auto file = attach_log_file(dir.path() / "logs");
+    qunsetenv(LOG_LEVEL_VARIABLE);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (records->last_raw().empty() && std::chrono::steady_clock::now() < deadline) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    const auto said = records->last_raw();
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0].level, spdlog::level::warn);
+    EXPECT_EQ(std::string(said[0].payload.data(), said[0].payload.size()).rfind("HALVEX_LOG_LEVEL=\"junk\" names", 0),
+              0u);
+    EXPECT_EQ(file->level(), spdlog::level::info);
+    std::erase(window->sinks(), records);
+    detach_log_file(file);
 }
 
 // At the default level the frames an exchange looks at stay on the console:
@@ -400,6 +491,42 @@ TEST(ProgramTrace, TheEnvironmentNamesTheTraceFile) {
         EXPECT_NE(console.text().find(c.said + c.file.string() + "'"), std::string::npos) << console.text();
         can::set_frame_trace(nullptr);
     }
+}
+
+// The window's own log says it, once, so that the pane shows it; the program
+// opens its file at start-up, before any record, so that it is said then.
+TEST(ProgramLoggers, ALogFileThatCannotBeKeptIsOneWarningOfTheWindow) {
+    ScratchDir dir;
+    std::ofstream(dir.path() / "data") << "a file";
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString((dir.path() / "data").string()));
+    const std::filesystem::path log_dir = default_log_directory();
+    qunsetenv("XDG_DATA_HOME");
+    auto records = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(20);
+    auto window = window_logger();
+    window->sinks().push_back(records);
+    const auto file = attach_log_file(log_dir);
+    const auto warnings = [&records] {
+        std::vector<std::string> texts;
+        for (const auto& record : records->last_raw()) {
+            if (record.level == spdlog::level::warn) {
+                texts.emplace_back(record.payload.data(), record.payload.size());
+            }
+        }
+        return texts;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (warnings().empty() && std::chrono::steady_clock::now() < deadline) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    HALVEX_LOG_INFO(window, "later");
+    QCoreApplication::processEvents();
+    const auto said = warnings();
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0].rfind("The log file " + (log_dir / LOG_FILE_NAME).string() + " cannot be written: ", 0), 0u)
+        << said[0];
+    EXPECT_TRUE(said[0].ends_with("; this session is not kept")) << said[0];
+    std::erase(window->sinks(), records);
+    detach_log_file(file);
 }
 
 // Support asks for the file: the stack's and the adapter's warnings must be in

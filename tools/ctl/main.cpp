@@ -1,6 +1,7 @@
 // halvexctl: the command-line program beside the window. Results go to
 // standard output, progress and log lines to standard error in the window's
 // console format.
+#include <algorithm>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -68,7 +69,9 @@ int main(int argc, char** argv) {
     }
     halvex::can::register_adapter_drivers();
     auto logger = halvex::app::Logger(CTL_LOGGER_NAME, stderr).get_logger();
-    logger->set_level(options.quiet ? spdlog::level::warn : spdlog::level::info);
+    const auto level = halvex::app::log_level_from_environment(
+        [&logger](const std::string& text) { HALVEX_LOG_WARNING(logger, "{}", text); });
+    logger->set_level(options.quiet ? std::max(level, spdlog::level::warn) : level);
     const int status = run_interruptible_command(options, CtlEnvironment{logger, std::cout});
     // An adapter whose opening never returned leaves its thread inside the
     // system's open call: the exit code must not wait for it or race with it.
