@@ -43,6 +43,7 @@ AdapterBus::AdapterBus(const Names& names, SessionFactory make_session, std::chr
     if (QCoreApplication::instance() == nullptr) {
         throw CanError("The " + names.bus + " needs a Qt application object in the process.");
     }
+    _link->set_open_deadline(std::chrono::steady_clock::now() + open_bound);
     auto opened = std::make_shared<std::promise<void>>();
     auto result = opened->get_future();
     _thread =

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -54,6 +55,9 @@ public:
     // when it takes too long: a text that lives for the whole program.
     void set_open_step(const char* step) { _open_step.store(step); }
     [[nodiscard]] const char* open_step() const { return _open_step.load(); }
+    // When the opening is given up on; set before the worker starts.
+    void set_open_deadline(std::chrono::steady_clock::time_point deadline) { _open_deadline = deadline; }
+    [[nodiscard]] std::chrono::steady_clock::time_point open_deadline() const { return _open_deadline; }
 
     // Worker thread: jobs run on context's thread; drain sends the queue,
     // close ends the session. A link whose closing was asked for before
@@ -78,6 +82,7 @@ private:
     bool _closing = false;
     std::exception_ptr _failure;
     std::atomic<const char*> _open_step{"starting its thread"};
+    std::chrono::steady_clock::time_point _open_deadline = std::chrono::steady_clock::time_point::max();
     ThreadMailbox* _mailbox = nullptr;  // owned by the attached context
     std::function<void()> _drain;
     std::function<void()> _close;

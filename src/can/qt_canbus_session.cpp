@@ -1,5 +1,6 @@
 #include "can/qt_canbus_session.hpp"
 
+#include <algorithm>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -10,6 +11,8 @@
 #include <QThread>
 #include <QTimer>
 #include <QVariant>
+
+#include <fmt/format.h>
 
 #include "can/qt_canbus_frames.hpp"
 #include "can/virtualcan_server.hpp"
@@ -124,7 +127,10 @@ std::optional<std::string> QtCanBusSession::connect_device() {
     if (_device->state() == QCanBusDevice::UnconnectedState && !_device->connectDevice()) {
         return failure_text(text_of(_device->errorString()));
     }
-    wait_for(*_device, CONNECT_TIMEOUT, [this] {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        link().open_deadline() - std::chrono::steady_clock::now() - CONNECT_MARGIN);
+    const auto wait = std::clamp(left, std::chrono::milliseconds(0), CONNECT_TIMEOUT);
+    wait_for(*_device, wait, [this] {
         const auto state = _device->state();
         return state == QCanBusDevice::ConnectedState || state == QCanBusDevice::UnconnectedState;
     });
@@ -139,9 +145,7 @@ std::optional<std::string> QtCanBusSession::connect_device() {
         default:
             break;
     }
-    std::string reason = "it did not connect within " +
-                         std::to_string(std::chrono::duration_cast<std::chrono::seconds>(CONNECT_TIMEOUT).count()) +
-                         " s";
+    std::string reason = fmt::format("it did not connect within {:.1f} s", std::chrono::duration<double>(wait).count());
     if (_adapter.kind == VIRTUALCAN) {
         reason += " (no virtual CAN server answers on that port; this process may host only the first port it opened)";
     }

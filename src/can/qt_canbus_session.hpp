@@ -28,9 +28,12 @@ struct QtCanBusAdapter {
 
 class QtCanBusSession final : public AdapterSession {
 public:
-    // How long a plugin may take to report the device connected: within the
-    // bound of the whole opening, so that the plugin's own reason is given.
+    // How long a plugin may take to report the device connected, at most. The
+    // wait ends CONNECT_MARGIN before the whole opening's bound, which leaves
+    // room to disconnect the device (1 s at most) and still give the plugin's
+    // own reason.
     static constexpr std::chrono::milliseconds CONNECT_TIMEOUT{4000};
+    static constexpr std::chrono::milliseconds CONNECT_MARGIN{1500};
     // How long reception waits for more frames while they arrive in quick succession.
     static constexpr std::chrono::milliseconds COALESCING_PAUSE{2};
 

@@ -320,7 +320,7 @@ TEST(QtCanBusOpen, APortWithoutServerTimesOutWithAClearError) {
         (void)open_bus("virtualcan", channel, BITRATE);
         ADD_FAILURE() << "opened";
     } catch (const CanError& error) {
-        EXPECT_NE(std::string(error.what()).find("did not connect within 4 s"), std::string::npos) << error.what();
+        EXPECT_NE(std::string(error.what()).find(" did not connect within "), std::string::npos) << error.what();
     }
 }
 
