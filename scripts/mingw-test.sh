@@ -95,6 +95,8 @@ if grep -q SKIPPED "$WINDOWS_BUILD/odd_dir.log"; then
   exit 1
 fi
 
+step "an adapter whose open never returns (COM1)"
+bash scripts/windows-com1-open.sh
 step "halvexctl.exe through COM7"
 bash scripts/windows-ctl-e2e.sh
 step "halvex.exe through COM7 on a virtual screen"
