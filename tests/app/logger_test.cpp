@@ -497,10 +497,16 @@ TEST(ProgramTrace, TheEnvironmentNamesTheTraceFile) {
 // opens its file at start-up, before any record, so that it is said then.
 TEST(ProgramLoggers, ALogFileThatCannotBeKeptIsOneWarningOfTheWindow) {
     ScratchDir dir;
+#ifdef _WIN32
+    // Windows has no XDG_DATA_HOME: a folder in the file's place will do.
+    const std::filesystem::path log_dir = dir.path() / "logs";
+    std::filesystem::create_directories(log_dir / LOG_FILE_NAME);
+#else
     std::ofstream(dir.path() / "data") << "a file";
     qputenv("XDG_DATA_HOME", QByteArray::fromStdString((dir.path() / "data").string()));
     const std::filesystem::path log_dir = default_log_directory();
     qunsetenv("XDG_DATA_HOME");
+#endif
     auto records = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(20);
     auto window = window_logger();
     window->sinks().push_back(records);
