@@ -15,6 +15,7 @@ TEST(DemoOptions, ChoosesTheSimulatorsModeOrAnExternalPort) {
     EXPECT_EQ(parse_demo_command_line({"--sim-mode", "write-einval"}).simulator.fault, sim::Fault::WRITE_EINVAL);
     EXPECT_EQ(parse_demo_command_line({"--port", "/dev/pts/7"}).external_port, "/dev/pts/7");
     EXPECT_TRUE(parse_demo_command_line({"--help"}).help);
+    EXPECT_TRUE(parse_demo_command_line({"--version"}).version);
 }
 
 TEST(DemoOptions, RejectsWhatItCannotDo) {

@@ -15,6 +15,7 @@
 #include "app/program_main.hpp"
 #include "app/stop_request_watch.hpp"
 #include "app/stop_runner.hpp"
+#include "core/version.hpp"
 #include "demo_options.hpp"
 #include "demo_ports.hpp"
 #include "simulator.hpp"
@@ -62,6 +63,10 @@ int main(int argc, char** argv) {
     }
     if (options.help) {
         std::cout << halvex::demo::demo_usage();
+        return 0;
+    }
+    if (options.version) {
+        std::cout << "halvex-demo " << halvex::VERSION << '\n';
         return 0;
     }
     QApplication application(argc, argv);

@@ -21,6 +21,8 @@ DemoOptions parse_demo_command_line(const std::vector<std::string>& arguments) {
         const std::string& argument = arguments[i];
         if (argument == "--help" || argument == "-h") {
             options.help = true;
+        } else if (argument == "--version") {
+            options.version = true;
         } else if (argument == "--sim-mode") {
             // The simulator knows its own fault names.
             options.simulator = sim::parse_command_line({"--mode", value_after(arguments, i)});
@@ -37,13 +39,14 @@ DemoOptions parse_demo_command_line(const std::vector<std::string>& arguments) {
 }
 
 std::string demo_usage() {
-    return "usage: halvex-demo [--sim-mode MODE | --port PATH]\n"
+    return "usage: halvex-demo [--sim-mode MODE | --port PATH] | --help | --version\n"
            "  Opens the configurator with a simulated fan controller behind a\n"
            "  simulated SLCAN adapter, offered in the port list.\n"
            "  --sim-mode MODE  start the simulator misbehaving: " +
            sim::fault_name(sim::Fault::SILENT) + ", " + sim::fault_name(sim::Fault::BUSY) +
            ", ... (see halvex-sim --help)\n"
-           "  --port PATH      offer this adapter path instead (e.g. a halvex-sim pseudo-terminal)\n";
+           "  --port PATH      offer this adapter path instead (e.g. a halvex-sim pseudo-terminal)\n"
+           "  --version        print the version and exit\n";
 }
 
 }  // namespace halvex::demo

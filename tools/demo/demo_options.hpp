@@ -15,9 +15,11 @@ struct DemoOptions {
     // Set: no built-in simulator; this path is offered as the adapter.
     std::optional<std::string> external_port;
     bool help = false;
+    bool version = false;
 };
 
-// --sim-mode MODE (one of the simulator's fault names), --port PATH, --help.
+// --sim-mode MODE (one of the simulator's fault names), --port PATH, --help,
+// --version.
 // Throws InvalidValueError naming the offending argument.
 [[nodiscard]] DemoOptions parse_demo_command_line(const std::vector<std::string>& arguments);
 [[nodiscard]] std::string demo_usage();
