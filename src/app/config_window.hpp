@@ -155,6 +155,8 @@ private:
     void _build_log_pane();
     void _build_footer();
     void _give_way_to_small_screens();
+    void _grow_to_hold_the_controls();
+    [[nodiscard]] int _height_needed_at(int width) const;
     void _fit_logo_to_height();
     void _attach_log_pane();
     void _detach_log_pane();

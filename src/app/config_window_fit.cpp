@@ -1,12 +1,18 @@
 // How the window's layout gives way on a screen too small for it: the logo
 // shrinks first, then the log pane, down to a few lines; the Control row's
-// padding and slack narrow. Pickers, labels and buttons keep their size.
+// padding and slack narrow. Pickers, labels and buttons keep their size: a
+// window whose share of the screen cannot hold them grows into the rest of
+// the screen, and where even that is too small, it scrolls.
+#include <algorithm>
 #include <functional>
 
 #include <QEvent>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QPlainTextEdit>
+#include <QScreen>
+#include <QStyle>
 
 #include "app/config_window.hpp"
 
@@ -52,6 +58,48 @@ void ConfigWindow::_give_way_to_small_screens() {
     new ResizeWatcher(_main_frame, [this] {
         QMetaObject::invokeMethod(this, &ConfigWindow::_fit_logo_to_height, Qt::QueuedConnection);
     });
+    _grow_to_hold_the_controls();
+}
+
+// Every row but the logo's at its preferred height, the log pane at its
+// fewest lines.
+int ConfigWindow::_height_needed_at(int width) const {
+    const QMargins panel = _left_grid->contentsMargins();
+    const int control_padding = _control_cell->sizeHint().height() - _control->sizeHint().height();
+    const int control_width = width - (_control_cell->sizeHint().width() - _control->sizeHint().width());
+    return control_padding + _control->height_at(control_width) + _log_cell->minimumSizeHint().height() +
+           _footer_cell->sizeHint().height() + panel.top() + panel.bottom() + _settings->sizeHint().height();
+}
+
+// At 125 % or 150 % on a laptop's screen the window's share of the screen is
+// lower than its controls: it takes the width that keeps the Control row on
+// one line, when that saves height, and the height its controls need; on a
+// screen lower than that, the whole screen.
+void ConfigWindow::_grow_to_hold_the_controls() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) {
+        return;
+    }
+    const QSize room = screen->availableGeometry().size();
+    QSize size = this->size();
+    if (_height_needed_at(size.width()) <= size.height()) {
+        return;
+    }
+    // With room for a scroll bar, which the layout may show for a moment
+    // while it settles, and which would wrap the row for good.
+    const int one_line = _control->one_line_width() +
+                         (_control_cell->sizeHint().width() - _control->sizeHint().width()) +
+                         style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    if (one_line > size.width() && one_line <= room.width() &&
+        _height_needed_at(one_line) < _height_needed_at(size.width())) {
+        size.setWidth(one_line);
+    }
+    const int needed = _height_needed_at(size.width());
+    // A screen lower than the controls: all of it, and the window scrolls.
+    size = needed <= room.height() ? QSize(size.width(), needed) : room;
+    size = size.expandedTo(this->size());
+    setMinimumSize(size);
+    resize(size);
 }
 
 // The grid shares a shortage evenly among the rows that can shrink, which

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include <QGridLayout>
+#include <QScrollArea>
 
 #include <qcustomplot.h>
 
@@ -21,9 +22,17 @@ void ConfigWindow::_build_main_frame() {
     window_grid->setContentsMargins(0, 0, 0, 0);
     window_grid->setRowStretch(0, 1);
     window_grid->setColumnStretch(0, 1);
-    auto* main_frame = new QFrame(this);
+    // On a screen that cannot hold the window's controls at their height,
+    // the window scrolls rather than squash them.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("mainScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    // Tab goes from control to control; the frame around them takes no turn.
+    scroll->setFocusPolicy(Qt::NoFocus);
+    window_grid->addWidget(scroll, 0, 0);
+    auto* main_frame = new QFrame(scroll);
     main_frame->setObjectName(QStringLiteral("mainFrame"));
-    window_grid->addWidget(main_frame, 0, 0);
     auto* grid = new QGridLayout(main_frame);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(0);
@@ -32,6 +41,7 @@ void ConfigWindow::_build_main_frame() {
     for (const auto& [row, stretch] : {std::pair{0, 0}, {1, 2}, {2, 1}, {3, 0}}) {
         grid->setRowStretch(row, stretch);
     }
+    scroll->setWidget(main_frame);
     _main_frame = main_frame;
     _main_grid = grid;
 }

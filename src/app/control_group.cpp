@@ -122,6 +122,14 @@ void ControlGroup::set_port_choices(const std::vector<PortChoice>& choices, std:
     _row->arrange();
 }
 
+int ControlGroup::one_line_width() const { return _row->one_line_width(); }
+
+// The title and frame around the row stay; the row's lines depend on the width.
+int ControlGroup::height_at(int width) const {
+    const int row_now = _row->height_at(_row->wrapped() ? 0 : one_line_width());
+    return sizeHint().height() - row_now + _row->height_at(width);
+}
+
 std::string ControlGroup::current_kind() const { return _port_picker->current_kind(); }
 
 std::string ControlGroup::current_channel() const { return _port_picker->current_channel(); }

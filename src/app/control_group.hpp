@@ -49,6 +49,11 @@ public:
     [[nodiscard]] QPushButton* write_button() const { return _write_button; }
     [[nodiscard]] QLabel* status_label() const { return _status_label; }
 
+    // The group's width below which its row wraps, and its preferred height
+    // at a given width.
+    [[nodiscard]] int one_line_width() const;
+    [[nodiscard]] int height_at(int width) const;
+
 signals:
     // The port list is about to open, by mouse or by keyboard.
     void port_list_opening();

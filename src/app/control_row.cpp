@@ -1,5 +1,7 @@
 #include "app/control_row.hpp"
 
+#include <algorithm>
+
 #include <QEvent>
 #include <QVBoxLayout>
 
@@ -29,10 +31,31 @@ int WrappingRow::one_line_width() const {
     return width + frame.left() + frame.right();
 }
 
+int WrappingRow::height_at(int width) const {
+    const bool wrap = width < one_line_width();
+    std::array<int, 2> line_heights{};
+    for (std::size_t i = 0; i < _cells.size(); ++i) {
+        int& line = line_heights[wrap && i >= _second_line_start ? 1 : 0];
+        line = std::max(line, _cells[i].widget->sizeHint().height());
+    }
+    const QMargins frame = _group->contentsMargins();
+    return line_heights[0] + line_heights[1] + frame.top() + frame.bottom();
+}
+
+int WrappingRow::_two_line_width() const {
+    std::array<int, 2> line_widths{};
+    for (std::size_t i = 0; i < _cells.size(); ++i) {
+        line_widths[i >= _second_line_start ? 1 : 0] += _cells[i].widget->minimumSizeHint().width();
+    }
+    const QMargins frame = _group->contentsMargins();
+    return std::max(line_widths[0], line_widths[1]) + frame.left() + frame.right();
+}
+
 void WrappingRow::arrange() {
     if (!_group) {
         return;
     }
+    _group->setMinimumWidth(_two_line_width());
     const bool wrap = _group->width() < one_line_width();
     if (wrap != _wrapped) {
         _place(wrap);
@@ -40,7 +63,10 @@ void WrappingRow::arrange() {
 }
 
 bool WrappingRow::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Resize) {
+    // A resize may cross the width where the row wraps; a show or a changed
+    // cell (a button's text) may move that width.
+    const QEvent::Type type = event->type();
+    if (type == QEvent::Resize || type == QEvent::Show || type == QEvent::LayoutRequest) {
         arrange();
     }
     return QObject::eventFilter(watched, event);

@@ -27,17 +27,23 @@ public:
     // Lays the cells out in group on one line; a child of group.
     WrappingRow(QWidget* group, std::vector<RowCell> cells, std::size_t second_line_start);
 
-    // Wraps or unwraps for the group's current width.
+    // Wraps or unwraps for the group's current width. The group's minimum
+    // width is that of its two lines, so that a scrolling window can narrow
+    // it down to where it wraps.
     void arrange();
     [[nodiscard]] bool wrapped() const { return _wrapped; }
     // The group's width below which it wraps.
     [[nodiscard]] int one_line_width() const;
+    // The height the lines take in a group of the given width, each line as
+    // tall as its tallest cell at its preferred height.
+    [[nodiscard]] int height_at(int width) const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void _place(bool wrapped);
+    [[nodiscard]] int _two_line_width() const;
 
     QPointer<QWidget> _group;
     std::vector<RowCell> _cells;

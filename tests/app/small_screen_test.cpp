@@ -3,7 +3,9 @@
 // label keeps at least its preferred height and shows its text whole inside
 // the window, the plot's title fits, and no point text covers another, the
 // curve or the plot's edge. The Control row wraps only on a window narrower
-// than 1280 px.
+// than 1280 px. A window whose share of the screen is too low for its
+// controls grows into the screen; where the screen itself is too low, the
+// window scrolls to controls that keep their height.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -31,8 +33,8 @@ struct Screen {
     // What the window opens at, in logical pixels.
     int window_width;
     int window_height;
-    // Whether every control has room at its preferred height.
-    bool tall_enough = true;
+    // Whether the screen is too low for the controls, so that the window scrolls.
+    bool scrolls = false;
 };
 
 struct Control {
@@ -51,6 +53,8 @@ struct Report {
     std::vector<QPointF> curve_points;
     std::vector<QRectF> point_texts;
     int port_picker_y = 0, start_y = 0, write_y = 0;
+    int viewport_width = 0, viewport_height = 0, content_width = 0, content_height = 0;
+    bool tabbed_into_view = false;
     int font_families = 0;
 };
 
@@ -97,6 +101,12 @@ Report parse(std::istream& lines) {
             fields >> report.font_families;
         } else if (tag == "controlrow") {
             fields >> report.port_picker_y >> report.start_y >> report.write_y;
+        } else if (tag == "tabbed") {
+            int visible = 0;
+            fields >> visible;
+            report.tabbed_into_view = visible == 1;
+        } else if (tag == "scroll") {
+            fields >> report.viewport_width >> report.viewport_height >> report.content_width >> report.content_height;
         } else if (tag == "title") {
             report.has_title = true;
             fields >> report.title_x >> report.title_y >> report.title_width >> report.title_height >>
@@ -167,12 +177,20 @@ class SmallScreen : public ::testing::TestWithParam<Screen> {};
 
 TEST_P(SmallScreen, EveryControlKeepsItsHeightAndShowsWholeInsideTheWindow) {
     const Screen& screen = GetParam();
-    if (!screen.tall_enough) {
-        GTEST_SKIP() << "the eight pickers alone need more height than the window has";
-    }
     const Report report = open_window_on(screen);
     ASSERT_EQ(report.window_width, screen.window_width);
     ASSERT_EQ(report.window_height, screen.window_height);
+    ASSERT_GT(report.viewport_height, 0) << "the probe found no scrolling frame";
+    // What the window shows, or what it scrolls to when it must.
+    const int shown_width = screen.scrolls ? report.content_width : report.window_width;
+    const int shown_height = screen.scrolls ? report.content_height : report.window_height;
+    if (screen.scrolls) {
+        EXPECT_GT(report.content_height, report.viewport_height);
+        EXPECT_TRUE(report.tabbed_into_view) << "Tab reaches a picker the window does not scroll to";
+    } else {
+        EXPECT_EQ(report.content_height, report.viewport_height) << "scrolls on a screen that holds the window";
+        EXPECT_EQ(report.content_width, report.viewport_width) << "scrolls on a screen that holds the window";
+    }
     // Port picker, eight settings pickers, three buttons, nine labels, the
     // status and the footer.
     ASSERT_GE(report.controls.size(), 23U);
@@ -182,8 +200,8 @@ TEST_P(SmallScreen, EveryControlKeepsItsHeightAndShowsWholeInsideTheWindow) {
         EXPECT_TRUE(c.text_fits);
         EXPECT_GE(c.x, 0);
         EXPECT_GE(c.y, 0);
-        EXPECT_LE(c.x + c.width, report.window_width);
-        EXPECT_LE(c.y + c.height, report.window_height);
+        EXPECT_LE(c.x + c.width, shown_width);
+        EXPECT_LE(c.y + c.height, shown_height);
         if (c.kind == "button") {
             EXPECT_GE(c.width, c.hint_width);
         }
@@ -191,7 +209,7 @@ TEST_P(SmallScreen, EveryControlKeepsItsHeightAndShowsWholeInsideTheWindow) {
     ASSERT_TRUE(report.has_title);
     EXPECT_GE(report.title_width, report.needed_width);
     EXPECT_GE(report.title_height, report.needed_height);
-    EXPECT_LE(report.title_x + report.title_width, report.window_width);
+    EXPECT_LE(report.title_x + report.title_width, shown_width);
 }
 
 TEST_P(SmallScreen, PointTextsKeepClearOfEachOtherTheCurveAndThePlotsEdge) {
@@ -236,9 +254,11 @@ INSTANTIATE_TEST_SUITE_P(FieldLaptops, SmallScreen,
                          ::testing::Values(Screen{"1366x768", 1366, 768, 1.0, 1161, 652},
                                            Screen{"1280x720", 1280, 720, 1.0, 1088, 612},
                                            Screen{"1920x1080_at_150", 1920, 1080, 1.5, 1088, 612},
+                                           Screen{"1366x768_at_125", 1366, 768, 1.25, 1087, 588},
+                                           Screen{"1366x768_at_150", 1366, 768, 1.5, 911, 512, true},
                                            Screen{"1920x1080", 1920, 1080, 1.0, 1280, 900},
                                            Screen{"1024x768", 1024, 768, 1.0, 870, 652},
-                                           Screen{"1024x600", 1024, 600, 1.0, 870, 510, false}),
+                                           Screen{"1024x600", 1024, 600, 1.0, 1024, 600, true}),
                          [](const ::testing::TestParamInfo<Screen>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -9,6 +9,8 @@
 //   curvepoint <x> <y>                     (each point's centre, in order)
 //   pointtext <x> <y> <width> <height>     (each point's text box)
 //   controlrow <centre y of the port picker> <of START/STOP> <of WRITE>
+//   scroll <viewport width> <height> <content width> <height>
+//   tabbed <1 when Tab from START onto the log pane scrolled it into view>
 #include <cstdio>
 
 #include <QApplication>
@@ -18,6 +20,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTest>
@@ -27,6 +30,7 @@
 #include "app/config_window.hpp"
 #include "app/stop_runner.hpp"
 #include "console/logger.hpp"
+#include "settled_layout.hpp"
 
 namespace {
 
@@ -109,7 +113,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     window.show_config(shown_config());
-    QTest::qWait(50);
+    app::test::wait_for_settled_layout(root);
     const QScreen* screen = root.screen();
     std::printf("screen %d %d %g\n", screen->size().width(), screen->size().height(), screen->devicePixelRatio());
     std::printf("window %d %d\n", root.width(), root.height());
@@ -129,6 +133,17 @@ int main(int argc, char** argv) {
     print_curve(root, *window.curve_frame());
     std::printf("controlrow %d %d %d\n", centre_y(root, *window.port_picker()),
                 centre_y(root, *window.start_stop_button()), centre_y(root, *window.write_button()));
+    if (const auto* scroll = root.findChild<QScrollArea*>(QStringLiteral("mainScroll"))) {
+        std::printf("scroll %d %d %d %d\n", scroll->viewport()->width(), scroll->viewport()->height(),
+                    scroll->widget()->width(), scroll->widget()->height());
+        // Disconnected, the pickers take no focus: the log pane at the
+        // bottom is the next stop after START.
+        window.start_stop_button()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(window.start_stop_button(), Qt::Key_Tab);
+        const QWidget* log = window.log_frame()->text_view();
+        const QRect in_view(log->mapTo(scroll->viewport(), QPoint(0, 0)), log->size());
+        std::printf("tabbed %d\n", log->hasFocus() && scroll->viewport()->rect().intersects(in_view) ? 1 : 0);
+    }
     std::fflush(stdout);
 #ifdef _WIN32
     // As the program ends on Windows: ExitProcess could hang in the DLLs' detach code.

@@ -13,6 +13,7 @@
 #include "app/window_styles.hpp"
 #include "console/logger.hpp"
 #include "core/version.hpp"
+#include "settled_layout.hpp"
 #include "window_fixture.hpp"
 #include "window_probe.hpp"
 
@@ -247,6 +248,9 @@ TEST_F(WindowTest, BusyStateShowsTheBusyCursorAndDisablesStart) {
 // must not shift when the button changes between them.
 TEST_F(WindowTest, StartStopKeepsItsHeightInBothStates) {
     QPushButton* button = window->start_stop_button();
+    // A window narrower than the Control row's one line wraps it once the
+    // layout has settled after the first show.
+    test::wait_for_settled_layout(*window->window());
     const int start_height = button->height();
     const int control_top = window->picker(0)->mapTo(window->window(), QPoint(0, 0)).y();
     button->setText(QString::fromUtf8("\xE2\x8F\xB9  STOP"));
