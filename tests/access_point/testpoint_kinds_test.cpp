@@ -175,27 +175,46 @@ INSTANTIATE_TEST_SUITE_P(Kinds, AccessPointKinds, ::testing::ValuesIn(kinds()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 #ifdef HALVEX_SIM_PATH
+constexpr std::uint32_t PGN_FIELD_MASK = 0x03FFFF00U;
+constexpr std::uint32_t CLAIM_TO_ALL = 0x00EEFF00U;
+// A Request for Address Claimed to all, from the null address.
+const can::CanFrame WHO_IS_THERE{.id = 0x18EAFFFEU, .dlc = 3, .data = {0x00, 0xEE, 0x00}};
+
+// Until the simulator's nodes answer the listener: from then on the listener
+// hears whatever the bus carries. They answer only once their own claims are
+// held, so the request is repeated.
+bool hears_the_bus(can::Bus& listener, const std::atomic<bool>& answered) {
+    return wait_until([&] {
+        listener.send(WHO_IS_THERE);
+        return wait_until([&] { return answered.load(); }, std::chrono::milliseconds(200));
+    });
+}
+
 // A bus that goes away before the claim is held ends construction with the
 // link's error, not with the claim's time-out nor with a node that cannot
 // talk. The simulator's competitor keeps the claim from being held, so the
 // end always falls within it; a listener on the bus shows when the host's
-// claim is out.
+// claim is out. The bus's host is killed rather than asked to end, so that
+// the bus goes at once, well inside the claim's time-out on a loaded machine.
 TEST(AccessPointOnVirtualCanClaim, ABusThatGoesAwayDuringTheClaimEndsConstructionWithItsError) {
     const std::string channel = halvex::testing::process_virtualcan_channel();
     halvex::testing::ChildProcess simulator(
         HALVEX_SIM_PATH, {"--interface", "virtualcan", "--channel", channel, "--mode", "competitor"});
     ASSERT_EQ(simulator.read_line(), channel);
     FailureRecorder failures;  // the listener's link ends too
+    std::atomic<bool> others_heard{false};
     std::atomic<bool> claim_heard{false};
     auto listener = can::open_bus("virtualcan", channel, CAN_BITRATE);
     listener->set_receiver([&](const can::CanFrame& frame) {
-        if (frame.id == 0x18EEFFB0U && frame.data == TestPointCan::host_name().to_bytes()) {
-            claim_heard = true;
+        if ((frame.id & PGN_FIELD_MASK) != CLAIM_TO_ALL) {
+            return;
         }
+        (frame.data == TestPointCan::host_name().to_bytes() ? claim_heard : others_heard) = true;
     });
+    ASSERT_TRUE(hears_the_bus(*listener, others_heard));
     std::thread ender([&] {
         wait_until([&] { return claim_heard.load(); });
-        simulator.terminate();
+        simulator.kill();
     });
     try {
         TestPointCan access_point("virtualcan", channel);

@@ -67,9 +67,13 @@ std::optional<std::string> ChildProcess::read_line(std::chrono::milliseconds tim
     return std::nullopt;
 }
 
-int ChildProcess::terminate() {
+int ChildProcess::terminate() { return end_with(SIGTERM); }
+
+void ChildProcess::kill() { end_with(SIGKILL); }
+
+int ChildProcess::end_with(int signal) {
     if (_pid > 0 && !_status) {
-        ::kill(_pid, SIGTERM);
+        ::kill(_pid, signal);
         int raw = 0;
         ::waitpid(_pid, &raw, 0);
         _status = status_of(raw);

@@ -24,10 +24,14 @@ public:
 
     // Sends SIGTERM and waits; returns the exit status (-1 if killed by a signal).
     int terminate();
+    // Sends SIGKILL and waits: it ends at once, as a crash would end it.
+    void kill();
     // Waits for it to end by itself; returns the exit status, or none in time.
     std::optional<int> wait_for_exit(std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
 private:
+    int end_with(int signal);
+
     pid_t _pid = -1;
     int _output = -1;
     std::string _pending;
