@@ -37,6 +37,8 @@ struct Screen {
     bool scrolls = false;
 };
 
+void PrintTo(const Screen& screen, std::ostream* out) { *out << screen.name; }
+
 struct Control {
     std::string kind;
     int x, y, width, height, hint_width, hint_height;

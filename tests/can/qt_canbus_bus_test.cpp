@@ -270,10 +270,13 @@ TEST_F(VirtualCanBus, ALostServerLeavesItsErrorWithTheBusAndReportsFromTheLinksT
 }
 
 struct OpenFailureCase {
+    const char* name;
     std::string kind;
     std::string channel;
     std::string reason;  // part of the plugin's own words, when known
 };
+
+void PrintTo(const OpenFailureCase& c, std::ostream* out) { *out << c.name; }
 
 class OpenFailure : public ::testing::TestWithParam<OpenFailureCase> {};
 
@@ -291,16 +294,18 @@ TEST_P(OpenFailure, NamesTheKindTheChannelAndThePluginsReason) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, OpenFailure,
-                         ::testing::Values(OpenFailureCase{"nosuchplugin", "can0", "No such plugin"},
-                                           OpenFailureCase{
-                                               "virtualcan", "can7",
-                                               "Invalid interface 'can7'. Channels it reports: can0, can1."},
-                                           OpenFailureCase{"virtualcan", "tcp://127.0.0.1:1/bus", "Invalid interface"},
-                                           // Without kernel CAN support or without the interface.
-                                           OpenFailureCase{"socketcan", "halvex-no-such-can", ""},
-                                           // Without PEAK's driver library.
-                                           OpenFailureCase{"peakcan", "usb0", ""}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OpenFailure,
+    ::testing::Values(OpenFailureCase{"UnknownPlugin", "nosuchplugin", "can0", "No such plugin"},
+                      OpenFailureCase{"VirtualCanChannelOutOfRange", "virtualcan", "can7",
+                                      "Invalid interface 'can7'. Channels it reports: can0, can1."},
+                      OpenFailureCase{"VirtualCanChannelWithoutNumber", "virtualcan", "tcp://127.0.0.1:1/bus",
+                                      "Invalid interface"},
+                      // Without kernel CAN support or without the interface.
+                      OpenFailureCase{"SocketCanWithoutTheInterface", "socketcan", "halvex-no-such-can", ""},
+                      // Without PEAK's driver library.
+                      OpenFailureCase{"PeakCanWithoutItsDriver", "peakcan", "usb0", ""}),
+    [](const ::testing::TestParamInfo<OpenFailureCase>& info) { return std::string(info.param.name); });
 
 TEST(QtCanBusOpen, AnUnknownKindIsRefusedByTheRegistry) {
     try {

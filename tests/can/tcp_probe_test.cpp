@@ -57,6 +57,8 @@ struct ProbeCase {
     bool answers;
 };
 
+void PrintTo(const ProbeCase& c, std::ostream* out) { *out << c.name; }
+
 class TcpProbe : public ::testing::TestWithParam<ProbeCase> {};
 
 TEST_P(TcpProbe, AnswersExactlyWhenTheLoopbackPortListens) {

@@ -27,9 +27,12 @@ bool readable(int descriptor) {
 // Wine cannot raise the console's events (docs/BUILDING.md); what the handler
 // does with each is asked of it directly.
 struct ConsoleEventCase {
+    const char* name;
     DWORD event;
     int signal_number;
 };
+
+void PrintTo(const ConsoleEventCase& c, std::ostream* out) { *out << c.name; }
 
 class ConsoleEvents : public ::testing::TestWithParam<ConsoleEventCase> {};
 
@@ -38,13 +41,16 @@ TEST_P(ConsoleEvents, StandForTheirSignal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Every, ConsoleEvents,
-                         ::testing::Values(ConsoleEventCase{CTRL_C_EVENT, SIGINT},
-                                           ConsoleEventCase{CTRL_BREAK_EVENT, SIGINT},
-                                           ConsoleEventCase{CTRL_CLOSE_EVENT, SIGTERM},
-                                           ConsoleEventCase{CTRL_LOGOFF_EVENT, SIGTERM},
-                                           ConsoleEventCase{CTRL_SHUTDOWN_EVENT, SIGTERM},
+                         ::testing::Values(ConsoleEventCase{"CtrlC", CTRL_C_EVENT, SIGINT},
+                                           ConsoleEventCase{"CtrlBreak", CTRL_BREAK_EVENT, SIGINT},
+                                           ConsoleEventCase{"Close", CTRL_CLOSE_EVENT, SIGTERM},
+                                           ConsoleEventCase{"Logoff", CTRL_LOGOFF_EVENT, SIGTERM},
+                                           ConsoleEventCase{"Shutdown", CTRL_SHUTDOWN_EVENT, SIGTERM},
                                            // Not a stop request: left to the next handler.
-                                           ConsoleEventCase{7, 0}));
+                                           ConsoleEventCase{"NotAStopRequest", 7, 0}),
+                         [](const ::testing::TestParamInfo<ConsoleEventCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(StopSignals, AConsoleEventIsNotedToldToTheListenerAndTheFirstOneIsKept) {
     ASSERT_TRUE(install_stop_handlers());
