@@ -1,4 +1,4 @@
-// The four commands of halvexctl, each returning its exit status.
+// The commands of halvexctl, each returning its exit status.
 #pragma once
 
 #include <functional>
