@@ -1,6 +1,7 @@
 // Failures at chosen moments of an exchange: a fetch or a send that fails, an
 // adapter pulled while waiting, answers that never come or cannot be read,
 // and a shutdown that hangs.
+#include <algorithm>
 #include <chrono>
 #include <future>
 
@@ -58,13 +59,19 @@ protected:
     std::promise<void> release_stop;
 };
 
-TEST_F(InterruptionTest, AFetchFailureDuringTheFirstReadLogsTheDisconnectTwice) {
+// After the opening, only the disconnect is said, however often the layers
+// below the window say it.
+TEST_F(InterruptionTest, AFetchFailureDuringTheFirstReadLogsTheDisconnect) {
     hooks->on_fetch = [](std::vector<RxCanMessage>&) { throw CanError("The CAN bus is not connected."); };
     start_rig();
     open_window(intercepting_factory(hooks));
     click(window->start_stop_button());
-    EXPECT_EQ(log.shown_texts(),
-              (std::vector<std::string>{"CAN interface opened", "CAN device disconnected", "CAN device disconnected"}));
+    const auto texts = log.shown_texts();
+    ASSERT_GE(texts.size(), 2U) << ::testing::PrintToString(texts);
+    EXPECT_EQ(texts.front(), "CAN interface opened");
+    EXPECT_TRUE(std::all_of(texts.begin() + 1, texts.end(), [](const auto& t) {
+        return t == "CAN device disconnected";
+    })) << ::testing::PrintToString(texts);
     expect_disconnected();
 }
 

@@ -13,20 +13,13 @@
 
 #include "protocol/config_file_hints.hpp"
 #include "support/example_config_file.hpp"
+#include "support/example_record.hpp"
 #include "support/temp_dir.hpp"
 
 namespace halvex::protocol {
 namespace {
 
 const std::string& EXAMPLE = testing::EXAMPLE_CONFIG_FILE;
-
-MsgConfig example_record() {
-    return MsgConfig(MsgConfigStatus::STATUS_OK, ControlMotorType::BLDC, ControlInput::ANALOG_CHANNEL,
-                     ControlTemperaturePreset::TEMP_120_170, ControlFuseSetting::AMPS_20_4,
-                     ControlBldcSetting::ON_POLARITY_NORMAL, ControlBldcSetting::OFF,
-                     ControlRelaySetting::DRIVE_POSITIVE, ControlPwmInPolarity::NORMAL,
-                     ControlAnalogInCharacteristic());
-}
 
 // The example with the first occurrence of from replaced by to.
 std::string edited(const std::string& from, const std::string& to) {
@@ -36,16 +29,18 @@ std::string edited(const std::string& from, const std::string& to) {
     return text.replace(at, from.size(), to);
 }
 
-TEST(ConfigFileTest, ReadsTheExampleLayout) { EXPECT_EQ(read_config_file(EXAMPLE, "a.yaml"), example_record()); }
+TEST(ConfigFileTest, ReadsTheExampleLayout) {
+    EXPECT_EQ(read_config_file(EXAMPLE, "a.yaml"), testing::example_record());
+}
 
 TEST(ConfigFileTest, WritesExactlyTheExampleLayoutWithoutComments) {
     // OFF in quotes: a YAML 1.1 reader would take it as false.
-    EXPECT_EQ(write_config_file(example_record()),
+    EXPECT_EQ(write_config_file(testing::example_record()),
               edited("control_bldc_2_setting: OFF", "control_bldc_2_setting: \"OFF\""));
 }
 
 TEST(ConfigFileTest, WritesEachCommentAfterItsSettingAndReadsItBack) {
-    MsgConfig record = example_record();
+    MsgConfig record = testing::example_record();
     record.control_analog_in_characteristic.points = {{0, 10}, {1234, 10}, {1234, 55}, {4999, 99}, {5000, 100}};
     record.config_status = MsgConfigStatus::STATUS_BUSY;  // never written
     const SettingComments comments{"BLDC", "0-5V sensor",    "120 ~ 170 [°F]", "20 [A]", "On \xE2\x80\x93 Normal",
@@ -62,7 +57,7 @@ TEST(ConfigFileTest, TakesKeysInAnyOrderAndQuotedValues) {
     std::string text = edited("format: halvex-config 1\n", "");
     text += "format: \"halvex-config 1\"\n";
     text = text.replace(text.find("BLDC\n"), 5, "'BLDC'\n");
-    EXPECT_EQ(read_config_file(text, "c.yaml"), example_record());
+    EXPECT_EQ(read_config_file(text, "c.yaml"), testing::example_record());
 }
 
 struct BadFile {
@@ -168,7 +163,7 @@ TEST(ConfigFileTest, ReadsUtf8WithOrWithoutMarkAndUtf16WithOne) {
     };
     for (const auto& [name, bytes] : cases) {
         try {
-            EXPECT_EQ(read_config_file(bytes, "u.yaml"), example_record()) << name;
+            EXPECT_EQ(read_config_file(bytes, "u.yaml"), testing::example_record()) << name;
         } catch (const ConfigFileError& error) {
             ADD_FAILURE() << name << ": " << error.what();
         }
@@ -262,7 +257,7 @@ TEST(ConfigFileTest, QuotesOnlyNamesAYaml11ReaderWouldTakeOtherwise) {
 }
 
 TEST(ConfigFileTest, TakesALeadingDocumentStart) {
-    EXPECT_EQ(read_config_file("# saved on line 3\n---\n" + EXAMPLE, "e.yaml"), example_record());
+    EXPECT_EQ(read_config_file("# saved on line 3\n---\n" + EXAMPLE, "e.yaml"), testing::example_record());
 }
 
 TEST(ConfigFileTest, EqualVoltagesInARowAreTaken) {
@@ -281,7 +276,7 @@ protected:
 };
 
 TEST_F(ConfigFileOnDiskTest, LoadsAFileAndNamesItInErrors) {
-    EXPECT_EQ(load_config_file(write("good.yaml", EXAMPLE)), example_record());
+    EXPECT_EQ(load_config_file(write("good.yaml", EXAMPLE)), testing::example_record());
     const auto bad = write("bad.yaml", edited("OFF", "ONN"));
     try {
         (void)load_config_file(bad);

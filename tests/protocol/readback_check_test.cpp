@@ -2,17 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "protocol/readback_check.hpp"
+#include "support/example_record.hpp"
 
 namespace halvex::protocol {
 namespace {
-
-MsgConfig written_config() {
-    return MsgConfig(MsgConfigStatus::STATUS_OK, ControlMotorType::BLDC, ControlInput::ANALOG_CHANNEL,
-                     ControlTemperaturePreset::TEMP_120_170, ControlFuseSetting::AMPS_20_4,
-                     ControlBldcSetting::ON_POLARITY_NORMAL, ControlBldcSetting::OFF,
-                     ControlRelaySetting::DRIVE_POSITIVE, ControlPwmInPolarity::NORMAL,
-                     ControlAnalogInCharacteristic());
-}
 
 struct Case {
     const char* name;
@@ -61,7 +54,7 @@ const Case CASES[] = {
 };
 
 TEST(ReadbackCheck, VerdictComparesFiveFieldsAndTheRestIsNamed) {
-    const MsgConfig written = written_config();
+    const MsgConfig written = testing::example_record();
     for (const Case& c : CASES) {
         SCOPED_TRACE(c.name);
         MsgConfig read = written;
@@ -73,7 +66,7 @@ TEST(ReadbackCheck, VerdictComparesFiveFieldsAndTheRestIsNamed) {
 
 // A device value off the editor's 10 mV grid keeps its third decimal.
 TEST(ReadbackCheck, CurvePointsAreNamedInVoltsAndPercent) {
-    const MsgConfig written = written_config();
+    const MsgConfig written = testing::example_record();
     MsgConfig read = written;
     read.control_analog_in_characteristic.points[0] = {5, 0};
     read.control_analog_in_characteristic.points[2] = {2010, 50};

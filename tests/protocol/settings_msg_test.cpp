@@ -11,6 +11,7 @@
 
 #include "core/errors.hpp"
 #include "protocol/can_ctrl_data.hpp"
+#include "support/example_record.hpp"
 
 namespace halvex::protocol {
 
@@ -30,15 +31,7 @@ namespace {
 using Payload = std::vector<std::uint8_t>;
 using Points = std::vector<ControlAnalogInCharacteristicPoint>;
 
-MsgConfig example_config() {
-    return MsgConfig(MsgConfigStatus::STATUS_OK, ControlMotorType::BLDC, ControlInput::ANALOG_CHANNEL,
-                     ControlTemperaturePreset::TEMP_120_170, ControlFuseSetting::AMPS_20_4,
-                     ControlBldcSetting::ON_POLARITY_NORMAL, ControlBldcSetting::OFF,
-                     ControlRelaySetting::DRIVE_POSITIVE, ControlPwmInPolarity::NORMAL,
-                     ControlAnalogInCharacteristic());
-}
-
-// example_config() on the wire.
+// The example record on the wire.
 const Payload EXAMPLE_PAYLOAD{0x73, 0xA6, 0x00, 0x00, 0x01, 0x01, 0x02, 0x03, 0x01, 0x00, 0x01,
                               0x00, 0x00, 0x00, 0x00, 0x00, 0xE2, 0x04, 0x19, 0x00, 0xC4, 0x09,
                               0x32, 0x00, 0xA6, 0x0E, 0x4B, 0x00, 0x88, 0x13, 0x64, 0x00};
@@ -59,13 +52,13 @@ Payload example_prefix(std::size_t length, Payload tail = {}) {
 }
 
 MsgConfig example_with_status(MsgConfigStatus status) {
-    MsgConfig config = example_config();
+    MsgConfig config = testing::example_record();
     config.config_status = status;
     return config;
 }
 
 MsgConfig example_with_points(Points points) {
-    MsgConfig config = example_config();
+    MsgConfig config = testing::example_record();
     config.control_analog_in_characteristic = ControlAnalogInCharacteristic(std::move(points));
     return config;
 }
@@ -80,7 +73,7 @@ MsgConfig earlier_config() {
 }
 
 TEST(CanSettingsMsg, EncodesTheExampleByteForByte) {
-    CanSettingsMsg msg(example_config());
+    CanSettingsMsg msg(testing::example_record());
     EXPECT_TRUE(msg.data.empty()) << "construction must not encode";
     msg.serialize();
     EXPECT_EQ(msg.data, EXAMPLE_PAYLOAD);
@@ -89,7 +82,7 @@ TEST(CanSettingsMsg, EncodesTheExampleByteForByte) {
 
 TEST(CanSettingsMsg, RoundTripGivesTheSameRecord) {
     const Points odd_curve{{5000, 0}, {65535, 65535}, {1, 2}, {0, 100}, {4999, 1}};
-    for (const MsgConfig& original : {example_config(), earlier_config(), example_with_points(odd_curve)}) {
+    for (const MsgConfig& original : {testing::example_record(), earlier_config(), example_with_points(odd_curve)}) {
         CanSettingsMsg encoder(original);
         encoder.serialize();
         CanSettingsMsg decoder(encoder.data);
@@ -113,7 +106,7 @@ TEST(CanSettingsMsg, ConstructionNeedsARecordOrBytes) {
         EXPECT_STREQ(e.what(), "config or data must be provided.");
     }
     EXPECT_THROW(CanSettingsMsg{Payload{}}, InvalidValueError);
-    EXPECT_NO_THROW(CanSettingsMsg(example_config(), Payload{}));
+    EXPECT_NO_THROW(CanSettingsMsg(testing::example_record(), Payload{}));
     EXPECT_NO_THROW(CanSettingsMsg(std::nullopt, Payload{0x00}));
 }
 
@@ -179,7 +172,7 @@ std::vector<ParseCase> parse_cases() {
         return ParseCase{name, std::move(payload), ACCEPTED, std::move(decoded), ""};
     };
     return {
-        accepted("example", EXAMPLE_PAYLOAD, example_config()),
+        accepted("example", EXAMPLE_PAYLOAD, testing::example_record()),
         too_short("empty", {}, "Settings payload of 0 bytes ends before the MsgConfigStatus byte at offset 3."),
         too_short("three bytes", example_prefix(3),
                   "Settings payload of 3 bytes ends before the MsgConfigStatus byte at offset 3."),
@@ -209,9 +202,9 @@ std::vector<ParseCase> parse_cases() {
                  example_with_points({{0, 0}, {1250, 0x19}, {0, 0}, {0, 0}, {0, 0}})),
         accepted("last field cut", example_prefix(30, {0x05}),
                  example_with_points({{0, 0}, {1250, 25}, {2500, 50}, {3750, 75}, {5000, 5}})),
-        accepted("bytes after 31 ignored", example_prefix(32, {0xFF, 0xFF, 0xFF, 0x01}), example_config()),
+        accepted("bytes after 31 ignored", example_prefix(32, {0xFF, 0xFF, 0xFF, 0x01}), testing::example_record()),
         accepted("tag and group not checked", patched(EXAMPLE_PAYLOAD, {{0, 0x00}, {1, 0xFF}, {2, 7}}),
-                 example_config()),
+                 testing::example_record()),
         accepted("largest point values", example_prefix(12, {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0,    0,    0,    0,
                                                              0,    0,    0,    0,    0, 0, 0xFF, 0xFF, 0xFF, 0xFF}),
                  example_with_points({{65535, 65535}, {0, 0}, {0, 0}, {0, 0}, {65535, 65535}})),
