@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Test names are the same on every run and say what each case is: a name
-# made from a case's bytes (an unnamed table's "/0", or a printed heap
-# address) changes from one build or run to the next, which breaks reruns by
-# name and the comparison of two runs' results.
+# Test names are the same on every run and say what each case is: a name or
+# parameter printed from a case's bytes (a heap address among them) changes
+# from one build or run to the next, which breaks reruns by name and the
+# comparison of two runs' results; a case numbered by its place in its table
+# says nothing and changes when a case is added before it.
 # Usage: tests/scripts/test_names_test.sh BUILD_DIR
 set -uo pipefail
 build=${1:?usage: test_names_test.sh BUILD_DIR}
@@ -19,6 +20,13 @@ fi
 if grep -E -e '-byte object <' -e '0x[0-9A-Fa-f]{6,}' "$work/ctest_list" > "$work/dumps"; then
     echo "Test names or parameters printed as bytes or addresses (give the case a name and a PrintTo):" >&2
     sed 's/^/  /' "$work/dumps" >&2
+    failed=1
+fi
+
+# A table without a name generator numbers its cases: "/0", "/1", ...
+if grep -E 'Test +#[0-9]+: [^ ]+/[0-9]+( |$)' "$work/ctest_list" > "$work/numbered"; then
+    echo "Cases named only by their place in the table (give the table a name generator):" >&2
+    sed 's/^/  /' "$work/numbered" >&2
     failed=1
 fi
 
