@@ -25,12 +25,12 @@ options_in() {
     grep -oE '(^|[][ "(,|])--?[A-Za-z][A-Za-z0-9-]*' | sed -E 's/^[][ "(,|]//' | sort -u
 }
 
-# Reports what one list has and the other lacks; $1/$2 name them.
+# Reports what --help has and the page lacks, and the other way round.
 compare() {
-    local what=$1 program=$2 page=$3 from_help=$4 from_man=$5
+    local what=$1 program=$2 page=$3 from_help=$4 from_man=$5 where=$6
     local item
     for item in $(comm -23 <(echo "$from_help") <(echo "$from_man")); do
-        echo "$page: $what '$item' is missing ('$program --help' has it): document it in $man_dir/$page"
+        echo "$page: $what '$item' is missing ('$program --help' has it): add it to $where in $man_dir/$page"
         failed=1
     done
     for item in $(comm -13 <(echo "$from_help") <(echo "$from_man")); do
@@ -63,12 +63,12 @@ check_halvexctl() {
         grep -oE '\[-[^]]*\]' <<< "$help"
     } | options_in)
     man_options=$(man_sections "$man_dir/$page" SYNOPSIS OPTIONS | grep -E '^\.(B|BR|BI|RB|TP)( |$)' | options_in)
-    compare option halvexctl "$page" "$help_options" "$man_options"
+    compare option halvexctl "$page" "$help_options" "$man_options" "SYNOPSIS or OPTIONS"
 
     help_commands=$(sed -n '/^Commands:/,/^$/p' <<< "$help" | sed -nE 's/^  ([a-z]+)( .*)?$/\1/p' | sort -u)
     man_commands=$(man_sections "$man_dir/$page" COMMANDS | awk 'after_tp { print $2 } { after_tp = ($1 == ".TP") }' |
         tr -d '"' | sort -u)
-    compare command halvexctl "$page" "$help_commands" "$man_commands"
+    compare command halvexctl "$page" "$help_commands" "$man_commands" "SYNOPSIS and COMMANDS (a .TP entry)"
 }
 
 check_halvex_sim() {
@@ -77,7 +77,7 @@ check_halvex_sim() {
     local help_options man_options help_modes man_modes
     help_options=$(options_in <<< "$help")
     man_options=$(man_sections "$man_dir/$page" SYNOPSIS OPTIONS | grep -E '^\.(B|BR|BI|RB|TP)( |$)' | options_in)
-    compare option halvex-sim "$page" "$help_options" "$man_options"
+    compare option halvex-sim "$page" "$help_options" "$man_options" "SYNOPSIS or OPTIONS"
 
     help_modes=$(grep -oE -- '--mode [a-z0-9|-]+' <<< "$help" | head -n1 | cut -d' ' -f2 | tr '|' '\n' | sort -u)
     # The mode list is the --mode paragraph's bold words, up to the next option.
@@ -86,7 +86,7 @@ check_halvex_sim() {
         /^\.BI --mode/ { in_modes = 1; next }
         in_modes && /^\.BR / { print $2 }
     ' | tr -d '"' | sed 's/[.,]$//' | sort -u)
-    compare mode halvex-sim "$page" "$help_modes" "$man_modes"
+    compare mode halvex-sim "$page" "$help_modes" "$man_modes" "the .BR list under --mode in OPTIONS"
 }
 
 check_halvexctl
