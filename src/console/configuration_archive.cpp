@@ -116,7 +116,7 @@ std::filesystem::path ConfigurationArchive::keep(const protocol::MsgConfig& conf
     }
     const std::string text = file_text(config, origin);
     for (unsigned attempt = 0; attempt < MAX_ATTEMPTS; ++attempt) {
-        const std::filesystem::path path = _directory / kept_configuration_name(origin, attempt);
+        std::filesystem::path path = _directory / kept_configuration_name(origin, attempt);
         QFile file(qt_path(path));
         // NewOnly creates exclusively: a name taken (or a link planted under
         // it) is never written through.
