@@ -1,7 +1,8 @@
 // Marking the settings that differ from the configuration last read from the
-// controller: the baseline, the picker change handler and the curve release
-// handler.
+// controller: the baseline, the picker change handler, the curve release
+// handler, and after a write the fields the controller did not take.
 #include "app/config_window.hpp"
+#include "protocol/settings_table.hpp"
 
 namespace halvex::app {
 
@@ -37,6 +38,28 @@ void ConfigWindow::_on_curve_release() {
     }
     const bool curve_changed = _curve->get_points() != *_original_curve_points;
     _set_dirty(curve_changed || _pickers_differ_from_baseline());
+}
+
+// The read-back is what the controller holds: it goes on screen and becomes
+// the baseline. A field that came back otherwise than written keeps the
+// changed look (and WRITE with it), so that what did not take stays in sight
+// until the user changes or writes it again.
+void ConfigWindow::_show_read_back(const protocol::MsgConfig& written, const protocol::MsgConfig& read_back) {
+    show_config(read_back);
+    _mark_differences(written, read_back);
+}
+
+void ConfigWindow::_mark_differences(const protocol::MsgConfig& written, const protocol::MsgConfig& read_back) {
+    bool any = written.control_analog_in_characteristic != read_back.control_analog_in_characteristic;
+    for (std::size_t i = 0; i < PICKER_COUNT; ++i) {
+        const protocol::SettingRow& setting = protocol::settings_table()[i];
+        const bool differs = setting.value_in(written) != setting.value_in(read_back);
+        _settings->set_changed(i, differs);
+        any |= differs;
+    }
+    if (any) {
+        _set_dirty(true);
+    }
 }
 
 }  // namespace halvex::app

@@ -114,6 +114,11 @@ public:
     // baseline of change tracking.
     void show_config(const protocol::MsgConfig& record);
     static protocol::ControlAnalogInCharacteristic convert_curve_points_to_char(const CurvePoints& points);
+    // As above, except that a point the editor still shows as it showed
+    // from_device's point at the same place is written with from_device's
+    // millivolts: only a point the user moved snaps to the editor's grid.
+    static protocol::ControlAnalogInCharacteristic convert_curve_points_to_char(
+        const CurvePoints& points, const protocol::ControlAnalogInCharacteristic& from_device);
     static CurvePoints convert_char_to_curve_points(const protocol::ControlAnalogInCharacteristic& characteristic);
 
     // The child widgets, which live as long as the window.
@@ -173,6 +178,8 @@ private:
     void _on_picker_changed(std::size_t index);
     void _on_curve_release();
     [[nodiscard]] bool _pickers_differ_from_baseline() const;
+    void _show_read_back(const protocol::MsgConfig& written, const protocol::MsgConfig& read_back);
+    void _mark_differences(const protocol::MsgConfig& written, const protocol::MsgConfig& read_back);
 
     void _start_connection();
     void _stop_connection();
@@ -201,6 +208,9 @@ private:
     bool _config_dirty = false;
     std::vector<QString> _original_picker_values;
     std::optional<CurvePoints> _original_curve_points;
+    // The characteristic last put on screen from the controller, in its own
+    // millivolts, which the editor shows only to 10 mV.
+    std::optional<protocol::ControlAnalogInCharacteristic> _device_characteristic;
     // A close request that arrives while busy waits for the busy state to end.
     bool _busy = false;
     bool _close_pending = false;

@@ -21,8 +21,8 @@ void ConfigWindow::on_read_config() {
     }
 }
 
-// The read-back after a successful write runs outside the busy state and is
-// not put on screen.
+// The read-back after a successful write runs outside the busy state. Once it
+// came, the screen shows what the controller holds, not what was sent.
 void ConfigWindow::on_write_config() {
     std::optional<protocol::MsgConfig> record;
     try {
@@ -37,8 +37,9 @@ void ConfigWindow::on_write_config() {
     const std::optional<std::uint8_t> status = write_config(*record);
     on_wait(false);
     _set_action_buttons_state(_running);
-    if (_session.finish_write(status, *record) == protocol::WriteOutcome::VERIFIED) {
-        _set_dirty(false);
+    (void)_session.finish_write(status, *record);
+    if (const std::optional<protocol::MsgConfig>& read_back = _session.read_back(); read_back && _running) {
+        _show_read_back(*record, *read_back);
     }
 }
 

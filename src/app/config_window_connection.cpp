@@ -63,6 +63,9 @@ void ConfigWindow::_start_connection() {
     _control->set_status(CONNECTED_TEXT, STATUS_CONNECTED_LOOK);
     show_config(*record);
     HALVEX_LOG_INFO(_logger, "Configuration read successfully");
+    // Which unit this is, by what it claimed: support and production records
+    // need it, and nothing else tells it.
+    _session.report_controller_name();
     _set_action_buttons_state(true);
 }
 

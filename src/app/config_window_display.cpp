@@ -19,6 +19,18 @@ protocol::ControlAnalogInCharacteristic ConfigWindow::convert_curve_points_to_ch
     return protocol::ControlAnalogInCharacteristic(std::move(device_points));
 }
 
+protocol::ControlAnalogInCharacteristic ConfigWindow::convert_curve_points_to_char(
+    const CurvePoints& points, const protocol::ControlAnalogInCharacteristic& from_device) {
+    protocol::ControlAnalogInCharacteristic converted = convert_curve_points_to_char(points);
+    const CurvePoints shown = convert_char_to_curve_points(from_device);
+    for (std::size_t i = 0; i < converted.points.size() && i < shown.size(); ++i) {
+        if (points[i] == shown[i]) {
+            converted.points[i] = from_device.points[i];
+        }
+    }
+    return converted;
+}
+
 CurvePoints ConfigWindow::convert_char_to_curve_points(const protocol::ControlAnalogInCharacteristic& characteristic) {
     CurvePoints points;
     for (const auto& point : characteristic.points) {
@@ -32,6 +44,7 @@ void ConfigWindow::show_config(const protocol::MsgConfig& record) {
         _settings->set_value(i, protocol::settings_table()[i].member_in(record).value);
     }
     _curve->set_points(convert_char_to_curve_points(record.control_analog_in_characteristic));
+    _device_characteristic = record.control_analog_in_characteristic;
     _take_baseline();
 }
 
@@ -60,14 +73,17 @@ std::uint8_t ConfigWindow::_picker_value(std::size_t index) const {
     return *value;
 }
 
-// The curve always comes from the editor, also while it is disabled.
+// The curve always comes from the editor, also while it is disabled; the
+// points the user left alone keep the controller's own millivolts.
 protocol::MsgConfig ConfigWindow::_record_from_screen() const {
     protocol::MsgConfig record;
     record.config_status = protocol::MsgConfigStatus::STATUS_OK;
     for (std::size_t i = 0; i < PICKER_COUNT; ++i) {
         protocol::settings_table()[i].store(record, _picker_value(i));
     }
-    record.control_analog_in_characteristic = convert_curve_points_to_char(_curve->get_points());
+    record.control_analog_in_characteristic =
+        _device_characteristic ? convert_curve_points_to_char(_curve->get_points(), *_device_characteristic)
+                               : convert_curve_points_to_char(_curve->get_points());
     return record;
 }
 

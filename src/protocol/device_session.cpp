@@ -7,8 +7,6 @@
 
 #include "core/log.hpp"
 #include "protocol/controller_answers.hpp"
-#include "protocol/heard_nodes_report.hpp"
-#include "protocol/readback_check.hpp"
 #include "protocol/testpoint_can.hpp"
 
 namespace halvex::protocol {
@@ -16,10 +14,6 @@ namespace halvex::protocol {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-constexpr std::uint8_t STATUS_OK_BYTE = value_of(MsgConfigStatus::STATUS_OK);
-constexpr std::uint8_t STATUS_BUSY_BYTE = value_of(MsgConfigStatus::STATUS_BUSY);
-constexpr std::uint8_t STATUS_EINVAL_BYTE = value_of(MsgConfigStatus::STATUS_EINVAL);
 
 }  // namespace
 
@@ -57,7 +51,7 @@ std::optional<MsgConfig> DeviceSession::read_config_data() {
         _access_point->clear_rx_messages();
         _access_point->send_pgn_request(CanSettingsMsg::PGN, FAN_CONTROLLER_ADDRESS);
     } catch (...) {
-        _controller_silent = false;
+        _unanswered.reset();
         _explain_silence();
         _link_lost();
         return std::nullopt;
@@ -83,8 +77,11 @@ std::optional<MsgConfig> DeviceSession::read_config_data() {
     if (refused) {
         HALVEX_LOG_WARNING(_logger, "The controller refused the request for the configuration (NACK)");
     }
-    _controller_silent = fetched && !answered && !refused;
-    if (_controller_silent) {
+    _unanswered.reset();
+    if (fetched && !record) {
+        _unanswered = refused ? ControllerReply::NACK : answered ? ControllerReply::UNREADABLE : ControllerReply::NONE;
+    }
+    if (_unanswered == ControllerReply::NONE) {
         _explain_silence();
     }
     return fetched ? record : std::nullopt;
@@ -100,7 +97,7 @@ std::optional<std::uint8_t> DeviceSession::write_config(const MsgConfig& record)
         message.serialize();
         _access_point->send_message(CanSettingsMsg::PGN, message.data);
     } catch (...) {
-        _controller_silent = false;
+        _unanswered.reset();
         _explain_silence();
         _link_lost();
         return std::nullopt;
@@ -119,8 +116,9 @@ std::optional<std::uint8_t> DeviceSession::write_config(const MsgConfig& record)
         }
         return false;
     });
-    _controller_silent = fetched && !status;
-    if (_controller_silent) {
+    _unanswered.reset();
+    if (fetched && !status) {
+        _unanswered = ControllerReply::NONE;
         _explain_silence();
     }
     return fetched ? status : std::nullopt;
@@ -129,7 +127,10 @@ std::optional<std::uint8_t> DeviceSession::write_config(const MsgConfig& record)
 // Each pass looks at what arrived since the pass before (the first at
 // everything since the clear), so each message is looked at once; each pass,
 // the one that found the answer included, ends with a pause. False when
-// fetching the messages failed (which ends the session).
+// fetching the messages failed or the adapter failed (either ends the
+// session): a pulled adapter ends the wait at its next pass, not at the
+// time-out, and the caller's disconnect says so at once. The disconnect's
+// own line is the caller's to log.
 bool DeviceSession::_wait_for_answer(const AnswerFinder& answered) {
     const Clock::time_point started = Clock::now();
     RxCursor cursor;
@@ -138,6 +139,10 @@ bool DeviceSession::_wait_for_answer(const AnswerFinder& answered) {
         return found || (_access_point && _access_point->wait_for_rx_message_after(cursor, deadline));
     };
     while (!found && Clock::now() - started < _response_timeout) {
+        if (_access_point->link_failed()) {
+            _link_lost();
+            return false;
+        }
         std::vector<RxCanMessage> fresh;
         try {
             fresh = _access_point->get_rx_messages_after(cursor);
@@ -189,16 +194,6 @@ void DeviceSession::_explain_silence() {
     }
 }
 
-void DeviceSession::report_heard_nodes() {
-    if (!_access_point || !_controller_silent) {
-        return;
-    }
-    _controller_silent = false;  // once per silence
-    HALVEX_LOG_INFO(_logger, "{}",
-                    describe_heard_nodes(_access_point->heard_nodes(), FAN_CONTROLLER_ADDRESS, PREFERABLE_ADDRESS,
-                                         TestPointCan::host_name()));
-}
-
 void DeviceSession::_link_lost() {
     if (_on_link_lost) {
         _on_link_lost();
@@ -206,79 +201,6 @@ void DeviceSession::_link_lost() {
         _access_point.reset();
         _end = SessionEnd::LINK_LOST;
     }
-}
-
-bool DeviceSession::report_read(const std::optional<MsgConfig>& record) {
-    if (!record) {
-        // Once the link is gone the disconnect has said all there is to say.
-        if (is_open()) {
-            HALVEX_LOG_ERROR(_logger, "No response received on configuration read");
-            report_heard_nodes();
-        }
-        return false;
-    }
-    switch (record->config_status) {
-        case MsgConfigStatus::STATUS_OK:
-            HALVEX_LOG_INFO(_logger, "Configuration read successfully");
-            break;
-        case MsgConfigStatus::STATUS_BUSY:
-            HALVEX_LOG_ERROR(_logger, "The device is busy, cannot read the configuration");
-            break;
-        default:
-            HALVEX_LOG_ERROR(_logger, "Unknown error on data read: {}", value_of(record->config_status));
-            break;
-    }
-    return true;
-}
-
-WriteOutcome DeviceSession::finish_write(const std::optional<std::uint8_t>& status, const MsgConfig& written) {
-    if (!status) {
-        HALVEX_LOG_ERROR(_logger, "No response received on configuration write");
-        report_heard_nodes();
-        return WriteOutcome::NO_STATUS;
-    }
-    switch (*status) {
-        case STATUS_OK_BYTE:
-            return _verify_write(written);
-        case STATUS_BUSY_BYTE:
-            HALVEX_LOG_ERROR(_logger, "The device is busy, cannot write the configuration");
-            return WriteOutcome::DEVICE_BUSY;
-        case STATUS_EINVAL_BYTE:
-            HALVEX_LOG_ERROR(_logger, "Invalid settings");
-            return WriteOutcome::INVALID_SETTINGS;
-        default:
-            HALVEX_LOG_ERROR(_logger, "Unknown error on data write: {}", *status);
-            return WriteOutcome::UNKNOWN_STATUS;
-    }
-}
-
-// A STOP that arrived while the write waited for its status has ended the
-// session before the read-back: the controller accepted the write, so that is
-// no failure. Besides the verdict, every other setting or curve point that
-// the controller reports otherwise is named, before the verdict, so that the
-// verdict is the last word and a setting which did not take does not go
-// unseen.
-WriteOutcome DeviceSession::_verify_write(const MsgConfig& written) {
-    if (!is_open() && _end == SessionEnd::CLOSED) {
-        HALVEX_LOG_WARNING(_logger, "Configuration written, but not verified: the connection was closed");
-        return WriteOutcome::CLOSED_BEFORE_READBACK;
-    }
-    const std::optional<MsgConfig> read_back = read_config_data();
-    if (!read_back) {
-        HALVEX_LOG_ERROR(_logger, "Write failed: no response during verification");
-        report_heard_nodes();
-        return WriteOutcome::NO_READBACK;
-    }
-    const std::string differences = readback_warning(readback_differences(written, *read_back));
-    if (!differences.empty()) {
-        HALVEX_LOG_WARNING(_logger, "{}", differences);
-    }
-    if (!readback_matches(written, *read_back)) {
-        HALVEX_LOG_ERROR(_logger, "Write failed: verification mismatch");
-        return WriteOutcome::MISMATCH;
-    }
-    HALVEX_LOG_INFO(_logger, "Configuration written and verified successfully");
-    return WriteOutcome::VERIFIED;
 }
 
 }  // namespace halvex::protocol

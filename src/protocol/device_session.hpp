@@ -14,7 +14,9 @@
 
 #include <spdlog/logger.h>
 
+#include "j1939/name.hpp"
 #include "protocol/can_ctrl_data.hpp"
+#include "protocol/heard_nodes_report.hpp"
 
 namespace halvex::protocol {
 
@@ -53,11 +55,23 @@ enum class WriteOutcome {
     DEVICE_BUSY,
     INVALID_SETTINGS,
     UNKNOWN_STATUS,
+    // The controller took the write (status 0); the read-back could not be
+    // made: no answer to it, the user's STOP, or the link lost.
     NO_READBACK,
     CLOSED_BEFORE_READBACK,
+    LOST_BEFORE_READBACK,
+    // The read-back came with another status than STATUS_OK.
+    READBACK_BUSY,
+    READBACK_REFUSED,
     MISMATCH,
     VERIFIED,
 };
+
+// Whether the controller took the write, though it could not be verified.
+[[nodiscard]] constexpr bool written_unverified(WriteOutcome outcome) noexcept {
+    return outcome == WriteOutcome::NO_READBACK || outcome == WriteOutcome::CLOSED_BEFORE_READBACK ||
+           outcome == WriteOutcome::LOST_BEFORE_READBACK;
+}
 
 class DeviceSession {
 public:
@@ -100,11 +114,20 @@ public:
     // The log lines of WRITE for the status (or its absence); on STATUS_OK
     // the configuration is read back and compared with written.
     WriteOutcome finish_write(const std::optional<std::uint8_t>& status, const MsgConfig& written);
-    // After the failure line of an exchange that the controller did not
-    // answer at all: one INFO line naming who was heard on the bus instead
-    // (heard_nodes_report.hpp). Says nothing after an answer, a refusal or a
-    // lost link. report_read and finish_write call it themselves.
+    // The record the last finish_write read back, whatever its verdict; none
+    // when it read nothing back. What the controller holds now.
+    [[nodiscard]] const std::optional<MsgConfig>& read_back() const noexcept { return _read_back; }
+    // After the failure line of an exchange that the controller gave no
+    // usable answer (none, a NACK, an unreadable one): one INFO line naming
+    // who was heard on the bus and what the controller did
+    // (heard_nodes_report.hpp). Says nothing after an answer or a lost link.
+    // report_read and finish_write call it themselves.
     void report_heard_nodes();
+    // The NAME the controller claimed on this link; none before it claimed
+    // one, or without an access point.
+    [[nodiscard]] std::optional<j1939::Name> controller_name() const;
+    // One INFO line naming the controller by that NAME.
+    void report_controller_name();
 
 private:
     // Given the messages that arrived since the last look.
@@ -112,6 +135,8 @@ private:
     bool _wait_for_answer(const AnswerFinder& answered);
     std::optional<MsgConfig> _decode_answer(const std::vector<std::uint8_t>& payload);
     WriteOutcome _verify_write(const MsgConfig& written);
+    WriteOutcome _judge_read_back(const MsgConfig& written, const MsgConfig& read_back);
+    WriteOutcome _unverified(WriteOutcome outcome, const char* reason);
     void _explain_silence();
     void _link_lost();
 
@@ -122,7 +147,10 @@ private:
     SessionEnd _end = SessionEnd::NEVER_OPENED;
     std::chrono::duration<double> _response_timeout{RESPONSE_TIMEOUT_S};
     std::uint64_t _refusals_told = 0;
-    bool _controller_silent = false;  // the last exchange heard nothing from the controller
+    // What the controller sent when the last exchange got no usable answer;
+    // none after an answer or a lost link.
+    std::optional<ControllerReply> _unanswered;
+    std::optional<MsgConfig> _read_back;
     bool _address_loss_told = false;
 };
 

@@ -9,6 +9,7 @@ namespace halvex::protocol {
 namespace {
 
 constexpr std::size_t NAME_BYTES = 8;
+constexpr std::size_t PACKET_PAYLOAD = 7;
 
 void note_pgn(HeardNode& node, std::uint32_t pgn) {
     if (node.pgns.size() < HeardNodes::MAX_PGNS_PER_NODE || node.pgns.contains(pgn)) {
@@ -17,12 +18,32 @@ void note_pgn(HeardNode& node, std::uint32_t pgn) {
 }
 
 // A transport's own group says little; the group it carries says what the node sends.
-void note_transported_pgn(HeardNode& node, std::span<const std::uint8_t> data) {
+void note_transport_start(HeardNode& node, std::span<const std::uint8_t> data) {
     const auto cm = j1939::ConnectionManagement::decode(data);
     if (cm &&
         (cm->control == j1939::TpControl::BROADCAST_ANNOUNCE || cm->control == j1939::TpControl::REQUEST_TO_SEND)) {
         note_pgn(node, cm->pgn);
+        node.transfer = HeardTransfer{.pgn = cm->pgn, .size = cm->total_size, .packets = cm->total_packets};
     }
+}
+
+void note_data_packet(HeardNode& node, std::span<const std::uint8_t> data) {
+    if (!node.transfer || node.transfer->broken || node.transfer->complete() || data.empty()) {
+        return;
+    }
+    HeardTransfer& transfer = *node.transfer;
+    const std::uint8_t sequence = data[0];
+    if (sequence == transfer.received && transfer.received > 0) {
+        return;  // a repeat of the packet before
+    }
+    const std::size_t size = transfer.size;
+    const std::size_t before = PACKET_PAYLOAD * transfer.received;
+    const std::size_t part = size > before ? std::min(PACKET_PAYLOAD, size - before) : 0;
+    if (sequence != transfer.received + 1 || data.size() < 1 + part) {
+        transfer.broken = true;
+        return;
+    }
+    ++transfer.received;
 }
 
 }  // namespace
@@ -43,9 +64,13 @@ void HeardNodes::on_frame(const j1939::CanId& id, std::span<const std::uint8_t> 
     if (pgn == j1939::PGN_ADDRESS_CLAIMED && data.size() >= NAME_BYTES) {
         std::array<std::uint8_t, NAME_BYTES> bytes{};
         std::copy_n(data.begin(), NAME_BYTES, bytes.begin());
-        node.name = j1939::Name::from_bytes(bytes);
+        const j1939::Name claimed = j1939::Name::from_bytes(bytes);
+        node.claimed_by_several_names |= node.name && *node.name != claimed;
+        node.name = claimed;
     } else if (pgn == j1939::PGN_TP_CM) {
-        note_transported_pgn(node, data);
+        note_transport_start(node, data);
+    } else if (pgn == j1939::PGN_TP_DT) {
+        note_data_packet(node, data);
     }
 }
 

@@ -19,10 +19,26 @@
 
 namespace halvex::protocol {
 
+// The last multi-packet transfer a node announced (BAM or RTS), as far as its
+// data packets came: whole and in order from the first. A repeated packet
+// counts once; one out of sequence or short of its part ends the count, as it
+// ends the receiver's reassembly.
+struct HeardTransfer {
+    std::uint32_t pgn = 0;
+    std::uint16_t size = 0;
+    std::uint8_t packets = 0;   // announced
+    std::uint8_t received = 0;  // whole, in order
+    bool broken = false;
+    [[nodiscard]] bool complete() const noexcept { return !broken && received >= packets; }
+};
+
 struct HeardNode {
     std::uint8_t address = 0;
     std::optional<j1939::Name> name;  // from the node's last Address Claimed
-    std::set<std::uint32_t> pgns;     // the groups of its frames, and those its transports announced
+    // Two different NAMEs claimed this address on this link.
+    bool claimed_by_several_names = false;
+    std::optional<HeardTransfer> transfer;
+    std::set<std::uint32_t> pgns;  // the groups of its frames, and those its transports announced
     std::uint64_t frames = 0;
     double last_seen = 0.0;  // the last frame's timestamp, wall-clock seconds
 };

@@ -71,9 +71,7 @@ bool readback_matches(const MsgConfig& written, const MsgConfig& read) {
 std::vector<std::string> readback_differences(const MsgConfig& written, const MsgConfig& read) {
     std::vector<std::string> differences;
     for (const SettingRow& setting : settings_table()) {
-        if (setting.readback == ReadbackRole::REPORTED_ONLY) {
-            note_setting(differences, setting, written, read);
-        }
+        note_setting(differences, setting, written, read);
     }
     note_points(differences, written.control_analog_in_characteristic, read.control_analog_in_characteristic);
     return differences;
@@ -85,6 +83,24 @@ std::string readback_warning(const std::vector<std::string>& differences) {
         return {};
     }
     return fmt::format("Read-back differs from what was written: {}", fmt::join(differences, "; "));
+}
+
+std::optional<std::string> readback_status_problem(const MsgConfig& read) {
+    switch (read.config_status) {
+        case MsgConfigStatus::STATUS_OK:
+            return std::nullopt;
+        case MsgConfigStatus::STATUS_BUSY:
+            return "The read-back was answered with status 240: the device is busy";
+        case MsgConfigStatus::STATUS_EINVAL:
+            return "The read-back was answered with status 234: invalid settings";
+        default:
+            return fmt::format("The read-back was answered with status {}: an unknown error",
+                               value_of(read.config_status));
+    }
+}
+
+std::string unverified_write_text(std::string_view reason) {
+    return fmt::format("Configuration written (status 0), but not verified: {}", reason);
 }
 
 }  // namespace halvex::protocol

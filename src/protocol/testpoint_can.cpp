@@ -238,6 +238,11 @@ std::uint64_t TestPointCan::adapter_refusals() const {
     return _ecu ? _ecu->refused_frames() : 0;
 }
 
+bool TestPointCan::link_failed() const {
+    std::scoped_lock lock(_lifecycle_lock);
+    return _ecu && _ecu->link_failure() != nullptr;
+}
+
 bool TestPointCan::address_lost() const {
     const auto ca = _application();
     return ca && ca->state() == j1939::CaState::CANNOT_CLAIM;

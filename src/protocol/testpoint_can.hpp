@@ -83,6 +83,9 @@ public:
     // up to another node that claimed it: what can explain a silence.
     [[nodiscard]] std::uint64_t adapter_refusals() const;
     [[nodiscard]] bool address_lost() const;
+    // The adapter failed (pulled out, its port gone): no answer can come any
+    // more. A wait for one ends at once rather than at its time-out.
+    [[nodiscard]] bool link_failed() const;
     // The nodes heard since the link opened (heard_nodes.hpp), by address.
     [[nodiscard]] std::vector<HeardNode> heard_nodes() const { return _heard->nodes(); }
     // The NAME the host claims its address with.

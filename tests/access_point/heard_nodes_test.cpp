@@ -75,14 +75,35 @@ TEST(HeardNodes, KeepsABoundedNumberOfGroupsPerNode) {
     EXPECT_EQ(table.nodes().front().frames, 3 * HeardNodes::MAX_PGNS_PER_NODE);
 }
 
+// A BAM from the controller carrying the settings in five packets, of which
+// the first `sent` arrive; packet `short_one` (from 1) cut to 4 bytes.
+void settings_transfer(HeardNodes& table, int sent, int short_one = 0, int repeated = 0) {
+    const auto announce = j1939::ConnectionManagement::broadcast_announce(32, 5, SETTINGS_PGN).encode();
+    table.on_frame(id_of(j1939::PGN_TP_CM, CONTROLLER), announce, 3.0);
+    for (int sequence = 1; sequence <= sent; ++sequence) {
+        std::vector<std::uint8_t> packet(8, 0xFF);
+        packet[0] = static_cast<std::uint8_t>(sequence);
+        if (sequence == short_one) {
+            packet.resize(4);
+        }
+        const int copies = sequence == repeated ? 2 : 1;
+        for (int copy = 0; copy < copies; ++copy) {
+            table.on_frame(id_of(j1939::PGN_TP_DT, CONTROLLER), packet, 3.1);
+        }
+    }
+}
+
 struct LineCase {
     const char* what;
     std::function<void(HeardNodes&)> bus;
     std::string line;
+    ControllerReply reply = ControllerReply::NONE;
 };
 
-TEST(HeardNodesReport, NamesWhoWasHeardInsteadOfTheController) {
+TEST(HeardNodesReport, NamesWhoWasHeardAndWhatTheControllerDid) {
     const std::string nothing = "Nothing heard on the bus: is the adapter on the right bus and the bus powered?";
+    const std::string controller = "128 (NAME manufacturer 677 function 140 identity 62629, ";
+    const auto claims = [](HeardNodes& t) { claim(t, CONTROLLER, name_of(677, 140, 62629)); };
     const LineCase cases[] = {
         {"silence", [](HeardNodes&) {}, nothing},
         {"only the host's own frames", [](HeardNodes& t) { claim(t, HOST, HOST_NAME); }, nothing},
@@ -93,31 +114,78 @@ TEST(HeardNodesReport, NamesWhoWasHeardInsteadOfTheController) {
              claim(t, 0, name_of(2, 0));
              traffic(t, 0, 211);
          },
-         "Heard on the bus: 0 (engine, 212 frames), 129 (NAME manufacturer 677 function 140, 12 frames); nothing "
-         "from 128"},
-        {"a controller that holds 128 but does not answer",
-         [](HeardNodes& t) { claim(t, CONTROLLER, CONTROLLER_NAME); },
-         "Heard on the bus: 128 (1 frame); 128 was heard but did not answer"},
-        {"another NAME in the controller's place", [](HeardNodes& t) { claim(t, CONTROLLER, name_of(2, 0)); },
-         "Heard on the bus: 128 (claimed by another NAME: manufacturer 2 function 0, 1 frame); 128 was heard but "
+         "Heard on the bus: 0 (engine, 212 frames), 129 (NAME manufacturer 677 function 140 identity 1, 12 frames); "
+         "nothing from 128"},
+        // Any maker's controller: its NAME is printed, never judged.
+        {"a controller that holds 128 but does not answer", claims,
+         "Heard on the bus: " + controller + "1 frame); 128 was heard but did not answer"},
+        {"a NAME of another kind at 128", [](HeardNodes& t) { claim(t, CONTROLLER, name_of(2, 0)); },
+         "Heard on the bus: 128 (NAME manufacturer 2 function 0 identity 1, 1 frame); 128 was heard but did not "
+         "answer"},
+        {"two NAMEs claimed 128",
+         [](HeardNodes& t) {
+             claim(t, CONTROLLER, CONTROLLER_NAME);
+             claim(t, CONTROLLER, name_of(2, 0));
+         },
+         "Heard on the bus: 128 (claimed by another NAME: manufacturer 2 function 0 identity 1, 2 frames); 128 was "
+         "heard but did not answer"},
+        {"the same NAME claiming twice",
+         [](HeardNodes& t) {
+             claim(t, CONTROLLER, CONTROLLER_NAME);
+             claim(t, CONTROLLER, CONTROLLER_NAME);
+         },
+         "Heard on the bus: 128 (NAME manufacturer 1491 function 140 identity 126989, 2 frames); 128 was heard but "
          "did not answer"},
-        {"the controller at another address", [](HeardNodes& t) { claim(t, 130, CONTROLLER_NAME); },
-         "Heard on the bus: 130 (a fan controller's NAME, 1 frame); nothing from 128"},
-        {"the controller lost its contest", [](HeardNodes& t) { claim(t, j1939::NULL_ADDRESS, CONTROLLER_NAME); },
-         "Heard on the bus: 254 (a fan controller that cannot claim, 1 frame); nothing from 128"},
+        {"a NAME that cannot claim", [](HeardNodes& t) { claim(t, j1939::NULL_ADDRESS, CONTROLLER_NAME); },
+         "Heard on the bus: 254 (cannot claim, NAME manufacturer 1491 function 140 identity 126989, 1 frame); "
+         "nothing from 128"},
         {"another node at the host's address",
          [](HeardNodes& t) {
              claim(t, HOST, name_of(3, 3));
              traffic(t, 33, 2);
          },
          "Heard on the bus: 33 (2 frames), 176 (transmission, 1 frame); nothing from 128"},
+        {"a NACK", claims, "Heard on the bus: " + controller + "1 frame); 128 answered with a NACK",
+         ControllerReply::NACK},
+        {"an unreadable answer", claims,
+         "Heard on the bus: " + controller + "1 frame); 128 answered, but the answer could not be read",
+         ControllerReply::UNREADABLE},
+        {"a transfer that stopped",
+         [&](HeardNodes& t) {
+             claims(t);
+             settings_transfer(t, 2);
+         },
+         "Heard on the bus: " + controller + "4 frames); 128 sent an incomplete transfer (2 of 5 packets)"},
+        {"a short packet ends the count",
+         [&](HeardNodes& t) {
+             claims(t);
+             settings_transfer(t, 5, 2);
+         },
+         "Heard on the bus: " + controller + "7 frames); 128 sent an incomplete transfer (1 of 5 packets)"},
+        {"a repeated packet counts once",
+         [&](HeardNodes& t) {
+             claims(t);
+             settings_transfer(t, 5, 0, 2);
+         },
+         "Heard on the bus: " + controller + "8 frames); 128 was heard but did not answer"},
     };
     for (const LineCase& c : cases) {
         SCOPED_TRACE(c.what);
         HeardNodes table;
         c.bus(table);
-        EXPECT_EQ(describe_heard_nodes(table.nodes(), CONTROLLER, HOST, HOST_NAME), c.line);
+        EXPECT_EQ(describe_heard_nodes(table.nodes(), CONTROLLER, HOST, HOST_NAME, c.reply), c.line);
     }
+}
+
+TEST(HeardNodesReport, NamesTheControllerByTheNameItClaimed) {
+    HeardNodes table;
+    EXPECT_EQ(controller_name_line(table.nodes(), CONTROLLER), "Controller 128 claimed no NAME on this link");
+    traffic(table, CONTROLLER, 1);
+    EXPECT_FALSE(claimed_name(table.nodes(), CONTROLLER).has_value());
+    claim(table, CONTROLLER, name_of(677, 140, 62629));
+    EXPECT_EQ(claimed_name(table.nodes(), CONTROLLER), name_of(677, 140, 62629));
+    EXPECT_EQ(controller_name_line(table.nodes(), CONTROLLER),
+              "Controller 128: NAME manufacturer 677 function 140 identity 62629");
 }
 
 TEST(HeardNodesReport, ALongListNamesTheBusiestAndCountsTheRest) {

@@ -64,5 +64,22 @@ TEST(CurveConversion, KeepsTheOrderOfAllPoints) {
     EXPECT_EQ(ConfigWindow::convert_curve_points_to_char(shown), device);
 }
 
+// A point the editor still shows as it showed the controller's keeps the
+// controller's millivolts; one the user moved snaps to the editor's grid.
+TEST(CurveConversion, PointsLeftAloneKeepTheControllersMillivolts) {
+    const protocol::ControlAnalogInCharacteristic device({{0, 0}, {1234, 25}, {2505, 50}, {3750, 75}, {5000, 100}});
+    CurvePoints shown = ConfigWindow::convert_char_to_curve_points(device);
+    ASSERT_EQ(shown[1].voltage, 1.23);
+    shown[2] = {2.55, 50.0};  // moved sideways
+    shown[3].power = 80.0;    // moved up: the voltage snaps with it
+    const auto written = ConfigWindow::convert_curve_points_to_char(shown, device);
+    const std::vector<protocol::ControlAnalogInCharacteristicPoint> expected{
+        {0, 0}, {1234, 25}, {2550, 50}, {3750, 80}, {5000, 100}};
+    EXPECT_EQ(written.points, expected);
+    // A point moved back where it was shown is the controller's again.
+    shown[2] = ConfigWindow::convert_char_to_curve_points(device)[2];
+    EXPECT_EQ(ConfigWindow::convert_curve_points_to_char(shown, device).points[2].v_in_mv, 2505U);
+}
+
 }  // namespace
 }  // namespace halvex::app

@@ -154,11 +154,17 @@ INSTANTIATE_TEST_SUITE_P(
         OutcomeCase{"silent_write", sim::Fault::SILENT, "write", 4, "No response received on configuration write", ""},
         // The controller answers the host's Request for Address Claimed, but not the exchange.
         OutcomeCase{"silent_read_names_who_was_heard", sim::Fault::SILENT, "read", 4,
-                    "[INFO] Heard on the bus: 128 (1 frame); 128 was heard but did not answer", ""},
+                    "[INFO] Heard on the bus: 128 (NAME manufacturer 1491 function 140 identity 126989, 1 frame); 128 "
+                    "was heard but did not answer",
+                    ""},
         OutcomeCase{"bus_off_read_hears_nothing", sim::Fault::BUS_OFF, "read", 4,
                     "[INFO] Nothing heard on the bus: is the adapter on the right bus and the bus powered?", ""},
         OutcomeCase{"undecodable_read", sim::Fault::BAD_MOTOR, "read", 4,
                     "Failed to parse response (FW version mismatch?): ", ""},
+        OutcomeCase{"undecodable_read_says_what_128_did", sim::Fault::SHORT_ANSWER, "read", 4,
+                    "; 128 answered, but the answer could not be read", ""},
+        OutcomeCase{"damaged_transfer_says_what_128_did", sim::Fault::SHORT_PACKET, "read", 4,
+                    "; 128 sent an incomplete transfer (1 of 5 packets)", ""},
         OutcomeCase{"busy_read", sim::Fault::BUSY, "read", 5, "The device is busy, cannot read the configuration", ""},
         OutcomeCase{"busy_verify", sim::Fault::BUSY, "verify", 5, "The device is busy, cannot read the configuration",
                     ""},
@@ -181,12 +187,21 @@ INSTANTIATE_TEST_SUITE_P(
                     "The device is busy, cannot write the configuration", ""},
         OutcomeCase{"write_unanswered", sim::Fault::WRITE_UNANSWERED, "write", 4,
                     "No response received on configuration write", ""},
-        OutcomeCase{"read_back_unanswered", sim::Fault::NO_READBACK, "write", 4,
+        // The controller took the write: its own status, not a failed exchange.
+        OutcomeCase{"read_back_unanswered", sim::Fault::NO_READBACK, "write", 9,
                     "Write failed: no response during verification", ""},
+        OutcomeCase{"read_back_unanswered_is_written", sim::Fault::NO_READBACK, "write", 9,
+                    "Configuration written (status 0), but not verified: the controller did not answer the read-back",
+                    ""},
+        // Busy is no difference: nothing goes to standard output.
+        OutcomeCase{"read_back_busy", sim::Fault::READBACK_BUSY, "write", 5,
+                    "[ERROR] The read-back was answered with status 240: the device is busy", ""},
         OutcomeCase{"unplugged_during_read", sim::Fault::UNPLUG_AFTER_REQUEST, "read", 8, "CAN device disconnected",
                     ""},
-        OutcomeCase{"unplugged_during_read_back", sim::Fault::UNPLUG_AFTER_REQUEST, "write", 8,
+        OutcomeCase{"unplugged_during_read_back", sim::Fault::UNPLUG_AFTER_REQUEST, "write", 9,
                     "CAN device disconnected", ""},
+        OutcomeCase{"unplugged_before_read_back", sim::Fault::UNPLUG_BEFORE_READBACK, "write", 9,
+                    "Configuration written (status 0), but not verified: the link was lost", ""},
         // A second controller broadcasts its own record and answers writes as busy.
         OutcomeCase{"second_controller_read", sim::Fault::SECOND_CONTROLLER, "read", 0,
                     "Configuration read successfully", "control_fuse_setting: AMPS_20_4"},
@@ -194,6 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "Configuration written and verified successfully", ""},
         OutcomeCase{"refused_request", sim::Fault::NACK, "read", 4,
                     "The controller refused the request for the configuration (NACK)", ""},
+        OutcomeCase{"refused_request_says_what_128_did", sim::Fault::NACK, "read", 4, "; 128 answered with a NACK", ""},
         OutcomeCase{"adapter_in_bus_off", sim::Fault::BUS_OFF, "read", 4, "The CAN adapter refused to send ", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -279,18 +295,22 @@ const std::string DEFAULT_JSON =
     R"("control_relay_setting": "DRIVE_POSITIVE", "control_pwm_in_polarity": "NORMAL", )"
     R"("control_analog_in_characteristic": [[0, 0], [1250, 25], [2500, 50], [3750, 75], [5000, 100]]})";
 
+const std::string CONTROLLER_JSON =
+    R"("controller": {"address": 128, "name": "51028c00ba61f00d", "manufacturer_code": 1491, "function": 140, )"
+    R"("identity_number": 126989})";
+
 TEST_F(CtlRig, JsonIsOneObjectOnStandardOutput) {
     start();
     const CtlRun read = ctl({"read", "--json"});
     ASSERT_EQ(read.exit_status, 0) << read.err;
-    EXPECT_EQ(read.out, R"({"command": "read", "exit_status": 0, "configuration": )" + DEFAULT_JSON + "}\n");
+    EXPECT_EQ(read.out, R"({"command": "read", "exit_status": 0, )" + CONTROLLER_JSON + R"(, "configuration": )" +
+                            DEFAULT_JSON + "}\n");
 
     const std::string other = file("other.yaml", replaced(DEFAULT_FILE, "AMPS_20_4", "AMPS_24_8"));
     const CtlRun differs = ctl({"verify", "--json", other});
     EXPECT_EQ(differs.exit_status, 7) << differs.err;
-    EXPECT_EQ(differs.out, R"({"command": "verify", "exit_status": 7, "error": "read back or compared differently", )"
-                           R"("configuration": )" +
-                               DEFAULT_JSON +
+    EXPECT_EQ(differs.out, R"({"command": "verify", "exit_status": 7, "error": "read back or compared differently", )" +
+                               CONTROLLER_JSON + R"(, "configuration": )" + DEFAULT_JSON +
                                R"(, "differences": [{"key": "control_fuse_setting", "expected": "AMPS_24_8", )"
                                R"("read": "AMPS_20_4"}]})"
                                "\n");
@@ -298,13 +318,59 @@ TEST_F(CtlRig, JsonIsOneObjectOnStandardOutput) {
     const CtlRun write = ctl({"write", "--json", other});
     ASSERT_EQ(write.exit_status, 0) << write.err;
     EXPECT_TRUE(contains(write.out, R"({"command": "write", "exit_status": 0, "written": {"format": )")) << write.out;
-    EXPECT_TRUE(contains(write.out, R"(, "differences": []})")) << write.out;
+    EXPECT_TRUE(contains(write.out, R"(, "differences": [], "accepted": true, "verified": true})")) << write.out;
+    EXPECT_TRUE(contains(write.out, CONTROLLER_JSON)) << write.out;
 
     const CtlRun refused = ctl({"verify", "--json", file("bad.yaml", "format: 2\n")});
     EXPECT_EQ(refused.exit_status, 2);
     EXPECT_TRUE(contains(refused.out, R"({"command": "verify", "exit_status": 2, "error": ")")) << refused.out;
     EXPECT_TRUE(contains(refused.out, "bad.yaml:1:9: unknown format '2'")) << refused.out;
 }
+
+// What --json says of a write the controller took but that was not verified,
+// and of one whose read-back came busy: never a difference that is not there.
+struct JsonWriteCase {
+    const char* name;
+    sim::Fault fault;
+    int exit_status;
+    std::vector<std::string> parts;
+};
+
+void PrintTo(const JsonWriteCase& c, std::ostream* out) { *out << c.name; }
+
+class CtlJsonWrite : public CtlRig, public ::testing::WithParamInterface<JsonWriteCase> {};
+
+TEST_P(CtlJsonWrite, SaysWhetherTheWriteWasAcceptedAndVerified) {
+    const JsonWriteCase& c = GetParam();
+    sim::Options options;
+    options.fault = c.fault;
+    start(options);
+    const CtlRun write = ctl({"write", "--json", file("default.yaml", DEFAULT_FILE)});
+    EXPECT_EQ(write.exit_status, c.exit_status) << write.err;
+    for (const std::string& part : c.parts) {
+        EXPECT_TRUE(contains(write.out, part)) << part << "\n" << write.out;
+    }
+    EXPECT_TRUE(contains(write.out, CONTROLLER_JSON)) << write.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, CtlJsonWrite,
+    ::testing::Values(
+        JsonWriteCase{
+            "unplugged_before_read_back",
+            sim::Fault::UNPLUG_BEFORE_READBACK,
+            9,
+            {R"("exit_status": 9, "error": "written, but not verified)", R"("accepted": true, "verified": false})"}},
+        JsonWriteCase{"read_back_unanswered",
+                      sim::Fault::NO_READBACK,
+                      9,
+                      {R"("exit_status": 9, )", R"("accepted": true, "verified": false})"}},
+        JsonWriteCase{"read_back_busy",
+                      sim::Fault::READBACK_BUSY,
+                      5,
+                      {R"("exit_status": 5, )", R"("differences": [], "accepted": true, "verified": false})"}},
+        JsonWriteCase{"refused", sim::Fault::WRITE_EINVAL, 6, {R"("accepted": false, "verified": false})"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CtlRig, ADashIsStandardInputOrOutput) {
     start();

@@ -2,6 +2,7 @@
 // and the record and its differences in the documented shape.
 #include "ctl_json.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <spdlog/sinks/null_sink.h>
 #include <spdlog/spdlog.h>
@@ -83,6 +84,18 @@ TEST(CtlJson, EveryEndOfACommandPrintsOneObject) {
     EXPECT_THROW((void)run_ctl_command(options, environment), Interrupted);
     EXPECT_EQ(out.str(), R"({"command": "read", "exit_status": 143, "error": "interrupted"})"
                          "\n");
+}
+
+// The unit a production line records: by the NAME it claimed, or nothing
+// claimed at all, never a guess.
+TEST(CtlJson, NamesTheControllerByItsClaimedName) {
+    const j1939::Name name{.industry_group = 5, .function = 140, .manufacturer_code = 677, .identity_number = 62629};
+    EXPECT_EQ(controller_json(128, name),
+              R"({"address": 128, "name": ")" + fmt::format("{:016x}", name.value()) +
+                  R"(", "manufacturer_code": 677, "function": 140, "identity_number": 62629})");
+    EXPECT_EQ(
+        controller_json(128, std::nullopt),
+        R"({"address": 128, "name": null, "manufacturer_code": null, "function": null, "identity_number": null})");
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 // READ and WRITE against the simulated controller, clicked as the user does.
+#include <optional>
+
 #include <QComboBox>
 #include <QTest>
 
@@ -68,13 +70,17 @@ TEST_F(CommandsTest, WriteSendsTheScreenAndVerifiesItByReadingBack) {
     EXPECT_EQ(stored[RELAY_BYTE], 2);  // DRIVE_NEGATIVE
     EXPECT_EQ(stored[FIRST_POINT_BYTE + 12] | (stored[FIRST_POINT_BYTE + 13] << 8), 3500);
     EXPECT_EQ(stored[FIRST_POINT_BYTE + 14], 80);
-    // The looks go, the baseline stays that of the last read.
+    // The looks go; the screen shows the read-back, now the baseline.
     EXPECT_FALSE(window->is_config_dirty());
+    EXPECT_EQ(picker_text(FUSE_PICKER), "30 [A]");
     EXPECT_EQ(look_of(*window->picker(FUSE_PICKER)), PICKER_LOOK);
     EXPECT_EQ(look_of(*window->write_button()), ACTION_BUTTON_LOOK);
     choose(BLDC_2_PICKER, QString::fromUtf8("On \xE2\x80\x93 Inverted"));
     EXPECT_TRUE(window->is_config_dirty());
     EXPECT_EQ(look_of(*window->picker(FUSE_PICKER)), PICKER_LOOK);
+    // Choosing the fuse of the last read again is now a change.
+    choose(FUSE_PICKER, "20 [A]");
+    EXPECT_EQ(look_of(*window->picker(FUSE_PICKER)), CHANGED_PICKER_LOOK);
     expect_connected();
 }
 
@@ -94,32 +100,108 @@ TEST_F(CommandsTest, WriteSendsTheFadedCurveWhenTheInputIsNotTheSensor) {
 struct WriteCase {
     Fault fault;
     std::vector<std::string> lines;
-    bool clears_looks;
+    // What the screen shows afterwards: the picker that came back otherwise
+    // than written (or none), and whether the write's own change still shows
+    // because nothing was read back.
+    std::optional<std::size_t> not_taken;
+    bool unread;
 };
 
+// After a read-back the screen shows what the controller holds, and what did
+// not take keeps the changed look.
 TEST_F(CommandsTest, WriteInterpretsTheStatusAndTheReadBack) {
     const WriteCase cases[] = {
         {Fault::RELAY_MISMATCH,
          {"Read-back differs from what was written: Relay: wrote Drive Positive, read Drive Negative",
           "Configuration written and verified successfully"},
-         true},
-        {Fault::FUSE_MISMATCH, {"Write failed: verification mismatch"}, false},
-        {Fault::WRITE_STATUS_7, {"Unknown error on data write: 7"}, false},
-        {Fault::WRITE_EINVAL, {"Invalid settings"}, false},
+         RELAY_PICKER,
+         false},
+        {Fault::FUSE_MISMATCH,
+         {"Read-back differs from what was written: Fuse: wrote 20 [A], read 25 [A]",
+          "Write failed: verification mismatch"},
+         FUSE_PICKER,
+         false},
+        {Fault::READBACK_BUSY,
+         {"Write failed: verification mismatch", "The read-back was answered with status 240: the device is busy"},
+         std::nullopt,
+         false},
+        {Fault::WRITE_STATUS_7, {"Unknown error on data write: 7"}, std::nullopt, true},
+        {Fault::WRITE_EINVAL, {"Invalid settings"}, std::nullopt, true},
         // The second controller answers every write as busy: not our answer.
-        {Fault::SECOND_CONTROLLER, {"Configuration written and verified successfully"}, true},
+        {Fault::SECOND_CONTROLLER, {"Configuration written and verified successfully"}, std::nullopt, false},
     };
+    const QString temperature = QString::fromUtf8("140 ~ 190 [\u00B0F]");
     for (const WriteCase& c : cases) {
         SCOPED_TRACE(sim::fault_name(c.fault));
         connect_with(c.fault);
-        choose(TEMPERATURE_PICKER, QString::fromUtf8("140 ~ 190 [\u00B0F]"));
+        const QString relay_before = picker_text(RELAY_PICKER);
+        choose(TEMPERATURE_PICKER, temperature);
         click(window->write_button());
         EXPECT_EQ(log.shown_texts(), c.lines);
-        EXPECT_EQ(window->is_config_dirty(), !c.clears_looks);
-        EXPECT_EQ(look_of(*window->picker(TEMPERATURE_PICKER)), c.clears_looks ? PICKER_LOOK : CHANGED_PICKER_LOOK);
+        EXPECT_EQ(picker_text(TEMPERATURE_PICKER), temperature);
+        EXPECT_EQ(window->is_config_dirty(), c.unread || c.not_taken.has_value());
+        EXPECT_EQ(look_of(*window->picker(TEMPERATURE_PICKER)), c.unread ? CHANGED_PICKER_LOOK : PICKER_LOOK);
+        for (const std::size_t picker : {FUSE_PICKER, RELAY_PICKER}) {
+            EXPECT_EQ(look_of(*window->picker(picker)), c.not_taken == picker ? CHANGED_PICKER_LOOK : PICKER_LOOK)
+                << "picker " << picker;
+        }
+        if (c.not_taken == RELAY_PICKER) {
+            EXPECT_NE(picker_text(RELAY_PICKER), relay_before) << "the relay the controller holds is not shown";
+        }
         expect_connected();
         TearDown();
     }
+}
+
+// The read-back becomes the baseline: a READ that brings the same record
+// shows nothing changed, and choosing the written value again is a change.
+TEST_F(CommandsTest, TheReadBackBecomesTheBaseline) {
+    connect_with(Fault::FUSE_MISMATCH);
+    choose(FUSE_PICKER, "30 [A]");
+    click(window->write_button());
+    const QString held = picker_text(FUSE_PICKER);
+    EXPECT_NE(held, "30 [A]");
+    EXPECT_EQ(simulator->stored_settings()[FUSE_BYTE], 6);  // what the controller made of AMPS_30_1
+    choose(FUSE_PICKER, "30 [A]");
+    choose(FUSE_PICKER, held);
+    EXPECT_FALSE(window->is_config_dirty());
+    EXPECT_EQ(look_of(*window->picker(FUSE_PICKER)), PICKER_LOOK);
+}
+
+// A point the user left alone goes back with the millivolts the controller
+// holds; the one the user dragged snaps to the editor's grid.
+TEST_F(CommandsTest, WriteKeepsTheMillivoltsOfPointsTheUserDidNotMove) {
+    start_rig();
+    sim::SettingsRecord record = simulator->stored_settings();
+    record[FIRST_POINT_BYTE + 4] = 1234 & 0xFF;  // point 2: 1234 mV
+    record[FIRST_POINT_BYTE + 5] = 1234 >> 8;
+    simulator->store_settings(record);
+    open_window();
+    click(window->start_stop_button());
+    ASSERT_TRUE(window->is_running());
+    EXPECT_EQ(window->curve_frame()->get_points()[1].voltage, 1.23);
+    choose(FUSE_PICKER, "30 [A]");
+    show_curve_frame(*window->curve_frame());
+    drag(*window->curve_frame(), 3, 3.5, 80.0);
+    log.mark();
+    click(window->write_button());
+    EXPECT_EQ(log.shown_texts(), (std::vector<std::string>{"Configuration written and verified successfully"}));
+    const sim::SettingsRecord stored = simulator->stored_settings();
+    EXPECT_EQ(stored[FIRST_POINT_BYTE + 4] | (stored[FIRST_POINT_BYTE + 5] << 8), 1234);
+    EXPECT_EQ(stored[FIRST_POINT_BYTE + 12] | (stored[FIRST_POINT_BYTE + 13] << 8), 3500);
+}
+
+// The controller stored the write and answered 0; then the adapter went.
+TEST_F(CommandsTest, AWriteStoredBeforeTheAdapterWentIsSaidToBeWritten) {
+    connect_with(Fault::UNPLUG_BEFORE_READBACK);
+    choose(FUSE_PICKER, "30 [A]");
+    click(window->write_button());
+    EXPECT_EQ(log.shown_texts(),
+              (std::vector<std::string>{"CAN device disconnected",
+                                        "Configuration written (status 0), but not verified: the link was lost"}));
+    EXPECT_EQ(log.starting_with("Configuration written (status 0)").front().level, spdlog::level::warn);
+    EXPECT_EQ(simulator->stored_settings()[FUSE_BYTE], 5);  // AMPS_30_1
+    expect_disconnected();
 }
 
 TEST_F(CommandsTest, WriteWithAnIncompleteScreenWarnsAndSendsNothing) {

@@ -19,7 +19,8 @@ using ConnectionTest = RigTest;
 TEST_F(ConnectionTest, StartReadsTheConfigurationAndShowsIt) {
     connect_window();
     expect_connected();
-    EXPECT_EQ(log.shown_texts(), (std::vector<std::string>{"CAN interface opened", "Configuration read successfully"}));
+    EXPECT_EQ(log.shown_texts(), (std::vector<std::string>{"CAN interface opened", "Configuration read successfully",
+                                                           "Controller 128: " + halvex::testing::SIM_CONTROLLER_NAME}));
     const char* expected[] = {
         "BLDC",           "0-5V sensor", "120 ~ 170 [\u00B0F]", "20 [A]", "On \xE2\x80\x93 Normal", "Off",
         "Drive Positive", "Normal"};
@@ -125,16 +126,18 @@ bool matches(const std::vector<std::string>& texts, const std::vector<std::strin
 }
 
 TEST_F(ConnectionTest, StartWithoutAUsableAnswerDisconnectsAndRefreshesThePorts) {
+    const std::string UNREADABLE = "Heard on the bus: 128 (" + halvex::testing::SIM_CONTROLLER_NAME +
+                                   ", # frames); 128 answered, but the answer could not be read";
     const FailedStart cases[] = {
         {Fault::SILENT,
          {"CAN interface opened", "No response from CAN target, disconnecting", halvex::testing::CONTROLLER_HEARD_ONLY,
           "CAN device disconnected"}},
         {Fault::BAD_MOTOR,
          {"CAN interface opened", "Failed to parse response (FW version mismatch?): ",
-          "No response from CAN target, disconnecting", "CAN device disconnected"}},
+          "No response from CAN target, disconnecting", UNREADABLE, "CAN device disconnected"}},
         {Fault::SHORT_ANSWER,
          {"CAN interface opened", "Failed to parse response (FW version mismatch?): ",
-          "No response from CAN target, disconnecting", "CAN device disconnected"}},
+          "No response from CAN target, disconnecting", UNREADABLE, "CAN device disconnected"}},
     };
     for (const FailedStart& c : cases) {
         SCOPED_TRACE(sim::fault_name(c.fault));

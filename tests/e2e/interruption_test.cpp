@@ -96,17 +96,31 @@ TEST_F(InterruptionTest, ReadWithAnUndecodableAnswerLogsWhyAndStaysConnected) {
     };
     click(window->read_button());
     const auto texts = log.shown_texts();
-    ASSERT_EQ(texts.size(), 2U) << ::testing::PrintToString(texts);
+    ASSERT_EQ(texts.size(), 3U) << ::testing::PrintToString(texts);
     EXPECT_EQ(texts[0].rfind("Failed to parse response (FW version mismatch?): ", 0), 0U) << texts[0];
     EXPECT_EQ(texts[1], "No response received on configuration read");
+    EXPECT_TRUE(texts[2].ends_with("; 128 answered, but the answer could not be read")) << texts[2];
     expect_connected();
 }
 
+// A pulled adapter ends the wait at once: nothing is said of the
+// controller's silence, since the link is to blame.
 TEST_F(InterruptionTest, ReadWhileTheAdapterIsPulledLogsOnlyTheDisconnect) {
     connect_intercepted();
+    hooks->on_fetch = drop_settings_messages;
     hooks->after_request = [this] { simulator->unplug(); };
     click(window->read_button());
     EXPECT_EQ(log.shown_texts(), (std::vector<std::string>{"CAN device disconnected"}));
+    expect_disconnected();
+}
+
+TEST_F(InterruptionTest, StartWhileTheAdapterIsPulledLogsOnlyTheDisconnect) {
+    hooks->on_fetch = drop_settings_messages;
+    hooks->after_request = [this] { simulator->unplug(); };
+    start_rig();
+    open_window(intercepting_factory(hooks));
+    click(window->start_stop_button());
+    EXPECT_EQ(log.shown_texts(), (std::vector<std::string>{"CAN interface opened", "CAN device disconnected"}));
     expect_disconnected();
 }
 
@@ -119,7 +133,7 @@ TEST_F(InterruptionTest, WriteWhoseSendFailsDisconnectsAndSaysSo) {
     expect_disconnected();
 }
 
-TEST_F(InterruptionTest, WriteWhileTheAdapterIsPulledWaitsThenDisconnects) {
+TEST_F(InterruptionTest, WriteWhileTheAdapterIsPulledDisconnects) {
     connect_intercepted();
     hooks->after_send = [this] { simulator->unplug(); };
     click(window->write_button());
@@ -157,10 +171,11 @@ TEST_F(InterruptionTest, AStopClickedWhileAWriteWaitsLeavesItWrittenButNotVerifi
     choose(FUSE_PICKER, "30 [A]");
     hooks->after_send = [this] { post_click(window->start_stop_button()); };
     click(window->write_button());
-    EXPECT_EQ(log.shown_texts(),
-              (std::vector<std::string>{"CAN interface closed",
-                                        "Configuration written, but not verified: the connection was closed"}));
-    EXPECT_EQ(log.starting_with("Configuration written, but not verified").front().level, spdlog::level::warn);
+    EXPECT_EQ(log.shown_texts(), (std::vector<std::string>{
+                                     "CAN interface closed",
+                                     "Configuration written (status 0), but not verified: the connection was closed"}));
+    ASSERT_EQ(log.starting_with("Configuration written (status 0)").size(), 1U);
+    EXPECT_EQ(log.starting_with("Configuration written (status 0)").front().level, spdlog::level::warn);
     EXPECT_EQ(simulator->stored_settings()[7], 5);  // AMPS_30_1
     EXPECT_TRUE(window->is_config_dirty());
     expect_disconnected();

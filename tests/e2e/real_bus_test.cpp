@@ -43,10 +43,14 @@ TEST_F(RealBusTest, StartSaysWhyWhenTheAdapterOrTheAnswerFails) {
          {"Cannot open CAN interface: SLCAN adapter on '{link}' refused to open the CAN channel at 250 kbit/s."}},
         // A packet short of its part drops the whole answer: no settings made of padding.
         {Fault::SHORT_PACKET,
-         {"CAN interface opened", "No response from CAN target, disconnecting", halvex::testing::CONTROLLER_HEARD_ONLY,
+         {"CAN interface opened", "No response from CAN target, disconnecting",
+          "Heard on the bus: 128 (" + halvex::testing::SIM_CONTROLLER_NAME +
+              ", # frames); 128 sent an incomplete transfer (1 of 5 packets)",
           "CAN device disconnected"}},
         // A packet received twice is passed over: the answer stands.
-        {Fault::REPEATED_PACKET, {"CAN interface opened", "Configuration read successfully"}},
+        {Fault::REPEATED_PACKET,
+         {"CAN interface opened", "Configuration read successfully",
+          "Controller 128: " + halvex::testing::SIM_CONTROLLER_NAME}},
     };
     for (const StartCase& c : cases) {
         SCOPED_TRACE(sim::fault_name(c.fault));
@@ -115,7 +119,8 @@ TEST_F(RealBusTest, WriteAndReadSayWhatTheControllerDidAndStayConnected) {
          {"Configuration read successfully"},
          3},
         {Fault::NO_READBACK,
-         {"Write failed: no response during verification", halvex::testing::CONTROLLER_HEARD_ONLY},
+         {"Write failed: no response during verification", halvex::testing::CONTROLLER_HEARD_ONLY,
+          "Configuration written (status 0), but not verified: the controller did not answer the read-back"},
          {"No response received on configuration read", halvex::testing::CONTROLLER_HEARD_ONLY},
          5},
         {Fault::WRITE_UNANSWERED,
@@ -184,6 +189,7 @@ TEST_F(RealBusTest, AFailureOfTheNodeAStopLeftBehindLeavesTheNewConnectionAlone)
     })) << "the old node's link did not fail";
     click(window->read_button());
     EXPECT_EQ(log.shown_texts(), (std::vector<std::string>{"CAN interface opened", "Configuration read successfully",
+                                                           "Controller 128: " + halvex::testing::SIM_CONTROLLER_NAME,
                                                            "Configuration read successfully"}));
     expect_connected();
 

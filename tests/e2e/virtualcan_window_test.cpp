@@ -11,6 +11,7 @@
 #include "can/qt_canbus_channels.hpp"
 #include "e2e/rig_fixture.hpp"
 #include "support/child_process.hpp"
+#include "support/heard_nodes_line.hpp"
 #include "support/virtualcan_channel.hpp"
 
 namespace halvex::app::test {
@@ -61,7 +62,8 @@ TEST_F(WindowOnVirtualCan, StartReadWriteAndStopGoThroughThePortListsEntry) {
 
     click(window->start_stop_button());
     ASSERT_TRUE(window->is_running());
-    EXPECT_EQ(log.shown_texts(), (std::vector<std::string>{"CAN interface opened", "Configuration read successfully"}));
+    EXPECT_EQ(log.shown_texts(), (std::vector<std::string>{"CAN interface opened", "Configuration read successfully",
+                                                           "Controller 128: " + halvex::testing::SIM_CONTROLLER_NAME}));
     expect_connected();
     EXPECT_EQ(picker_text(FUSE_PICKER), "20 [A]");
 

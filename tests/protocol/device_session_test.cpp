@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,12 +53,23 @@ public:
             throw OsError("Input/output error");
         }
         TestPointCan::send_pgn_request(pgn, dest);
+        if (after_sending) {
+            after_sending();
+        }
+    }
+    void send_message(std::uint32_t pgn, std::span<const std::uint8_t> data, std::uint8_t priority) override {
+        TestPointCan::send_message(pgn, data, priority);
+        if (after_sending) {
+            after_sending();
+        }
     }
 
     std::atomic<bool> fail_fetch{false};
     std::atomic<bool> fail_send{false};
     // As a controller that stays silent.
     std::atomic<bool> hide_answers{false};
+    // Runs after each request or message has been handed to the node.
+    std::function<void()> after_sending;
 };
 
 MsgConfig wanted_config() {
@@ -161,7 +173,13 @@ TEST_F(DeviceSessionTest, ReportsEachKindOfReadAnswer) {
         {Fault::NACK,
          false,
          {"The controller refused the request for the configuration (NACK)",
-          "No response received on configuration read"}},
+          "No response received on configuration read",
+          "Heard on the bus: 128 (" + halvex::testing::SIM_CONTROLLER_NAME + ", # frames); 128 answered with a NACK"}},
+        {Fault::SHORT_PACKET,
+         false,
+         {"No response received on configuration read",
+          "Heard on the bus: 128 (" + halvex::testing::SIM_CONTROLLER_NAME +
+              ", # frames); 128 sent an incomplete transfer (1 of 5 packets)"}},
     };
     for (const ReadCase& c : cases) {
         SCOPED_TRACE(sim::fault_name(c.fault));
@@ -256,7 +274,18 @@ TEST_F(DeviceSessionTest, WritesJudgesTheStatusAndVerifiesByReadingBack) {
         {Fault::NONE, WriteOutcome::VERIFIED, {"Configuration written and verified successfully"}},
         // The host's own write, reported back by the adapter, is no status.
         {Fault::ECHO, WriteOutcome::VERIFIED, {"Configuration written and verified successfully"}},
-        {Fault::FUSE_MISMATCH, WriteOutcome::MISMATCH, {"Write failed: verification mismatch"}},
+        // The setting that did not take is named, the verdict's too.
+        {Fault::FUSE_MISMATCH,
+         WriteOutcome::MISMATCH,
+         {"Read-back differs from what was written: Fuse: wrote 30 [A], read 35 [A]",
+          "Write failed: verification mismatch"}},
+        // Busy is no mismatch of any setting: the status is named after the verdict.
+        {Fault::READBACK_BUSY,
+         WriteOutcome::READBACK_BUSY,
+         {"Write failed: verification mismatch", "The read-back was answered with status 240: the device is busy"}},
+        {Fault::UNPLUG_BEFORE_READBACK,
+         WriteOutcome::LOST_BEFORE_READBACK,
+         {"Configuration written (status 0), but not verified: the link was lost"}},
         // The warning comes first, so that the verdict is the last word.
         {Fault::RELAY_MISMATCH,
          WriteOutcome::VERIFIED,
@@ -287,7 +316,7 @@ TEST_F(DeviceSessionTest, AWriteWithoutAnswerLogsItsLine) {
 }
 
 // The status came, then the session ended before the read-back could run:
-// by the user's STOP the write stands unverified, by a lost link it failed.
+// the controller took the write, which stands unverified.
 TEST_F(DeviceSessionTest, AWriteCutOffBeforeItsReadBackSaysWhy) {
     struct Case {
         SessionEnd end;
@@ -297,9 +326,9 @@ TEST_F(DeviceSessionTest, AWriteCutOffBeforeItsReadBackSaysWhy) {
     };
     const Case cases[] = {
         {SessionEnd::CLOSED, WriteOutcome::CLOSED_BEFORE_READBACK, spdlog::level::warn,
-         "Configuration written, but not verified: the connection was closed"},
-        {SessionEnd::LINK_LOST, WriteOutcome::NO_READBACK, spdlog::level::err,
-         "Write failed: no response during verification"},
+         "Configuration written (status 0), but not verified: the connection was closed"},
+        {SessionEnd::LINK_LOST, WriteOutcome::LOST_BEFORE_READBACK, spdlog::level::warn,
+         "Configuration written (status 0), but not verified: the link was lost"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -326,8 +355,56 @@ TEST_F(DeviceSessionTest, AReadBackWithoutAnswerFailsTheWrite) {
     access_point->hide_answers = true;
     EXPECT_EQ(session->finish_write(status, wanted), WriteOutcome::NO_READBACK);
     EXPECT_EQ(with_frame_counts_hidden(texts()),
-              (std::vector<std::string>{"Write failed: no response during verification", CONTROLLER_HEARD_ONLY}));
+              (std::vector<std::string>{
+                  "Write failed: no response during verification", CONTROLLER_HEARD_ONLY,
+                  "Configuration written (status 0), but not verified: the controller did not answer the read-back"}));
     EXPECT_TRUE(session->is_open());
+    EXPECT_FALSE(session->read_back().has_value());
+}
+
+// What the controller holds after a write is there for the caller to show,
+// whatever the verdict.
+TEST_F(DeviceSessionTest, TheReadBackRecordIsKeptForTheCaller) {
+    open_with(Fault::FUSE_MISMATCH);
+    const MsgConfig wanted = wanted_config();
+    EXPECT_EQ(session->finish_write(session->write_config(wanted), wanted), WriteOutcome::MISMATCH);
+    ASSERT_TRUE(session->read_back().has_value());
+    EXPECT_EQ(session->read_back()->control_fuse_setting, ControlFuseSetting::AMPS_34_3);
+    EXPECT_EQ(session->read_back()->control_relay_setting, ControlRelaySetting::DRIVE_NEGATIVE);
+}
+
+// A pulled adapter ends the wait at its next pass, however long the wait may
+// last, and the controller's silence is not reported: the link is to blame.
+TEST_F(DeviceSessionTest, ALostLinkEndsTheWaitAtOnceInEachExchange) {
+    for (const bool writing : {false, true}) {
+        SCOPED_TRACE(writing ? "write" : "read");
+        open_with(Fault::SILENT);
+        session->set_response_timeout(std::chrono::seconds(120));
+        access_point->after_sending = [this] { simulator->unplug(); };
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_FALSE(writing ? session->write_config(wanted_config()).has_value()
+                             : session->read_config_data().has_value());
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
+        EXPECT_EQ(links_lost, 1);
+        EXPECT_FALSE(session->is_open());
+        EXPECT_FALSE(session->report_read(std::nullopt));
+        session->report_heard_nodes();
+        EXPECT_EQ(texts(), std::vector<std::string>{});
+        links_lost = 0;
+        close_rig();
+    }
+}
+
+// The NAME the controller claimed on this link, for the user and the record.
+TEST_F(DeviceSessionTest, NamesTheControllerByTheNameItClaimed) {
+    open_with(Fault::NONE);
+    ASSERT_TRUE(session->read_config_data().has_value());
+    const std::optional<j1939::Name> name = session->controller_name();
+    ASSERT_TRUE(name.has_value());
+    EXPECT_EQ(name->manufacturer_code, 1491);
+    EXPECT_EQ(name->function, 140);
+    session->report_controller_name();
+    EXPECT_EQ(texts(), std::vector<std::string>{"Controller 128: " + halvex::testing::SIM_CONTROLLER_NAME});
 }
 
 TEST_F(DeviceSessionTest, AFailedSendEndsTheSessionThroughTheCallback) {

@@ -1,6 +1,9 @@
 // The verdict after a write and the differences it leaves out.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "protocol/readback_check.hpp"
 #include "support/example_record.hpp"
 
@@ -17,10 +20,22 @@ struct Case {
 const Case CASES[] = {
     {"identical", [](MsgConfig&) {}, true, {}},
     {"busy status", [](MsgConfig& c) { c.config_status = MsgConfigStatus::STATUS_BUSY; }, false, {}},
-    {"fuse", [](MsgConfig& c) { c.control_fuse_setting = ControlFuseSetting::AMPS_6_0; }, false, {}},
-    {"motor", [](MsgConfig& c) { c.control_motor_type = ControlMotorType::DC; }, false, {}},
-    {"input", [](MsgConfig& c) { c.control_input = ControlInput::PWM; }, false, {}},
-    {"temperature", [](MsgConfig& c) { c.control_temp_preset = ControlTemperaturePreset::TEMP_160_210; }, false, {}},
+    {"fuse",
+     [](MsgConfig& c) { c.control_fuse_setting = ControlFuseSetting::AMPS_6_0; },
+     false,
+     {"Fuse: wrote 20 [A], read 5 [A]"}},
+    {"motor",
+     [](MsgConfig& c) { c.control_motor_type = ControlMotorType::DC; },
+     false,
+     {"Motor type: wrote BLDC, read DC"}},
+    {"input",
+     [](MsgConfig& c) { c.control_input = ControlInput::PWM; },
+     false,
+     {"Control input: wrote 0-5V sensor, read PWM Input (20-150Hz)"}},
+    {"temperature",
+     [](MsgConfig& c) { c.control_temp_preset = ControlTemperaturePreset::TEMP_160_210; },
+     false,
+     {"Temperature: wrote 120 ~ 170 [\u00B0F], read 160 ~ 210 [\u00B0F]"}},
     {"relay only",
      [](MsgConfig& c) { c.control_relay_setting = ControlRelaySetting::DRIVE_NEGATIVE; },
      true,
@@ -50,10 +65,11 @@ const Case CASES[] = {
          c.control_relay_setting = ControlRelaySetting::DISABLED;
      },
      false,
-     {"Relay: wrote Drive Positive, read Disabled"}},
+     {"Fuse: wrote 20 [A], read 50 [A]", "Relay: wrote Drive Positive, read Disabled"}},
 };
 
-TEST(ReadbackCheck, VerdictComparesFiveFieldsAndTheRestIsNamed) {
+// The verdict looks at five fields; every field that differs is named.
+TEST(ReadbackCheck, VerdictComparesFiveFieldsAndEveryDifferenceIsNamed) {
     const MsgConfig written = testing::example_record();
     for (const Case& c : CASES) {
         SCOPED_TRACE(c.name);
@@ -75,6 +91,22 @@ TEST(ReadbackCheck, CurvePointsAreNamedInVoltsAndPercent) {
               (std::vector<std::string>{"Curve point 1: wrote 0.00 V / 0 %, read 0.005 V / 0 %",
                                         "Curve point 3: wrote 2.50 V / 50 %, read 2.01 V / 50 %",
                                         "Curve point 4: wrote 3.75 V / 75 %, read 1.234 V / 75 %"}));
+}
+
+TEST(ReadbackCheck, AnotherStatusIsNamedAsTheReasonNothingCompares) {
+    const struct {
+        MsgConfigStatus status;
+        std::optional<std::string> problem;
+    } cases[] = {
+        {MsgConfigStatus::STATUS_OK, std::nullopt},
+        {MsgConfigStatus::STATUS_BUSY, "The read-back was answered with status 240: the device is busy"},
+        {MsgConfigStatus::STATUS_EINVAL, "The read-back was answered with status 234: invalid settings"},
+    };
+    for (const auto& c : cases) {
+        MsgConfig read = written_config();
+        read.config_status = c.status;
+        EXPECT_EQ(readback_status_problem(read), c.problem);
+    }
 }
 
 TEST(ReadbackCheck, WarningJoinsTheDifferencesIntoOneSentence) {

@@ -50,12 +50,9 @@ void expect_readback_notices(const SettingRow& setting, const SettingMember& mem
                              const MsgConfig& read) {
     const bool differs = setting.value_in(written) != setting.value_in(read);
     const auto differences = readback_differences(written, read);
-    if (setting.readback == ReadbackRole::VERDICT) {
-        EXPECT_EQ(readback_matches(written, read), !differs) << setting.key << " " << member.name;
-        EXPECT_TRUE(differences.empty()) << setting.key;
-        return;
-    }
-    EXPECT_TRUE(readback_matches(written, read)) << setting.key;
+    // Only the verdict's rows fail a write; every row that differs is named.
+    const bool verdict = setting.readback == ReadbackRole::VERDICT;
+    EXPECT_EQ(readback_matches(written, read), !(verdict && differs)) << setting.key << " " << member.name;
     if (differs) {
         ASSERT_EQ(differences.size(), 1U) << setting.key;
         EXPECT_EQ(differences[0],

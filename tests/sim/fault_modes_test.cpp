@@ -186,22 +186,57 @@ INSTANTIATE_TEST_SUITE_P(Adapters, AdapterStyles,
                                            AdapterCase{"TimestampsAndZ", {AckStyle::CR_WITH_Z, true}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(NoReadback, ReadsAreAnsweredUntilTheFirstWrite) {
+// The modes that strike at the read-back: reads are answered as usual until
+// a write is stored (and answered 0), and then as the mode says.
+struct ReadbackCase {
+    const char* name;
+    Fault fault;
+    std::function<void(const std::optional<RxCanMessage>&, const Simulator&, const TestPointCan&)> check;
+};
+
+void PrintTo(const ReadbackCase& c, std::ostream* out) { *out << c.name; }
+
+class ReadbackAnswers : public ::testing::TestWithParam<ReadbackCase> {};
+
+TEST_P(ReadbackAnswers, StrikeOnlyAfterAStoredWrite) {
+    const ReadbackCase& c = GetParam();
     Options options;
-    options.fault = Fault::NO_READBACK;
+    options.fault = c.fault;
     Simulator simulator(options);
     TestPointCan host("slcan", simulator.start().slave);
     host.clear_rx_messages();
     host.send_pgn_request(SETTINGS_PGN, FAN_CONTROLLER_ADDRESS);
     expect_default_with(first_settings(host, 2500ms), 3, 0);
     host.clear_rx_messages();
-    const SettingsRecord written = default_settings();
+    SettingsRecord written = default_settings();
+    written[7] = 0x05;  // 30.1 A
     host.send_message(SETTINGS_PGN, written);
-    expect_default_with(first_settings(host, 2500ms), 3, 0);
+    expect_default_with(first_settings(host, 2500ms), 7, 0x05);
+    EXPECT_EQ(simulator.stored_settings(), written);
     host.clear_rx_messages();
     host.send_pgn_request(SETTINGS_PGN, FAN_CONTROLLER_ADDRESS);
-    EXPECT_FALSE(first_settings(host, 2500ms));
+    c.check(first_settings(host, 2500ms), simulator, host);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, ReadbackAnswers,
+    ::testing::Values(ReadbackCase{"NoReadback", Fault::NO_READBACK,
+                                   [](const auto& answer, const Simulator&, const TestPointCan&) {
+                                       EXPECT_FALSE(answer);
+                                   }},
+                      ReadbackCase{"ReadbackBusy", Fault::READBACK_BUSY,
+                                   [](const auto& answer, const Simulator&, const TestPointCan&) {
+                                       ASSERT_TRUE(answer);
+                                       EXPECT_EQ(answer->data[3], 240);
+                                       EXPECT_EQ(answer->data[7], 0x05);
+                                   }},
+                      ReadbackCase{"UnplugBeforeReadback", Fault::UNPLUG_BEFORE_READBACK,
+                                   [](const auto& answer, const Simulator& simulator, const TestPointCan& host) {
+                                       EXPECT_FALSE(answer);
+                                       EXPECT_TRUE(simulator.unplugged());
+                                       EXPECT_TRUE(halvex::testing::wait_until([&] { return host.link_failed(); }));
+                                   }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RefusingAdapter, EndsTheHostsConstructionWithACanError) {
     for (const Fault fault : {Fault::REFUSE_BITRATE, Fault::REFUSE_OPEN}) {

@@ -9,12 +9,16 @@
 
 namespace halvex::testing {
 
-inline const std::string CONTROLLER_HEARD_ONLY = "Heard on the bus: 128 (# frames); 128 was heard but did not answer";
+// The simulated controller's NAME, as the line prints it.
+inline const std::string SIM_CONTROLLER_NAME = "NAME manufacturer 1491 function 140 identity 126989";
+
+inline const std::string CONTROLLER_HEARD_ONLY =
+    "Heard on the bus: 128 (" + SIM_CONTROLLER_NAME + ", # frames); 128 was heard but did not answer";
 
 inline std::vector<std::string> with_frame_counts_hidden(std::vector<std::string> lines) {
-    static const std::regex count(R"(\(\d+ frames?\))");
+    static const std::regex count(R"(\b\d+ frames?\))");
     for (std::string& line : lines) {
-        line = std::regex_replace(line, count, "(# frames)");
+        line = std::regex_replace(line, count, "# frames)");
     }
     return lines;
 }

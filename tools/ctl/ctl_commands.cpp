@@ -1,4 +1,5 @@
 #include "ctl_commands.hpp"
+#include "ctl_commands_parts.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -27,10 +28,37 @@
 
 namespace halvex::ctl {
 
-namespace {
-
 using protocol::MsgConfig;
 using protocol::MsgConfigStatus;
+
+int link_lost(const CtlEnvironment& environment) {
+    HALVEX_LOG_ERROR(environment.logger, "CAN device disconnected");
+    return EXIT_LINK_LOST;
+}
+
+// Each difference on standard output (or into the JSON object); EXIT_DIFFERENT
+// when there is any.
+int report_differences(const MsgConfig& expected, const MsgConfig& read, Run& run) {
+    const auto differences = config_difference_list(expected, read);
+    if (run.options.json) {
+        run.found.add("differences", differences_json(differences));
+    } else {
+        for (const ConfigDifference& difference : differences) {
+            run.environment.out << difference.text() << '\n';
+        }
+        run.environment.out.flush();
+    }
+    return differences.empty() ? EXIT_DONE : EXIT_DIFFERENT;
+}
+
+// The unit by the NAME it claimed on this link: in the log, and for --json.
+void name_controller(CtlLink& link, Run& run) {
+    link.session().report_controller_name();
+    run.found.add("controller",
+                  controller_json(protocol::DeviceSession::FAN_CONTROLLER_ADDRESS, link.session().controller_name()));
+}
+
+namespace {
 
 constexpr const char* STANDARD_INPUT_NAME = "<stdin>";
 
@@ -50,19 +78,6 @@ std::string display_path(const std::filesystem::path& path) {
 }
 
 bool is_standard_stream(const std::optional<std::string>& file) { return file == STANDARD_STREAM_FILE; }
-
-// What one command found, for --json; members after "command" and
-// "exit_status".
-struct Run {
-    const CtlOptions& options;
-    const CtlEnvironment& environment;
-    JsonObject found;
-};
-
-struct Target {
-    std::string interface;
-    std::string channel;
-};
 
 using Settings = std::optional<protocol::FoundCanSettings>;
 
@@ -113,26 +128,6 @@ int status_exit(const MsgConfig& record) {
     }
 }
 
-int link_lost(const CtlEnvironment& environment) {
-    HALVEX_LOG_ERROR(environment.logger, "CAN device disconnected");
-    return EXIT_LINK_LOST;
-}
-
-// Each difference on standard output (or into the JSON object); EXIT_DIFFERENT
-// when there is any.
-int report_differences(const MsgConfig& expected, const MsgConfig& read, Run& run) {
-    const auto differences = config_difference_list(expected, read);
-    if (run.options.json) {
-        run.found.add("differences", differences_json(differences));
-    } else {
-        for (const ConfigDifference& difference : differences) {
-            run.environment.out << difference.text() << '\n';
-        }
-        run.environment.out.flush();
-    }
-    return differences.empty() ? EXIT_DONE : EXIT_DIFFERENT;
-}
-
 int to_standard_output(const std::string& text, const CtlEnvironment& environment) {
     environment.out << text;
     environment.out.flush();
@@ -178,7 +173,7 @@ void warn_if_not_writable(const std::string& text, const CtlEnvironment& environ
 
 // Connects and reads the configuration: the record when the controller
 // answered with STATUS_OK, else the exit status (the reason is logged).
-std::variant<MsgConfig, int> connect_and_read(const Run& run, const Target& target) {
+std::variant<MsgConfig, int> connect_and_read(Run& run, const Target& target) {
     CtlLink link(run.environment.logger, run.options.timeout_s);
     if (!link.open(target.interface, target.channel)) {
         return EXIT_NOT_OPENED;
@@ -190,6 +185,7 @@ std::variant<MsgConfig, int> connect_and_read(const Run& run, const Target& targ
     if (!link.session().report_read(record)) {
         return EXIT_NO_ANSWER;
     }
+    name_controller(link, run);
     if (const int status = status_exit(*record); status != EXIT_DONE) {
         return status;
     }
@@ -220,52 +216,6 @@ int verify_command(Run& run, const Target& target, const MsgConfig& wanted) {
     }
     HALVEX_LOG_INFO(run.environment.logger, "The controller's configuration equals {}", *run.options.file);
     return EXIT_DONE;
-}
-
-// After STATUS_OK: every field and every point must come back as written.
-int verify_write(CtlLink& link, Run& run, const MsgConfig& written) {
-    const std::optional<MsgConfig> read_back = link.session().read_config_data();
-    if (link.lost()) {
-        return link_lost(run.environment);
-    }
-    if (!read_back) {
-        HALVEX_LOG_ERROR(run.environment.logger, "Write failed: no response during verification");
-        link.session().report_heard_nodes();
-        return EXIT_NO_ANSWER;
-    }
-    run.found.add("read_back", config_json(*read_back));
-    const int differ = report_differences(written, *read_back, run);
-    if (differ != EXIT_DONE || read_back->config_status != MsgConfigStatus::STATUS_OK) {
-        HALVEX_LOG_ERROR(run.environment.logger, "Write failed: verification mismatch");
-        return EXIT_DIFFERENT;
-    }
-    HALVEX_LOG_INFO(run.environment.logger, "Configuration written and verified successfully");
-    return EXIT_DONE;
-}
-
-int write_command(Run& run, const Target& target, const MsgConfig& wanted) {
-    CtlLink link(run.environment.logger, run.options.timeout_s);
-    if (!link.open(target.interface, target.channel)) {
-        return EXIT_NOT_OPENED;
-    }
-    run.found.add("written", config_json(wanted));
-    note_write_progress(WriteProgress::SENT_UNANSWERED);
-    const std::optional<std::uint8_t> status = link.session().write_config(wanted);
-    if (link.lost()) {
-        return link_lost(run.environment);
-    }
-    if (status == protocol::value_of(MsgConfigStatus::STATUS_OK)) {
-        note_write_progress(WriteProgress::ACCEPTED_UNVERIFIED);
-        return verify_write(link, run, wanted);
-    }
-    switch (link.session().finish_write(status, wanted)) {
-        case protocol::WriteOutcome::NO_STATUS:
-            return EXIT_NO_ANSWER;
-        case protocol::WriteOutcome::DEVICE_BUSY:
-            return EXIT_BUSY;
-        default:
-            return EXIT_REFUSED;
-    }
 }
 
 // Listens in steps, so that a stop request ends the wait at once.

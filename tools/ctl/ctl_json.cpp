@@ -95,4 +95,21 @@ std::string differences_json(const std::vector<ConfigDifference>& differences) {
     return json_array(items);
 }
 
+std::string controller_json(std::uint8_t address, const std::optional<j1939::Name>& name) {
+    JsonObject object;
+    object.add_number("address", address);
+    if (!name) {
+        return object.add("name", "null")
+            .add("manufacturer_code", "null")
+            .add("function", "null")
+            .add("identity_number", "null")
+            .text();
+    }
+    return object.add_text("name", fmt::format("{:016x}", name->value()))
+        .add_number("manufacturer_code", name->manufacturer_code)
+        .add_number("function", name->function)
+        .add_number("identity_number", name->identity_number)
+        .text();
+}
+
 }  // namespace halvex::ctl

@@ -4,11 +4,14 @@
 // and lists do not need a JSON library.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "config_compare.hpp"
+#include "j1939/name.hpp"
 #include "protocol/can_ctrl_data.hpp"
 
 namespace halvex::ctl {
@@ -42,5 +45,11 @@ private:
 // [{"key": ..., "expected": ..., "read": ...}, ...]; a point is a pair, a
 // point that is not there null.
 [[nodiscard]] std::string differences_json(const std::vector<ConfigDifference>& differences);
+
+// {"address": 128, "name": "a00a8c00a9a0f4a5", "manufacturer_code": 677,
+// "function": 140, "identity_number": 62629}: the unit by the NAME it claimed
+// on this link, its 64 bits as 16 hex digits; the NAME's members null when it
+// claimed none.
+[[nodiscard]] std::string controller_json(std::uint8_t address, const std::optional<j1939::Name>& name);
 
 }  // namespace halvex::ctl

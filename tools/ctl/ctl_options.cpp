@@ -252,6 +252,7 @@ Exit status:
   6  controller refused (234 or another status)
   7  read back or compared differently
   8  the link was lost
+  9  written, but not verified (the controller took it; no read-back came)
   130, 143  interrupted by SIGINT or SIGTERM (the adapter closed first)
 )";
 }

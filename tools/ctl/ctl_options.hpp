@@ -22,6 +22,7 @@ enum ExitStatus : int {
     EXIT_REFUSED = 6,     // controller refused (234 or another status)
     EXIT_DIFFERENT = 7,   // read back or compared differently
     EXIT_LINK_LOST = 8,   // the link was lost
+    EXIT_UNVERIFIED = 9,  // written (status 0), but the read-back could not be made
 };
 
 // The exit status's line of --help without its number, such as "no answer

@@ -69,12 +69,12 @@ bool settings_are_valid(std::span<const std::uint8_t> payload) {
            holds_value<p::ControlPwmInPolarity>(payload[11]);
 }
 
-FanController::FanController(AnswerTransport transport, Fault fault, std::function<void()> on_first_request,
+FanController::FanController(AnswerTransport transport, Fault fault, std::function<void()> on_unplug_cue,
                              std::uint8_t address, SettingsRecord stored)
     : _transport(transport),
       _fault(fault),
       _address(address),
-      _on_first_request(std::move(on_first_request)),
+      _on_unplug_cue(std::move(on_unplug_cue)),
       _stored(stored) {}
 
 FanController::~FanController() { leave(); }
@@ -105,6 +105,11 @@ SettingsRecord FanController::stored_settings() const {
     return _stored;
 }
 
+void FanController::store_settings(const SettingsRecord& record) {
+    std::scoped_lock lock(_lock);
+    _stored = record;
+}
+
 void FanController::on_message(const j1939::Message& message) {
     if (_fault == Fault::SILENT || _fault == Fault::NACK) {
         return;
@@ -122,14 +127,21 @@ void FanController::on_message(const j1939::Message& message) {
 
 void FanController::on_request(const j1939::Message& message) {
     const std::uint32_t pgn = requested_pgn(message);
-    if (pgn == SETTINGS_PGN) {
-        if (_fault == Fault::NO_READBACK && _written) {
-            return;
+    if (pgn != SETTINGS_PGN) {
+        return;
+    }
+    if (_fault == Fault::NO_READBACK && _written) {
+        return;
+    }
+    if (_fault == Fault::UNPLUG_BEFORE_READBACK && _written) {
+        if (_on_unplug_cue) {
+            _on_unplug_cue();
         }
-        answer_read(message.source);
-        if (!_requested.exchange(true) && _on_first_request) {
-            _on_first_request();
-        }
+        return;
+    }
+    answer_read(message.source);
+    if (_fault == Fault::UNPLUG_AFTER_REQUEST && !_requested.exchange(true) && _on_unplug_cue) {
+        _on_unplug_cue();
     }
 }
 
@@ -141,6 +153,11 @@ void FanController::answer_read(std::uint8_t requester) {
             break;
         case Fault::READ_EINVAL:
             answer[STATUS_BYTE] = STATUS_EINVAL;
+            break;
+        case Fault::READBACK_BUSY:
+            if (_written) {
+                answer[STATUS_BYTE] = STATUS_BUSY;
+            }
             break;
         case Fault::BAD_MOTOR:
             answer[MOTOR_BYTE] = UNKNOWN_MOTOR_TYPE;

@@ -44,9 +44,13 @@ struct WriteOutcome {
 [[nodiscard]] std::optional<WriteOutcome> take_write(const SettingsRecord& stored,
                                                      std::span<const std::uint8_t> payload, Fault fault);
 
+// on_unplug_cue runs on the bus's thread when the fault's moment to pull the
+// adapter comes: the first Request for the settings (UNPLUG_AFTER_REQUEST,
+// after answering it), or a Request after a stored write
+// (UNPLUG_BEFORE_READBACK, instead of answering it).
 class FanController {
 public:
-    FanController(AnswerTransport transport, Fault fault, std::function<void()> on_first_request,
+    FanController(AnswerTransport transport, Fault fault, std::function<void()> on_unplug_cue,
                   std::uint8_t address = FAN_CONTROLLER_ADDRESS, SettingsRecord stored = default_settings());
     ~FanController();
     FanController(const FanController&) = delete;
@@ -58,6 +62,8 @@ public:
     [[nodiscard]] bool holds_address() const;
 
     [[nodiscard]] SettingsRecord stored_settings() const;
+    // Replaces the stored record, as another tool's earlier write would have.
+    void store_settings(const SettingsRecord& record);
     // Sends the stored record to all nodes, unasked.
     void broadcast_settings();
 
@@ -71,7 +77,7 @@ private:
     const AnswerTransport _transport;
     const Fault _fault;
     const std::uint8_t _address;
-    std::function<void()> _on_first_request;
+    std::function<void()> _on_unplug_cue;
     std::atomic<bool> _requested{false};
     std::atomic<bool> _written{false};
     mutable std::mutex _lock;

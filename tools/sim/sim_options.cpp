@@ -13,7 +13,7 @@ namespace halvex::sim {
 
 namespace {
 
-constexpr std::array<std::pair<Fault, const char*>, 25> FAULT_NAMES{{
+constexpr std::array<std::pair<Fault, const char*>, 27> FAULT_NAMES{{
     {Fault::NONE, "normal"},
     {Fault::SILENT, "silent"},
     {Fault::BUSY, "busy"},
@@ -39,6 +39,8 @@ constexpr std::array<std::pair<Fault, const char*>, 25> FAULT_NAMES{{
     {Fault::NACK, "nack"},
     {Fault::BUS_OFF, "bus-off"},
     {Fault::ECHO, "echo"},
+    {Fault::READBACK_BUSY, "readback-busy"},
+    {Fault::UNPLUG_BEFORE_READBACK, "unplug-before-readback"},
 }};
 
 constexpr std::array<std::string_view, 7> VALUED_OPTIONS{

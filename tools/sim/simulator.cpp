@@ -76,7 +76,7 @@ SimulatorPaths Simulator::start() {
     wait_for_addresses();
     _timer_thread = std::thread([this] { run_reporting_failures("sim-timer", [this] { run_unplug_timer(); }); });
     if (_options.fault == Fault::UNPLUG_AFTER_DELAY) {
-        schedule_unplug();
+        schedule_unplug(_options.unplug_delay);
     }
     _serving = true;
     _port_thread = std::thread([this] { run_reporting_failures("sim-port", [this] { serve_port(); }); });
@@ -84,9 +84,12 @@ SimulatorPaths Simulator::start() {
 }
 
 void Simulator::start_nodes() {
-    std::function<void()> on_first_request;
+    std::function<void()> on_unplug_cue;
     if (_options.fault == Fault::UNPLUG_AFTER_REQUEST) {
-        on_first_request = [this] { schedule_unplug(); };
+        on_unplug_cue = [this] { schedule_unplug(_options.unplug_delay); };
+    } else if (_options.fault == Fault::UNPLUG_BEFORE_READBACK) {
+        // At once: the host is waiting for the read-back's answer.
+        on_unplug_cue = [this] { schedule_unplug(std::chrono::milliseconds::zero()); };
     }
     if (!_options.replay_file.empty()) {
         // The trace stands in for the controller.
@@ -94,7 +97,7 @@ void Simulator::start_nodes() {
             replay_stretches(read_trace(_options.replay_file), _options.replay_source, _options.replay_file),
             _bus_channel);
     } else {
-        _controller = std::make_unique<FanController>(_options.answer_transport, _options.fault, on_first_request);
+        _controller = std::make_unique<FanController>(_options.answer_transport, _options.fault, on_unplug_cue);
         _controller->join(_bus_channel);
     }
     if (_options.fault == Fault::COMPETITOR) {
@@ -219,11 +222,11 @@ void Simulator::relay_to_host(const can::CanFrame& frame) {
     }
 }
 
-void Simulator::schedule_unplug() {
+void Simulator::schedule_unplug(std::chrono::milliseconds delay) {
     {
         std::scoped_lock lock(_timer_lock);
         _timer_armed = true;
-        _unplug_at = std::chrono::steady_clock::now() + _options.unplug_delay;
+        _unplug_at = std::chrono::steady_clock::now() + delay;
     }
     _timer_wake.notify_all();
 }
@@ -259,6 +262,12 @@ bool Simulator::unplugged() const { return _port && _port->unplugged(); }
 
 SettingsRecord Simulator::stored_settings() const {
     return _controller ? _controller->stored_settings() : default_settings();
+}
+
+void Simulator::store_settings(const SettingsRecord& record) {
+    if (_controller) {
+        _controller->store_settings(record);
+    }
 }
 
 std::vector<can::CanFrame> Simulator::frames_from_host() const {

@@ -51,6 +51,8 @@ public:
     [[nodiscard]] bool unplugged() const;
 
     [[nodiscard]] SettingsRecord stored_settings() const;
+    // Replaces the simulated controller's record (not a replayed trace's).
+    void store_settings(const SettingsRecord& record);
     // Whether the host has the adapter's channel open (O given, no C since,
     // port not let go).
     [[nodiscard]] bool host_channel_open() const { return _adapter.is_open(); }
@@ -65,7 +67,7 @@ private:
     void serve_port();
     void handle_host_bytes(const std::string& bytes);
     void relay_to_host(const can::CanFrame& frame);
-    void schedule_unplug();
+    void schedule_unplug(std::chrono::milliseconds delay);
     void run_unplug_timer();
 
     const Options _options;
