@@ -46,7 +46,7 @@ private:
 // point that is not there null.
 [[nodiscard]] std::string differences_json(const std::vector<ConfigDifference>& differences);
 
-// {"address": 128, "name": "a00a8c00a9a0f4a5", "manufacturer_code": 677,
+// {"address": 128, "name": "00008c0054a0f4a5", "manufacturer_code": 677,
 // "function": 140, "identity_number": 62629}: the unit by the NAME it claimed
 // on this link, its 64 bits as 16 hex digits; the NAME's members null when it
 // claimed none.
