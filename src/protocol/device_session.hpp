@@ -67,11 +67,6 @@ enum class WriteOutcome {
     VERIFIED,
 };
 
-// Whether the controller took the write, though it could not be verified.
-[[nodiscard]] constexpr bool written_unverified(WriteOutcome outcome) noexcept {
-    return outcome == WriteOutcome::NO_READBACK || outcome == WriteOutcome::CLOSED_BEFORE_READBACK ||
-           outcome == WriteOutcome::LOST_BEFORE_READBACK;
-}
 
 class DeviceSession {
 public:
