@@ -178,6 +178,7 @@ private:
     void _on_picker_changed(std::size_t index);
     void _on_curve_release();
     [[nodiscard]] bool _pickers_differ_from_baseline() const;
+    [[nodiscard]] bool _any_not_taken() const;
     void _show_read_back(const protocol::MsgConfig& written, const protocol::MsgConfig& read_back);
     void _mark_differences(const protocol::MsgConfig& written, const protocol::MsgConfig& read_back);
 
@@ -208,6 +209,11 @@ private:
     bool _config_dirty = false;
     std::vector<QString> _original_picker_values;
     std::optional<CurvePoints> _original_curve_points;
+    // What the last write's read-back brought back otherwise than written:
+    // one flag per picker, and one for the curve. Cleared with each baseline;
+    // a picker's when the user chooses in it.
+    std::vector<bool> _picker_not_taken;
+    bool _curve_not_taken = false;
     // The characteristic last put on screen from the controller, in its own
     // millivolts, which the editor shows only to 10 mV.
     std::optional<protocol::ControlAnalogInCharacteristic> _device_characteristic;

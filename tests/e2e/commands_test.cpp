@@ -168,6 +168,31 @@ TEST_F(CommandsTest, TheReadBackBecomesTheBaseline) {
     EXPECT_EQ(look_of(*window->picker(FUSE_PICKER)), PICKER_LOOK);
 }
 
+// What did not take keeps its look however the plot is clicked, until the
+// user chooses in that picker.
+TEST_F(CommandsTest, WhatDidNotTakeKeepsItsLookUntilTheUserChooses) {
+    connect_with(Fault::FUSE_MISMATCH);
+    choose(FUSE_PICKER, "30 [A]");
+    click(window->write_button());
+    ASSERT_TRUE(window->is_config_dirty());
+    show_curve_frame(*window->curve_frame());
+    const QPointF empty_spot = pixel_of(*window->curve_frame(), 4.5, 10.0);
+    press(*window->curve_frame(), empty_spot);
+    release(*window->curve_frame(), empty_spot);
+    EXPECT_TRUE(window->is_config_dirty());
+    EXPECT_EQ(look_of(*window->picker(FUSE_PICKER)), CHANGED_PICKER_LOOK);
+    EXPECT_EQ(look_of(*window->write_button()), CHANGED_ACTION_BUTTON_LOOK);
+    choose(RELAY_PICKER, "Drive Negative");
+    choose(RELAY_PICKER, "Drive Positive");
+    EXPECT_EQ(look_of(*window->picker(FUSE_PICKER)), CHANGED_PICKER_LOOK);
+    EXPECT_TRUE(window->is_config_dirty());
+    const QString held = picker_text(FUSE_PICKER);
+    choose(FUSE_PICKER, "30 [A]");
+    choose(FUSE_PICKER, held);
+    EXPECT_EQ(look_of(*window->picker(FUSE_PICKER)), PICKER_LOOK);
+    EXPECT_FALSE(window->is_config_dirty());
+}
+
 // A point the user left alone goes back with the millivolts the controller
 // holds; the one the user dragged snaps to the editor's grid.
 TEST_F(CommandsTest, WriteKeepsTheMillivoltsOfPointsTheUserDidNotMove) {
