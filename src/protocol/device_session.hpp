@@ -67,7 +67,6 @@ enum class WriteOutcome {
     VERIFIED,
 };
 
-
 class DeviceSession {
 public:
     static constexpr std::uint8_t FAN_CONTROLLER_ADDRESS = 128;
