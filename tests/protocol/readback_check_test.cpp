@@ -103,7 +103,7 @@ TEST(ReadbackCheck, AnotherStatusIsNamedAsTheReasonNothingCompares) {
         {MsgConfigStatus::STATUS_EINVAL, "The read-back was answered with status 234: invalid settings"},
     };
     for (const auto& c : cases) {
-        MsgConfig read = written_config();
+        MsgConfig read = testing::example_record();
         read.config_status = c.status;
         EXPECT_EQ(readback_status_problem(read), c.problem);
     }
