@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <istream>
 #include <string>
 #include <string_view>
@@ -59,18 +60,26 @@ using SettingComments = std::array<std::string, CONFIG_FILE_SETTINGS>;
 // The file's text for config; its status is not written.
 [[nodiscard]] std::string write_config_file(const MsgConfig& config, const SettingComments& comments = {});
 
+// Called now and then while a file is read; a caller ends the read (a stop
+// request) by throwing from it.
+using ConfigReadPoll = std::function<void()>;
+
 // The record a file's bytes describe, with status STATUS_OK; file_name only
 // names the file in errors. The bytes may be UTF-8 (with or without a byte
 // order mark) or UTF-16 with one. ConfigFileError, always with a place, for
-// the first fault found.
-[[nodiscard]] MsgConfig read_config_file(std::string_view bytes, const std::string& file_name);
+// the first fault found, anchors and aliases among them: any file within
+// CONFIG_FILE_MAX_BYTES is decided in a few milliseconds.
+[[nodiscard]] MsgConfig read_config_file(std::string_view bytes, const std::string& file_name,
+                                         const ConfigReadPoll& poll = {});
 
-// read_config_file of the file at path. ConfigFileError also when it cannot be
+// read_config_file of the file at path, opened so that a FIFO or a device in
+// its place cannot hang the caller. ConfigFileError also when it cannot be
 // read, is no regular file or is larger than CONFIG_FILE_MAX_BYTES.
-[[nodiscard]] MsgConfig load_config_file(const std::filesystem::path& path);
+[[nodiscard]] MsgConfig load_config_file(const std::filesystem::path& path, const ConfigReadPoll& poll = {});
 
-// read_config_file of what the stream holds (standard input); ConfigFileError
-// also when it holds more than CONFIG_FILE_MAX_BYTES or cannot be read.
-[[nodiscard]] MsgConfig read_config_stream(std::istream& in, const std::string& file_name);
+// read_config_file of what the stream holds; ConfigFileError also when it
+// holds more than CONFIG_FILE_MAX_BYTES or cannot be read.
+[[nodiscard]] MsgConfig read_config_stream(std::istream& in, const std::string& file_name,
+                                           const ConfigReadPoll& poll = {});
 
 }  // namespace halvex::protocol
