@@ -22,6 +22,7 @@ enum ExitStatus : int {
     EXIT_REFUSED = 6,     // controller refused (234 or another status)
     EXIT_DIFFERENT = 7,   // read back or compared differently
     EXIT_LINK_LOST = 8,   // the link was lost
+    EXIT_TRACE_LOST = 9,  // the command was done, but --trace's file could not be written
 };
 
 // The exit status's line of --help without its number, such as "no answer
@@ -46,6 +47,10 @@ struct CtlOptions {
 // The file name that stands for standard input (write, verify) or standard
 // output (read -o).
 inline constexpr const char* STANDARD_STREAM_FILE = "-";
+
+[[nodiscard]] inline bool is_standard_stream(const std::optional<std::string>& file) {
+    return file == STANDARD_STREAM_FILE;
+}
 
 // Thrown for a command line that cannot be carried out; the text says why.
 class UsageError : public std::runtime_error {
