@@ -116,7 +116,7 @@ std::optional<std::string> read_settings_file(const std::filesystem::path& path)
             warn_ignored(display_name(path), "it is not a regular file");
             break;
         case FileProblem::TOO_LARGE:
-            warn_ignored(display_name(path), "it is larger than 1 MiB");
+            warn_ignored(display_name(path), "it is larger than 64 KiB");
             break;
         case FileProblem::UNREADABLE:
             warn_ignored(display_name(path), file.error != 0 ? system_reason(file.error) : "it cannot be read");

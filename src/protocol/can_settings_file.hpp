@@ -13,8 +13,9 @@
 
 namespace halvex::protocol {
 
-// A settings file is a few lines; anything bigger is not one.
-inline constexpr std::size_t MAX_SETTINGS_FILE_BYTES = std::size_t{1} << 20U;
+// A settings file is a few lines; anything bigger is not one. Within this
+// bound the hardest file is decided in a few tens of milliseconds.
+inline constexpr std::size_t MAX_SETTINGS_FILE_BYTES = std::size_t{64} * 1024;
 
 // The text of a regular file of at most MAX_SETTINGS_FILE_BYTES, opened
 // without blocking. None when the file is missing, and none with a warning on

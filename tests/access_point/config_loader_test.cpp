@@ -124,7 +124,7 @@ TEST(CanConfigLoader, AnythingButASmallRegularLocalFileIsUnreadableAndFallsBack)
     };
     const Case cases[] = {
         {"a directory", [](const auto& path) { std::filesystem::create_directory(path); }, true},
-        {"a file over 1 MiB", write_size(MAX_SETTINGS_FILE_BYTES + 1), true},
+        {"a file over 64 KiB", write_size(MAX_SETTINGS_FILE_BYTES + 1), true},
 #ifndef _WIN32
         // FIFOs, devices and links a user may make are POSIX ones.
         {"a FIFO without a writer", [](const auto& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }, true},
@@ -153,7 +153,7 @@ TEST(CanConfigLoader, AnythingButASmallRegularLocalFileIsUnreadableAndFallsBack)
     }
 }
 
-TEST(CanConfigLoader, AFileOfExactly1MiBIsRead) {
+TEST(CanConfigLoader, AFileOfExactlyTheLimitIsRead) {
     SettingsDir dir;
     std::string text = LOCAL;
     text.resize(MAX_SETTINGS_FILE_BYTES, '#');
