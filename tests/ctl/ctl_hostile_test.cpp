@@ -287,5 +287,16 @@ TEST_F(CtlSettingsFileHostile, ABrokenFileStopsOnlyTheCommandsThatUseIt) {
     }
 }
 
+// A settings file that cannot be read is named once, not once for the
+// command and again for the access point.
+TEST_F(CtlSettingsFileHostile, AnUnreadableFileIsNamedOnce) {
+    const auto fifo = dir / "config" / "halvex" / "can_config.yaml";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const CtlRun run = timed({"read", "--timeout", "0.2"});
+    EXPECT_EQ(count_of(run.err, "CAN settings file '" + fifo.string() + "' ignored: it is not a regular file."), 1u)
+        << run.err;
+    EXPECT_LT(took, DECIDED_WITHIN);
+}
+
 }  // namespace
 }  // namespace halvex::ctl::test
