@@ -63,7 +63,7 @@ void warn_ignored(const std::string& file, const std::string& reason) {
 
 // "FILE:LINE:COLUMN" (from 1) of a place in the file, or "FILE" without one.
 std::string place(const std::string& file, const YAML::Mark& mark) {
-    const std::string name = file.empty() ? std::string("CAN settings") : file;
+    std::string name = file.empty() ? std::string("CAN settings") : file;
     if (mark.is_null()) {
         return name;
     }

@@ -260,7 +260,7 @@ std::string unreadable(int error) {
 
 }  // namespace
 
-ConfigFileError::ConfigFileError(std::string file, std::size_t line, std::size_t column, std::string problem)
+ConfigFileError::ConfigFileError(std::string file, std::size_t line, std::size_t column, const std::string& problem)
     // One line whatever the file holds: a message goes to a terminal.
     : InvalidValueError(line == 0 ? fmt::format("{}: {}", printable(file), printable(problem))
                                   : fmt::format("{}:{}:{}: {}", printable(file), line, column, printable(problem))),

@@ -39,7 +39,7 @@ inline constexpr std::uintmax_t CONFIG_FILE_MAX_BYTES = std::uintmax_t{64} * 102
 // from 1), or "FILE: PROBLEM" when the fault has no place (unreadable file).
 class ConfigFileError : public InvalidValueError {
 public:
-    ConfigFileError(std::string file, std::size_t line, std::size_t column, std::string problem);
+    ConfigFileError(std::string file, std::size_t line, std::size_t column, const std::string& problem);
 
     [[nodiscard]] const std::string& file() const noexcept { return _file; }
     [[nodiscard]] std::size_t line() const noexcept { return _line; }  // 0: no place

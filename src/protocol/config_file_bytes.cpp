@@ -23,18 +23,9 @@ constexpr std::size_t READ_CHUNK_BYTES = 16384;
 #ifdef _WIN32
 using FileSize = long long;
 
-int open_without_waiting(const std::filesystem::path& path) {
-    // Windows has no FIFO in its file system; a device name (COM1, CON) is
-    // caught by the status check before the open, as an open of some of them
-    // may never return.
-    std::error_code ignored;
-    const auto status = std::filesystem::status(path, ignored);
-    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
-        errno = EISDIR;
-        return -2;
-    }
-    return ::_wopen(path.c_str(), _O_RDONLY | _O_BINARY);
-}
+// Windows has no FIFO in its file system; a device name (COM1, CON) is
+// caught by the look at the path before the open.
+int open_without_waiting(const std::filesystem::path& path) { return ::_wopen(path.c_str(), _O_RDONLY | _O_BINARY); }
 bool regular_file(int fd, FileSize& size) {
     struct _stat64 info {};
     if (::_fstat64(fd, &info) != 0 || (info.st_mode & _S_IFMT) != _S_IFREG) {
@@ -119,11 +110,16 @@ FileBytes read_all(int fd, std::size_t limit) {
 }  // namespace
 
 FileBytes read_regular_file(const std::filesystem::path& path, std::size_t limit) {
-    errno = 0;
-    const OpenFile file(open_without_waiting(path));
-    if (file.get() == -2) {
+    // A look at the path first, so that a device named by mistake is not even
+    // opened (opening a serial port changes its lines; on Windows an open of
+    // some never returns); what was opened is judged again below.
+    std::error_code ignored;
+    const auto status = std::filesystem::status(path, ignored);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
         return refused(FileProblem::NOT_REGULAR);
     }
+    errno = 0;
+    const OpenFile file(open_without_waiting(path));
     if (file.get() < 0) {
         const int error = errno;
         return error == ENOENT || error == ENOTDIR ? refused(FileProblem::MISSING, error)
