@@ -70,12 +70,12 @@ class Reader {
 public:
     explicit Reader(const std::string& file) : _file(file) {}
 
-    [[noreturn]] void refuse(const YAML::Node& node, std::string problem) const {
-        refuse_at(node.Mark(), std::move(problem));
+    [[noreturn]] void refuse(const YAML::Node& node, const std::string& problem) const {
+        refuse_at(node.Mark(), problem);
     }
-    [[noreturn]] void refuse_at(const YAML::Mark& mark, std::string problem) const {
+    [[noreturn]] void refuse_at(const YAML::Mark& mark, const std::string& problem) const {
         const Place place = place_of(mark);
-        throw ConfigFileError(_file, place.line, place.column, std::move(problem));
+        throw ConfigFileError(_file, place.line, place.column, problem);
     }
 
     [[nodiscard]] std::string scalar(const YAML::Node& node, std::string_view what) const {
