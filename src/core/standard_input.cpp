@@ -57,12 +57,29 @@ private:
     HANDLE _thread = nullptr;
 };
 
+// Ctrl+C ends a console's read before the console's handler, on its own
+// thread, has noted the request: a read that ends so waits a moment for it.
+constexpr DWORD CONSOLE_STOP_WAIT_MS = 200;
+constexpr DWORD CONSOLE_STOP_STEP_MS = 10;
+
+void wait_for_console_stop() {
+    if (GetFileType(GetStdHandle(STD_INPUT_HANDLE)) != FILE_TYPE_CHAR) {
+        return;
+    }
+    for (DWORD waited = 0; waited < CONSOLE_STOP_WAIT_MS && stop_signal() == 0; waited += CONSOLE_STOP_STEP_MS) {
+        Sleep(CONSOLE_STOP_STEP_MS);
+    }
+}
+
 StandardInput read_all(std::size_t limit) {
     const CancelOnStop cancel;
     StandardInput input;
     std::array<char, READ_CHUNK_BYTES> chunk{};
     for (;;) {
         const int got = ::_read(0, chunk.data(), static_cast<unsigned>(chunk.size()));
+        if (got <= 0) {
+            wait_for_console_stop();
+        }
         if (stop_signal() != 0) {
             return ended(InputEnd::STOPPED);
         }
