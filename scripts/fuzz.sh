@@ -2,6 +2,8 @@
 # Builds the fuzz targets and runs each for a bounded time from its seed
 # corpus, as many at once as there are processors (each target is one
 # process), so that the bound holds on a small machine as on a large one.
+# Each run's inputs that reach new code are merged into fuzz/corpus/NAME, so
+# the corpus grows with every run (commit what it added).
 # Usage: scripts/fuzz.sh [--build-only | seconds per target, default 60]
 # HALVEX_JOBS bounds the build's parallel jobs.
 set -euo pipefail
@@ -13,13 +15,22 @@ cmake --preset fuzz
 cmake --build --preset fuzz ${HALVEX_JOBS:+-j "$HALVEX_JOBS"}
 [ "$seconds" != --build-only ] || exit 0
 
+# Inputs beyond libFuzzer's default 4 KB, for the readers of whole files:
+# past the 64 KiB limit, so that the limit itself is tried.
+declare -A max_len=([fuzz_config_file]=70000 [fuzz_config_file_on_disk]=70000 [fuzz_can_settings]=70000)
+
 # One target: its log in build/fuzz/NAME.log, its crash inputs beside it.
 run_target() {
-  local target=$1 name work status=0
+  local target=$1 name work status=0 length=()
   name=$(basename "$target")
   work=$(mktemp -d)
-  "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  mkdir -p "fuzz/corpus/$name"
+  [ -z "${max_len[$name]:-}" ] || length=(-max_len="${max_len[$name]}")
+  "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 "${length[@]}" \
     -artifact_prefix="build/fuzz/$name-" "$work" "fuzz/corpus/$name" >"build/fuzz/$name.log" 2>&1 || status=$?
+  if [ "$status" -eq 0 ]; then
+    "$target" -merge=1 "${length[@]}" "fuzz/corpus/$name" "$work" >>"build/fuzz/$name.log" 2>&1 || status=$?
+  fi
   rm -rf "$work"
   return $status
 }

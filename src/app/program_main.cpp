@@ -16,28 +16,9 @@
 #include "core/log.hpp"
 #include "core/standard_streams.hpp"
 #include "core/stop_signals.hpp"
-#include "protocol/can_config_loader.hpp"
-#include "protocol/can_settings_file.hpp"
 #include "protocol/testpoint_can.hpp"
 
 namespace halvex::app {
-
-namespace {
-
-// The access point reads the file at each START but writes no log records of
-// its own; which file it reads is said once here.
-void log_can_settings_file() {
-    using protocol::CanConfigLoader;
-    const auto found =
-        protocol::find_can_settings(protocol::can_settings_directories(), CanConfigLoader::CAN_CONFIG_PATH_LOCAL,
-                                    CanConfigLoader::CAN_CONFIG_PATH_GLOBAL);
-    if (found) {
-        const std::u8string path = found->file.u8string();
-        HALVEX_LOG_INFO(window_logger(), "CAN settings file: {}", std::string(path.begin(), path.end()));
-    }
-}
-
-}  // namespace
 
 void prepare_process() {
     // First of all: any file opened before this could take a closed
@@ -61,8 +42,7 @@ int run_program(int argc, char** argv, const ProgramHooks& hooks) {
     QApplication application(argc, argv);
     // The directory comes from the application's name, so only now.
     attach_log_file(default_log_directory());
-    trace_as_the_environment_asks(*window_logger());
-    log_can_settings_file();
+    trace_as_the_environment_asks(window_logger());
     {
         ConfigWindow window(hooks.port_lister);
         close_on_stop_requests(window);

@@ -35,16 +35,25 @@ std::FILE* open_for_writing(const std::filesystem::path& path) {
 
 }  // namespace
 
-std::shared_ptr<FrameTrace> FrameTrace::create(const std::filesystem::path& path, std::uint64_t max_bytes) {
+std::shared_ptr<FrameTrace> FrameTrace::create(const std::filesystem::path& path, std::uint64_t max_bytes,
+                                               FailureReport report) {
     std::FILE* file = open_for_writing(path);
     if (file == nullptr) {
         throw OsError(fmt::format("Cannot write the trace file '{}': {}.", path.string(), std::strerror(errno)));
     }
-    return std::shared_ptr<FrameTrace>(new FrameTrace(path, file, max_bytes));
+    if (!report) {
+        report = [](const std::string& message) { diagnostics_logger(CAN_DIAGNOSTICS)->warn("{}", message); };
+    }
+    return std::shared_ptr<FrameTrace>(new FrameTrace(path, file, max_bytes, std::move(report)));
 }
 
-FrameTrace::FrameTrace(std::filesystem::path path, std::FILE* file, std::uint64_t max_bytes)
-    : _path(std::move(path)), _max_bytes(max_bytes), _file(file) {}
+FrameTrace::FrameTrace(std::filesystem::path path, std::FILE* file, std::uint64_t max_bytes, FailureReport report)
+    : _path(std::move(path)), _max_bytes(max_bytes), _file(file), _report(std::move(report)) {}
+
+std::string FrameTrace::_failure_text(int error) const {
+    return fmt::format("The trace file '{}' cannot be written: {}; no more frames are written to it.", _path.string(),
+                       error != 0 ? std::strerror(error) : "write error");
+}
 
 FrameTrace::~FrameTrace() {
     if (_file != nullptr) {
@@ -54,25 +63,39 @@ FrameTrace::~FrameTrace() {
 
 void FrameTrace::write(const CanFrame& frame, double timestamp) {
     const std::string line = format_candump_line(frame, timestamp) + "\n";
-    std::scoped_lock lock(_lock);
-    if (_full || _file == nullptr) {
-        return;
+    std::string failure;
+    {
+        std::scoped_lock lock(_lock);
+        if (_full || _failed || _file == nullptr) {
+            return;
+        }
+        if (_written + line.size() > _max_bytes) {
+            _full = true;
+            diagnostics_logger(CAN_DIAGNOSTICS)
+                ->warn("The trace file '{}' reached {} MiB; no more frames are written to it.", _path.string(),
+                       _max_bytes / BYTES_PER_MIB);
+            return;
+        }
+        errno = 0;
+        if (std::fwrite(line.data(), 1, line.size(), _file) == line.size() && std::fflush(_file) == 0) {
+            _written += line.size();
+            return;
+        }
+        _failed = true;
+        failure = _failure_text(errno);
     }
-    if (_written + line.size() > _max_bytes) {
-        _full = true;
-        diagnostics_logger(CAN_DIAGNOSTICS)
-            ->warn("The trace file '{}' reached {} MiB; no more frames are written to it.", _path.string(),
-                   _max_bytes / BYTES_PER_MIB);
-        return;
-    }
-    if (std::fwrite(line.data(), 1, line.size(), _file) == line.size() && std::fflush(_file) == 0) {
-        _written += line.size();
-    }
+    // Outside the lock: the report may log, and a log sink may trace.
+    _report(failure);
 }
 
 bool FrameTrace::full() const {
     std::scoped_lock lock(_lock);
     return _full;
+}
+
+bool FrameTrace::failed() const {
+    std::scoped_lock lock(_lock);
+    return _failed;
 }
 
 void set_frame_trace(std::shared_ptr<FrameTrace> trace) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -20,9 +21,16 @@ class FrameTrace {
 public:
     static constexpr std::uint64_t MAX_BYTES = std::uint64_t{64} * 1024 * 1024;
 
+    // Told once, on the thread that found it, that the file cannot be
+    // written (a full disk, /dev/full): the message names the file and the
+    // system's reason.
+    using FailureReport = std::function<void(const std::string& message)>;
+
     // Throws OsError naming the file and the system's reason when it cannot
-    // be created. An existing file is replaced.
-    static std::shared_ptr<FrameTrace> create(const std::filesystem::path& path, std::uint64_t max_bytes = MAX_BYTES);
+    // be created. An existing file is replaced. Without report a failure is
+    // a warning of the CAN diagnostics.
+    static std::shared_ptr<FrameTrace> create(const std::filesystem::path& path, std::uint64_t max_bytes = MAX_BYTES,
+                                              FailureReport report = {});
     ~FrameTrace();
     FrameTrace(const FrameTrace&) = delete;
     FrameTrace& operator=(const FrameTrace&) = delete;
@@ -30,10 +38,13 @@ public:
     // Safe from any thread. A frame that would pass the bound ends the trace.
     void write(const CanFrame& frame, double timestamp);
     [[nodiscard]] bool full() const;
+    // A write failed; nothing more is written.
+    [[nodiscard]] bool failed() const;
     [[nodiscard]] const std::filesystem::path& path() const { return _path; }
 
 private:
-    FrameTrace(std::filesystem::path path, std::FILE* file, std::uint64_t max_bytes);
+    FrameTrace(std::filesystem::path path, std::FILE* file, std::uint64_t max_bytes, FailureReport report);
+    [[nodiscard]] std::string _failure_text(int error) const;
 
     const std::filesystem::path _path;
     const std::uint64_t _max_bytes;
@@ -41,6 +52,8 @@ private:
     std::FILE* _file;
     std::uint64_t _written = 0;
     bool _full = false;
+    bool _failed = false;
+    FailureReport _report;
 };
 
 // The trace that the host's access points opened from now on write to; none

@@ -3,6 +3,8 @@
 // developer can replay it (docs/SUPPORT.md). Without it nothing is traced.
 #pragma once
 
+#include <memory>
+
 #include <spdlog/logger.h>
 
 namespace halvex::app {
@@ -10,7 +12,8 @@ namespace halvex::app {
 inline constexpr const char* TRACE_VARIABLE = "HALVEX_TRACE";
 
 // Starts the trace the variable names, saying so on the logger; a file that
-// cannot be made is named in a warning and the program runs on without it.
-void trace_as_the_environment_asks(spdlog::logger& logger);
+// cannot be made is named in a warning and the program runs on without it,
+// as is, once, a trace that cannot be written (a full disk).
+void trace_as_the_environment_asks(const std::shared_ptr<spdlog::logger>& logger);
 
 }  // namespace halvex::app

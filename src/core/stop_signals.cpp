@@ -92,7 +92,8 @@ bool handle(int signal_number) {
     action.sa_handler = on_stop_signal;
     sigemptyset(&action.sa_mask);
     // Interrupted system calls carry on: the program looks at the request at
-    // its own pace.
+    // its own pace, and a read that could wait for good (standard input)
+    // waits on the stop pipe as well (poll is never restarted).
     action.sa_flags = SA_RESTART;
     return sigaction(signal_number, &action, nullptr) == 0;
 }

@@ -1,34 +1,30 @@
 #include "protocol/can_settings_file.hpp"
 
-#include <array>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <system_error>
+#include <set>
 
 #include <fmt/format.h>
 #include <yaml-cpp/yaml.h>
 
-#ifndef _WIN32
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
 #include "core/diagnostics.hpp"
 #include "core/errors.hpp"
 #include "core/program_dir.hpp"
+#include "protocol/config_file_bytes.hpp"
+#include "protocol/config_file_hints.hpp"
+#include "protocol/config_file_yaml.hpp"
 
 namespace halvex::protocol {
 
 struct CanSettings::Content {
     YAML::Node node;
+    std::string file;  // UTF-8, for messages; empty when the text came from elsewhere
+    // Why a document that is YAML is still not taken (an alias, say), and where.
+    std::optional<std::string> refusal;
 };
 
 namespace {
 
-constexpr std::size_t READ_CHUNK_BYTES = 4096;
 constexpr const char* SETTINGS_SUBDIRECTORY = "halvex";
 
 #ifdef _WIN32
@@ -61,114 +57,38 @@ std::string display_name(const std::filesystem::path& path) {
     return {reinterpret_cast<const char*>(name.data()), name.size()};
 }
 
-void warn_unreadable(const std::filesystem::path& path, const std::string& reason) {
-    diagnostics_logger(CAN_DIAGNOSTICS)->warn("CAN settings file '{}' ignored: {}.", display_name(path), reason);
+void warn_ignored(const std::string& file, const std::string& reason) {
+    diagnostics_logger(CAN_DIAGNOSTICS)->warn("CAN settings file '{}' ignored: {}.", file, reason);
 }
 
-// Reads at most one byte more than the limit, so that a file that grew past
-// it after the size check is still refused.
-template <typename ReadSome>
-std::optional<std::string> read_bounded(const std::filesystem::path& path, ReadSome&& read_some) {
-    std::string text;
-    std::array<char, READ_CHUNK_BYTES> chunk{};
-    for (;;) {
-        const long got = read_some(chunk.data(), chunk.size());
-        if (got < 0) {
-            warn_unreadable(path, "it cannot be read");
-            return std::nullopt;
-        }
-        if (got == 0) {
-            return text;
-        }
-        text.append(chunk.data(), static_cast<std::size_t>(got));
-        if (text.size() > MAX_SETTINGS_FILE_BYTES) {
-            warn_unreadable(path, "it is larger than 1 MiB");
-            return std::nullopt;
+// "FILE:LINE:COLUMN" (from 1) of a place in the file, or "FILE" without one.
+std::string place(const std::string& file, const YAML::Mark& mark) {
+    std::string name = file.empty() ? std::string("CAN settings") : file;
+    if (mark.is_null()) {
+        return name;
+    }
+    return fmt::format("{}:{}:{}", name, mark.line + 1, mark.column + 1);
+}
+
+[[noreturn]] void refuse(const CanSettings::Content& content, const YAML::Node& node, const std::string& problem) {
+    throw LookupError(fmt::format("{}: {}", place(content.file, node.Mark()), problem));
+}
+
+// Each key of the mapping once, as in a configuration file: a reader that
+// takes the first of two would hide the second from whoever wrote it.
+void refuse_repeated_keys(const CanSettings::Content& content, const YAML::Node& mapping) {
+    std::set<std::string> seen;
+    for (const auto& entry : mapping) {
+        if (entry.first.IsScalar() && !seen.insert(entry.first.Scalar()).second) {
+            refuse(content, entry.first, fmt::format("key \"{}\" is repeated.", printable(entry.first.Scalar(), 60)));
         }
     }
 }
-
-#ifndef _WIN32
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : _fd(fd) {}
-    ~Descriptor() {
-        if (_fd >= 0) {
-            ::close(_fd);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    [[nodiscard]] int get() const { return _fd; }
-
-private:
-    int _fd;
-};
-
-// O_NONBLOCK: opening a FIFO would otherwise wait for a writer for good.
-std::optional<std::string> read_regular_file(const std::filesystem::path& path) {
-    const Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (file.get() < 0) {
-        const int error = errno;
-        if (error != ENOENT && error != ENOTDIR) {
-            warn_unreadable(path, std::system_category().message(error));
-        }
-        return std::nullopt;
-    }
-    struct stat info {};
-    if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        warn_unreadable(path, "it is not a regular file");
-        return std::nullopt;
-    }
-    if (static_cast<std::uintmax_t>(info.st_size) > MAX_SETTINGS_FILE_BYTES) {
-        warn_unreadable(path, "it is larger than 1 MiB");
-        return std::nullopt;
-    }
-    return read_bounded(path, [&](char* buffer, std::size_t size) -> long {
-        for (;;) {
-            const ssize_t got = ::read(file.get(), buffer, size);
-            if (got >= 0 || errno != EINTR) {
-                return static_cast<long>(got);
-            }
-        }
-    });
-}
-
-#else
-
-std::optional<std::string> read_regular_file(const std::filesystem::path& path) {
-    std::error_code error;
-    const auto status = std::filesystem::status(path, error);
-    if (!std::filesystem::exists(status)) {
-        return std::nullopt;
-    }
-    if (!std::filesystem::is_regular_file(status)) {
-        warn_unreadable(path, "it is not a regular file");
-        return std::nullopt;
-    }
-    const auto size = std::filesystem::file_size(path, error);
-    if (error || size > MAX_SETTINGS_FILE_BYTES) {
-        warn_unreadable(path, error ? error.message() : std::string("it is larger than 1 MiB"));
-        return std::nullopt;
-    }
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        warn_unreadable(path, "it cannot be opened");
-        return std::nullopt;
-    }
-    return read_bounded(path, [&](char* buffer, std::size_t size) -> long {
-        file.read(buffer, static_cast<std::streamsize>(size));
-        return file.bad() ? -1L : static_cast<long>(file.gcount());
-    });
-}
-
-#endif
 
 // A missing key is no error; a null value counts as not given; anything but a
 // plain value is the wrong shape.
-bool take_setting(const YAML::Node& entry, const std::string& system, const char* key,
-                  std::optional<std::string>& target) {
+bool take_setting(const CanSettings::Content& content, const YAML::Node& entry, const std::string& system,
+                  const char* key, std::optional<std::string>& target) {
     const YAML::Node value = entry[key];
     if (!value.IsDefined()) {
         return false;
@@ -178,14 +98,32 @@ bool take_setting(const YAML::Node& entry, const std::string& system, const char
     } else if (value.IsScalar()) {
         target = value.Scalar();
     } else {
-        throw LookupError(fmt::format("CAN setting \"{}\" of \"{}\" is not a plain value.", key, system));
+        refuse(content, value, fmt::format("CAN setting \"{}\" of \"{}\" is not a plain value.", key, system));
     }
     return true;
 }
 
 }  // namespace
 
-std::optional<std::string> read_settings_file(const std::filesystem::path& path) { return read_regular_file(path); }
+std::optional<std::string> read_settings_file(const std::filesystem::path& path) {
+    const FileBytes file = read_regular_file(path, MAX_SETTINGS_FILE_BYTES);
+    switch (file.problem) {
+        case FileProblem::NONE:
+            return file.bytes;
+        case FileProblem::MISSING:
+            break;
+        case FileProblem::NOT_REGULAR:
+            warn_ignored(display_name(path), "it is not a regular file");
+            break;
+        case FileProblem::TOO_LARGE:
+            warn_ignored(display_name(path), "it is larger than 64 KiB");
+            break;
+        case FileProblem::UNREADABLE:
+            warn_ignored(display_name(path), file.error != 0 ? system_reason(file.error) : "it cannot be read");
+            break;
+    }
+    return std::nullopt;
+}
 
 std::vector<std::filesystem::path> can_settings_directories_from(const std::filesystem::path& program_dir,
                                                                  const std::string& xdg_config_home,
@@ -224,7 +162,7 @@ std::optional<FoundCanSettings> find_can_settings(const std::vector<std::filesys
         for (const std::string& name : {local_name, global_name}) {
             const std::filesystem::path file = directory / name;
             const auto text = read_settings_file(file);
-            if (auto settings = text ? parse_can_settings(*text) : std::nullopt) {
+            if (auto settings = text ? parse_can_settings(*text, display_name(file)) : std::nullopt) {
                 return FoundCanSettings{*settings, file};
             }
         }
@@ -232,33 +170,49 @@ std::optional<FoundCanSettings> find_can_settings(const std::vector<std::filesys
     return std::nullopt;
 }
 
-std::optional<CanSettings> parse_can_settings(std::string_view text) {
+std::optional<CanSettings> parse_can_settings(std::string_view text, const std::string& file) {
+    CanSettings::Content content{{}, file, std::nullopt};
     try {
-        YAML::Node content = YAML::Load(std::string(text));
-        if (!content.IsDefined() || content.IsNull()) {
+        content.node = load_plain_yaml(std::string(text));
+        if (!content.node.IsDefined() || content.node.IsNull()) {
             return std::nullopt;
         }
-        return CanSettings(std::make_shared<const CanSettings::Content>(CanSettings::Content{content}));
-    } catch (const YAML::Exception&) {
-        return std::nullopt;  // not YAML: as if there were no such file
+    } catch (const YamlShapeError& refused) {
+        // YAML all the same, so it is taken, and refused when it is used.
+        content.refusal = fmt::format("{}: {}", place(file, refused.mark), refused.what());
+    } catch (const YAML::Exception& error) {
+        // Not YAML: as if there were no such file, but the user hears why.
+        if (!file.empty()) {
+            warn_ignored(file,
+                         fmt::format("{}: not valid YAML: {}", place(file, error.mark), printable(error.msg, 200)));
+        }
+        return std::nullopt;
     }
+    return CanSettings(std::make_shared<const CanSettings::Content>(std::move(content)));
 }
 
 AdapterSettings settings_for_system(const CanSettings& parsed, const std::string& system) {
-    const YAML::Node& settings = parsed.content().node;
-    if (!settings.IsMap()) {
-        throw LookupError("CAN settings are not a mapping of system names.");
+    const CanSettings::Content& content = parsed.content();
+    if (content.refusal) {
+        throw LookupError(*content.refusal);
     }
+    const YAML::Node& settings = content.node;
+    if (!settings.IsMap()) {
+        refuse(content, settings, "CAN settings are not a mapping of system names.");
+    }
+    refuse_repeated_keys(content, settings);
     AdapterSettings found;
     const YAML::Node entry = settings[system];
     if (!entry.IsDefined()) {
         return found;
     }
     if (!entry.IsMap()) {
-        throw LookupError(fmt::format("CAN settings entry \"{}\" is not a mapping.", system));
+        refuse(content, entry, fmt::format("CAN settings entry \"{}\" is not a mapping.", system));
     }
-    if (take_setting(entry, system, "interface", found.interface)) {
-        take_setting(entry, system, "channel", found.channel);
+    refuse_repeated_keys(content, entry);
+    if (take_setting(content, entry, system, "interface", found.interface)) {
+        found.interface_place = place(content.file, entry["interface"].Mark());
+        take_setting(content, entry, system, "channel", found.channel);
     }
     return found;
 }

@@ -13,8 +13,9 @@
 
 namespace halvex::protocol {
 
-// A settings file is a few lines; anything bigger is not one.
-inline constexpr std::size_t MAX_SETTINGS_FILE_BYTES = std::size_t{1} << 20U;
+// A settings file is a few lines; anything bigger is not one. Within this
+// bound the hardest file is decided in a few tens of milliseconds.
+inline constexpr std::size_t MAX_SETTINGS_FILE_BYTES = std::size_t{64} * 1024;
 
 // The text of a regular file of at most MAX_SETTINGS_FILE_BYTES, opened
 // without blocking. None when the file is missing, and none with a warning on
@@ -34,9 +35,10 @@ private:
     std::shared_ptr<const Content> _content;
 };
 
-// The settings the text holds; none for text that is not YAML, is empty or
-// holds only a null.
-[[nodiscard]] std::optional<CanSettings> parse_can_settings(std::string_view text);
+// The settings the text holds; none for text that is not YAML (with a
+// warning naming file and line, when file is given), is empty or holds only
+// a null. file (UTF-8) names the file in messages.
+[[nodiscard]] std::optional<CanSettings> parse_can_settings(std::string_view text, const std::string& file = {});
 
 // The directories searched for the settings files, in this order: the one
 // holding the program (skipped when the system cannot tell); the user's
@@ -68,11 +70,15 @@ struct FoundCanSettings {
 struct AdapterSettings {
     std::optional<std::string> interface;
     std::optional<std::string> channel;
+    std::string interface_place;  // "FILE:LINE:COLUMN" of the kind, for messages
 };
 
 // The system's entry gives the adapter kind and then the channel; a missing
-// entry or key ends the lookup. LookupError when the settings or the entry are
-// not a mapping, or a value is not a plain value.
+// entry or key ends the lookup. LookupError, beginning "FILE:LINE:COLUMN: ",
+// when the settings or the entry are not a mapping, a key of either is
+// repeated, a value is not a plain value, or the file holds an anchor or an
+// alias (no settings file needs them; a few lines of them can stand for
+// billions of entries).
 [[nodiscard]] AdapterSettings settings_for_system(const CanSettings& settings, const std::string& system);
 
 }  // namespace halvex::protocol

@@ -1,10 +1,8 @@
 #include "protocol/config_file.hpp"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cstdint>
-#include <fstream>
 #include <iterator>
 #include <optional>
 #include <set>
@@ -18,8 +16,10 @@
 #include <yaml-cpp/depthguard.h>
 #include <yaml-cpp/yaml.h>
 
+#include "protocol/config_file_bytes.hpp"
 #include "protocol/config_file_hints.hpp"
 #include "protocol/config_file_text.hpp"
+#include "protocol/config_file_yaml.hpp"
 
 namespace halvex::protocol {
 
@@ -56,7 +56,7 @@ std::vector<std::string_view> member_names(const SettingRow& setting) {
 // turned a member name into it.
 std::string not_a_member(const std::string& name, std::string_view enumeration,
                          const std::vector<std::string_view>& names, bool plain) {
-    std::string problem = fmt::format("'{}' is not a member of {}", name, enumeration);
+    std::string problem = fmt::format("'{}' is not a member of {}", shown(name), enumeration);
     const bool has_yaml11_word = std::any_of(names.begin(), names.end(), yaml11_reads_otherwise);
     if (const std::string hint = yaml_tool_hint(name); plain && has_yaml11_word && !hint.empty()) {
         problem += "; " + hint;
@@ -70,12 +70,12 @@ class Reader {
 public:
     explicit Reader(const std::string& file) : _file(file) {}
 
-    [[noreturn]] void refuse(const YAML::Node& node, std::string problem) const {
-        refuse_at(node.Mark(), std::move(problem));
+    [[noreturn]] void refuse(const YAML::Node& node, const std::string& problem) const {
+        refuse_at(node.Mark(), problem);
     }
-    [[noreturn]] void refuse_at(const YAML::Mark& mark, std::string problem) const {
+    [[noreturn]] void refuse_at(const YAML::Mark& mark, const std::string& problem) const {
         const Place place = place_of(mark);
-        throw ConfigFileError(_file, place.line, place.column, std::move(problem));
+        throw ConfigFileError(_file, place.line, place.column, problem);
     }
 
     [[nodiscard]] std::string scalar(const YAML::Node& node, std::string_view what) const {
@@ -99,35 +99,40 @@ public:
         const std::string text = scalar(node, fmt::format("a whole number for {}", what));
         if (text.size() > 1 && text[0] == '0' && text.find_first_not_of("0123456789") == std::string::npos) {
             refuse(node, fmt::format("{} '{}' has a leading zero, which YAML 1.1 readers take as octal; write {}", what,
-                                     text, without_leading_zeros(text)));
+                                     shown(text), shown(without_leading_zeros(text))));
         }
         std::int64_t value = 0;
         const char* end = text.data() + text.size();
         const auto [stop, error] = std::from_chars(text.data(), end, value);
         if (error == std::errc::invalid_argument || stop != end) {
-            refuse(node, fmt::format("{} '{}' is not a whole number", what, text));
+            refuse(node, fmt::format("{} '{}' is not a whole number", what, shown(text)));
         }
         if (error == std::errc::result_out_of_range || value < 0 || value > largest) {
-            refuse(node, fmt::format("{} {} {} is outside 0-{} {}", what, text, unit, largest, unit));
+            refuse(node, fmt::format("{} {} {} is outside 0-{} {}", what, shown(text), unit, largest, unit));
         }
         return static_cast<std::uint32_t>(value);
     }
 
     // YAML's explicit tags (!!float 25, !x BLDC) would make other readers
     // take a value as something else than this one does: none is taken.
-    void refuse_tags(const YAML::Node& node) const {
+    // The document was loaded without aliases and at most YAML_MAX_DEPTH
+    // deep; the bound holds here too, for any document.
+    void refuse_tags(const YAML::Node& node, std::size_t depth = 0) const {
+        if (depth > YAML_MAX_DEPTH) {
+            refuse(node, fmt::format("nested deeper than {} levels", YAML_MAX_DEPTH));
+        }
         const std::string& tag = node.Tag();
         if (!tag.empty() && tag != "?" && tag != "!") {
-            refuse(node, fmt::format("explicit tag '{}'; write the value without a tag", shown_tag(tag)));
+            refuse(node, fmt::format("explicit tag '{}'; write the value without a tag", shown(shown_tag(tag))));
         }
         if (node.IsMap()) {
             for (const auto& entry : node) {
-                refuse_tags(entry.first);
-                refuse_tags(entry.second);
+                refuse_tags(entry.first, depth + 1);
+                refuse_tags(entry.second, depth + 1);
             }
         } else if (node.IsSequence()) {
             for (const YAML::Node& item : node) {
-                refuse_tags(item);
+                refuse_tags(item, depth + 1);
             }
         }
     }
@@ -172,7 +177,8 @@ ControlAnalogInCharacteristic read_curve(const YAML::Node& node, const Reader& r
 void read_format(const YAML::Node& value, const Reader& reader) {
     const std::string format = reader.scalar(value, fmt::format("'{}'", CONFIG_FILE_FORMAT));
     if (format != CONFIG_FILE_FORMAT) {
-        reader.refuse(value, fmt::format("unknown format '{}'; this program reads '{}'", format, CONFIG_FILE_FORMAT));
+        reader.refuse(value,
+                      fmt::format("unknown format '{}'; this program reads '{}'", shown(format), CONFIG_FILE_FORMAT));
     }
 }
 
@@ -206,8 +212,8 @@ std::vector<std::string_view> all_keys() {
 
 std::string unknown_key(const std::string& key) {
     const auto nearest = nearest_name(key, all_keys());
-    return nearest ? fmt::format("unknown key '{}'; did you mean {}?", key, *nearest)
-                   : fmt::format("unknown key '{}'", key);
+    return nearest ? fmt::format("unknown key '{}'; did you mean {}?", shown(key), *nearest)
+                   : fmt::format("unknown key '{}'", shown(key));
 }
 
 // A member name as every YAML reader takes it: in quotes where a YAML 1.1
@@ -228,10 +234,10 @@ MsgConfig read_document(const YAML::Node& document, const Reader& reader) {
     for (const auto& entry : document) {
         const std::string key = reader.scalar(entry.first, "a key");
         if (!seen.insert(key).second) {
-            reader.refuse(entry.first, fmt::format("key '{}' is repeated", key));
+            reader.refuse(entry.first, fmt::format("key '{}' is repeated", shown(key)));
         }
         if (entry.second.IsNull()) {
-            reader.refuse(entry.second, fmt::format("key '{}' has no value", key));
+            reader.refuse(entry.second, fmt::format("key '{}' has no value", shown(key)));
         }
         if (!take_key(key, entry.second, config, reader)) {
             reader.refuse(entry.first, unknown_key(key));
@@ -254,13 +260,14 @@ std::string unreadable(int error) {
 
 }  // namespace
 
-ConfigFileError::ConfigFileError(std::string file, std::size_t line, std::size_t column, std::string problem)
-    : InvalidValueError(line == 0 ? fmt::format("{}: {}", file, problem)
-                                  : fmt::format("{}:{}:{}: {}", file, line, column, problem)),
+ConfigFileError::ConfigFileError(std::string file, std::size_t line, std::size_t column, const std::string& problem)
+    // One line whatever the file holds: a message goes to a terminal.
+    : InvalidValueError(line == 0 ? fmt::format("{}: {}", printable(file), printable(problem))
+                                  : fmt::format("{}:{}:{}: {}", printable(file), line, column, printable(problem))),
       _file(std::move(file)),
       _line(line),
       _column(line == 0 ? 0 : column),
-      _problem(std::move(problem)) {}
+      _problem(printable(problem)) {}
 
 std::string write_config_file(const MsgConfig& config, const SettingComments& comments) {
     std::string text = fmt::format("{}: {}\n", FORMAT_KEY, CONFIG_FILE_FORMAT);
@@ -276,13 +283,15 @@ std::string write_config_file(const MsgConfig& config, const SettingComments& co
     return text;
 }
 
-MsgConfig read_config_file(std::string_view bytes, const std::string& file_name) {
+MsgConfig read_config_file(std::string_view bytes, const std::string& file_name, const ConfigReadPoll& poll) {
     const Reader reader(file_name);
     const std::string text = decode_config_bytes(bytes, file_name);
     check_config_text(text, file_name);
     YAML::Node document;
     try {
-        document = YAML::Load(text);
+        document = load_plain_yaml(text, poll);
+    } catch (const YamlShapeError& error) {
+        reader.refuse_at(error.mark, error.what());
     } catch (const YAML::DeepRecursion& error) {
         reader.refuse_at(error.mark, "nested too deep for the YAML reader; a configuration file nests three levels");
     } catch (const YAML::ParserException& error) {
@@ -297,40 +306,28 @@ MsgConfig read_config_file(std::string_view bytes, const std::string& file_name)
     return read_document(document, reader);
 }
 
-MsgConfig load_config_file(const std::filesystem::path& path) {
+MsgConfig load_config_file(const std::filesystem::path& path, const ConfigReadPoll& poll) {
     // UTF-8 on every system: path::string() fails on Windows for names
     // outside the ANSI code page.
     const std::u8string utf8 = path.u8string();
     const std::string file_name(utf8.begin(), utf8.end());
-    std::error_code error;
-    const auto status = std::filesystem::status(path, error);
-    if (error) {
-        throw ConfigFileError(file_name, 0, 0, fmt::format("cannot be read ({})", error.message()));
+    const FileBytes file = read_regular_file(path, CONFIG_FILE_MAX_BYTES);
+    switch (file.problem) {
+        case FileProblem::NONE:
+            return read_config_file(file.bytes, file_name, poll);
+        case FileProblem::NOT_REGULAR:
+            throw ConfigFileError(file_name, 0, 0, "is not a regular file");
+        case FileProblem::TOO_LARGE:
+            throw ConfigFileError(
+                file_name, 0, 0,
+                fmt::format("is larger than {} bytes; not a configuration file", CONFIG_FILE_MAX_BYTES));
+        default:
+            throw ConfigFileError(file_name, 0, 0, unreadable(file.error));
     }
-    if (!std::filesystem::is_regular_file(status)) {
-        throw ConfigFileError(file_name, 0, 0, "is not a regular file");
-    }
-    const auto size = std::filesystem::file_size(path, error);
-    if (error) {
-        throw ConfigFileError(file_name, 0, 0, fmt::format("cannot be read ({})", error.message()));
-    }
-    if (size > CONFIG_FILE_MAX_BYTES) {
-        throw ConfigFileError(file_name, 0, 0,
-                              fmt::format("is larger than {} bytes; not a configuration file", CONFIG_FILE_MAX_BYTES));
-    }
-    if (size == 0) {
-        return read_config_file({}, file_name);
-    }
-    errno = 0;
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        throw ConfigFileError(file_name, 0, 0, unreadable(errno));
-    }
-    return read_config_file(read_bounded_stream(file, CONFIG_FILE_MAX_BYTES, file_name), file_name);
 }
 
-MsgConfig read_config_stream(std::istream& in, const std::string& file_name) {
-    return read_config_file(read_bounded_stream(in, CONFIG_FILE_MAX_BYTES, file_name), file_name);
+MsgConfig read_config_stream(std::istream& in, const std::string& file_name, const ConfigReadPoll& poll) {
+    return read_config_file(read_bounded_stream(in, CONFIG_FILE_MAX_BYTES, file_name), file_name, poll);
 }
 
 }  // namespace halvex::protocol

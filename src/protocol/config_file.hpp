@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <istream>
 #include <string>
 #include <string_view>
@@ -38,7 +39,7 @@ inline constexpr std::uintmax_t CONFIG_FILE_MAX_BYTES = std::uintmax_t{64} * 102
 // from 1), or "FILE: PROBLEM" when the fault has no place (unreadable file).
 class ConfigFileError : public InvalidValueError {
 public:
-    ConfigFileError(std::string file, std::size_t line, std::size_t column, std::string problem);
+    ConfigFileError(std::string file, std::size_t line, std::size_t column, const std::string& problem);
 
     [[nodiscard]] const std::string& file() const noexcept { return _file; }
     [[nodiscard]] std::size_t line() const noexcept { return _line; }  // 0: no place
@@ -59,18 +60,26 @@ using SettingComments = std::array<std::string, CONFIG_FILE_SETTINGS>;
 // The file's text for config; its status is not written.
 [[nodiscard]] std::string write_config_file(const MsgConfig& config, const SettingComments& comments = {});
 
+// Called now and then while a file is read; a caller ends the read (a stop
+// request) by throwing from it.
+using ConfigReadPoll = std::function<void()>;
+
 // The record a file's bytes describe, with status STATUS_OK; file_name only
 // names the file in errors. The bytes may be UTF-8 (with or without a byte
 // order mark) or UTF-16 with one. ConfigFileError, always with a place, for
-// the first fault found.
-[[nodiscard]] MsgConfig read_config_file(std::string_view bytes, const std::string& file_name);
+// the first fault found, anchors and aliases among them: any file within
+// CONFIG_FILE_MAX_BYTES is decided in a few milliseconds.
+[[nodiscard]] MsgConfig read_config_file(std::string_view bytes, const std::string& file_name,
+                                         const ConfigReadPoll& poll = {});
 
-// read_config_file of the file at path. ConfigFileError also when it cannot be
+// read_config_file of the file at path, opened so that a FIFO or a device in
+// its place cannot hang the caller. ConfigFileError also when it cannot be
 // read, is no regular file or is larger than CONFIG_FILE_MAX_BYTES.
-[[nodiscard]] MsgConfig load_config_file(const std::filesystem::path& path);
+[[nodiscard]] MsgConfig load_config_file(const std::filesystem::path& path, const ConfigReadPoll& poll = {});
 
-// read_config_file of what the stream holds (standard input); ConfigFileError
-// also when it holds more than CONFIG_FILE_MAX_BYTES or cannot be read.
-[[nodiscard]] MsgConfig read_config_stream(std::istream& in, const std::string& file_name);
+// read_config_file of what the stream holds; ConfigFileError also when it
+// holds more than CONFIG_FILE_MAX_BYTES or cannot be read.
+[[nodiscard]] MsgConfig read_config_stream(std::istream& in, const std::string& file_name,
+                                           const ConfigReadPoll& poll = {});
 
 }  // namespace halvex::protocol

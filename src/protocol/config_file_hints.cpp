@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <vector>
 
+#include <fmt/format.h>
+
 namespace halvex::protocol {
 
 namespace {
@@ -88,6 +90,33 @@ std::string yaml_tool_hint(std::string_view value) {
                "; write the member name in quotes";
     }
     return {};
+}
+
+std::string printable(std::string_view text, std::size_t limit) {
+    std::string out;
+    std::size_t characters = 0;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool continuation = (byte & 0xC0U) == 0x80U;
+        if (!continuation && characters++ == limit) {
+            return out + "...";
+        }
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (byte < 0x20 || byte == 0x7F) {
+            out += fmt::format("\\x{:02X}", byte);
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string shown(std::string_view value) {
+    constexpr std::size_t SHOWN_CHARACTERS = 60;
+    return printable(value, SHOWN_CHARACTERS);
 }
 
 }  // namespace halvex::protocol

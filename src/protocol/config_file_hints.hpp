@@ -3,6 +3,8 @@
 // that every YAML reader takes them as the same text.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -24,5 +26,13 @@ namespace halvex::protocol {
 // have put it there, or empty. "false" and "true" are what such a tool
 // writes after it read OFF or ON as a boolean.
 [[nodiscard]] std::string yaml_tool_hint(std::string_view value);
+
+// Text from a file as a message may show it on one line of a terminal:
+// control characters (a block scalar's line ends, an escape sequence) as
+// \n, \t or \xHH, and nothing past at most limit characters but "...".
+[[nodiscard]] std::string printable(std::string_view text, std::size_t limit = SIZE_MAX);
+
+// A value from the file inside a message: printable, at most 60 characters.
+[[nodiscard]] std::string shown(std::string_view value);
 
 }  // namespace halvex::protocol

@@ -15,7 +15,6 @@ namespace {
 
 constexpr std::string_view SAVE_AS_UTF8 = "; save the file as UTF-8";
 constexpr std::string_view UTF8_BOM = "\xEF\xBB\xBF";
-constexpr char32_t LARGEST_CODE_POINT = 0x10FFFF;
 // A configuration file nests two lists in flow style; this leaves room for
 // any layout a person writes.
 constexpr std::size_t MAX_FLOW_DEPTH = 32;
@@ -37,32 +36,56 @@ ConfigFileError error_at_start(const std::string& file, std::string_view problem
 
 bool is_surrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
 
-// The length of the UTF-8 sequence at the start of bytes (1 to 4), or 0 when
-// it is not one: a stray or missing continuation byte, an overlong form, a
-// surrogate, a value beyond U+10FFFF, or NUL.
+// One row of the table of well-formed UTF-8 byte sequences: lead bytes
+// first to last take length bytes in all, the second of them within
+// second_low ... second_high and any further one within 80 ... BF. The rows
+// leave out what is no character: the lead bytes C0, C1 and F5 to FF,
+// overlong forms (E0 80 ... 9F, F0 80 ... 8F), surrogates (ED A0 ... BF) and
+// values beyond U+10FFFF (F4 90 ... BF).
+struct Utf8Row {
+    unsigned char first;
+    unsigned char last;
+    std::size_t length;
+    unsigned char second_low;
+    unsigned char second_high;
+};
+
+constexpr std::array<Utf8Row, 9> WELL_FORMED_UTF8{{
+    {0x01, 0x7F, 1, 0, 0},
+    {0xC2, 0xDF, 2, 0x80, 0xBF},
+    {0xE0, 0xE0, 3, 0xA0, 0xBF},
+    {0xE1, 0xEC, 3, 0x80, 0xBF},
+    {0xED, 0xED, 3, 0x80, 0x9F},
+    {0xEE, 0xEF, 3, 0x80, 0xBF},
+    {0xF0, 0xF0, 4, 0x90, 0xBF},
+    {0xF1, 0xF3, 4, 0x80, 0xBF},
+    {0xF4, 0xF4, 4, 0x80, 0x8F},
+}};
+
+bool within(unsigned char byte, unsigned char low, unsigned char high) { return byte >= low && byte <= high; }
+
+// The length of the well-formed UTF-8 sequence at the start of bytes (1 to
+// 4), or 0 when there is none: NUL (no text file holds one), a lead byte of
+// no row, a sequence cut short or a byte outside its row's range.
 std::size_t utf8_sequence(std::string_view bytes) {
     const auto lead = static_cast<unsigned char>(bytes[0]);
-    if (lead == 0) {
-        return 0;
-    }
-    if (lead < 0x80) {
-        return 1;
-    }
-    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-    if (length == 0 || bytes.size() < length) {
-        return 0;
-    }
-    char32_t code = lead & (0x7FU >> length);
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto next = static_cast<unsigned char>(bytes[i]);
-        if ((next & 0xC0U) != 0x80U) {
+    for (const Utf8Row& row : WELL_FORMED_UTF8) {
+        if (!within(lead, row.first, row.last)) {
+            continue;
+        }
+        if (bytes.size() < row.length) {
             return 0;
         }
-        code = (code << 6U) | (next & 0x3FU);
+        for (std::size_t i = 1; i < row.length; ++i) {
+            const auto next = static_cast<unsigned char>(bytes[i]);
+            const bool fits = i == 1 ? within(next, row.second_low, row.second_high) : within(next, 0x80, 0xBF);
+            if (!fits) {
+                return 0;
+            }
+        }
+        return row.length;
     }
-    static constexpr std::array<char32_t, 5> SMALLEST{0, 0, 0x80, 0x800, 0x10000};
-    const bool valid = code >= SMALLEST[length] && code <= LARGEST_CODE_POINT && !is_surrogate(code);
-    return valid ? length : 0;
+    return 0;
 }
 
 std::string checked_utf8(std::string_view bytes, const std::string& file) {

@@ -70,7 +70,11 @@ TestPointCan::TestPointCan(std::optional<std::string> interface, std::optional<s
                            const std::optional<std::string>& config_dir, ClaimWait claim_wait)
     : _claim_wait(claim_wait), _rx_msg(std::make_shared<RxMessageBuffer>()) {
     quiet_lower_layers();
-    _take_settings(config_dir);
+    // Read only when it would be used: a broken file must not stop a
+    // connection that the caller named in full.
+    if (!interface || !channel) {
+        _take_settings(config_dir);
+    }
     if (interface) {
         _interface = std::move(interface);
     }

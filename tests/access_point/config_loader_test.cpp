@@ -124,7 +124,7 @@ TEST(CanConfigLoader, AnythingButASmallRegularLocalFileIsUnreadableAndFallsBack)
     };
     const Case cases[] = {
         {"a directory", [](const auto& path) { std::filesystem::create_directory(path); }, true},
-        {"a file over 1 MiB", write_size(MAX_SETTINGS_FILE_BYTES + 1), true},
+        {"a file over 64 KiB", write_size(MAX_SETTINGS_FILE_BYTES + 1), true},
 #ifndef _WIN32
         // FIFOs, devices and links a user may make are POSIX ones.
         {"a FIFO without a writer", [](const auto& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }, true},
@@ -153,7 +153,71 @@ TEST(CanConfigLoader, AnythingButASmallRegularLocalFileIsUnreadableAndFallsBack)
     }
 }
 
-TEST(CanConfigLoader, AFileOfExactly1MiBIsRead) {
+// A file that is YAML but of the wrong shape is taken (it hides the files
+// after it) and refused when its entry is looked up, naming the file, line
+// and column; no anchor or alias is ever expanded.
+struct ShapeCase {
+    const char* name;
+    std::string text;
+    std::string place;  // after the file's name
+    const char* problem;
+};
+
+void PrintTo(const ShapeCase& c, std::ostream* out) { *out << c.name; }
+
+class SettingsShape : public ::testing::TestWithParam<ShapeCase> {};
+
+TEST_P(SettingsShape, IsRefusedAtItsPlaceWhenLookedUp) {
+    const ShapeCase& c = GetParam();
+    SettingsDir dir;
+    dir.write(CanConfigLoader::CAN_CONFIG_PATH_LOCAL, c.text);
+    dir.write(CanConfigLoader::CAN_CONFIG_PATH_GLOBAL, GLOBAL);
+    const auto found =
+        find_can_settings({dir.dir()}, CanConfigLoader::CAN_CONFIG_PATH_LOCAL, CanConfigLoader::CAN_CONFIG_PATH_GLOBAL);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->file, dir.file(CanConfigLoader::CAN_CONFIG_PATH_LOCAL));
+    try {
+        (void)settings_for_system(found->settings, "Linux");
+        FAIL() << "taken";
+    } catch (const LookupError& error) {
+        const std::string message = error.what();
+        EXPECT_EQ(message.rfind(found->file.string() + c.place, 0), 0U) << message;
+        EXPECT_NE(message.find(c.problem), std::string::npos) << message;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, SettingsShape,
+    ::testing::Values(
+        ShapeCase{"EntryNotAMapping", "Linux: slcan\n", ":1:8: ", "entry \"Linux\" is not a mapping."},
+        ShapeCase{"TopNotAMapping", "- Linux\n", ":1:1: ", "not a mapping of system names."},
+        ShapeCase{"ValueNotPlain", "Linux:\n  interface: [slcan]\n", ":2:14: ", "is not a plain value."},
+        ShapeCase{"RepeatedEntry", "Linux: {interface: a, channel: b}\nLinux: {interface: c, channel: d}\n",
+                  ":2:1: ", "key \"Linux\" is repeated."},
+        ShapeCase{"RepeatedKeyInEntry", "Linux:\n  interface: a\n  interface: b\n",
+                  ":3:3: ", "key \"interface\" is repeated."},
+        ShapeCase{"SelfAlias", "a: &b\n  x: *b\n", ":1:4: ", "takes no anchors or aliases"},
+        ShapeCase{"AliasedEntry", "x: &x {interface: a, channel: b}\nLinux: *x\n", ":1:4: ", "an anchor (&x)"},
+        ShapeCase{"NestedTooDeep", std::string(40, '[') + std::string(40, ']') + "\n",
+                  ":1:33: ", "nested deeper than 32 levels"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Text that is not YAML is skipped as before, and the warning says where.
+TEST(CanConfigLoader, AFileThatIsNotYamlIsNamedWithItsLineOnce) {
+    SettingsDir dir;
+    dir.write(CanConfigLoader::CAN_CONFIG_PATH_LOCAL, "Linux:\n  interface: [slcan\n");
+    dir.write(CanConfigLoader::CAN_CONFIG_PATH_GLOBAL, GLOBAL);
+    const WarningCapture warnings;
+    const CanConfigLoader loader(dir.path());
+    EXPECT_EQ(settings_for_system(*loader.get_can_config(), "Linux").interface, "global");
+    const auto lines = warnings.lines();
+    ASSERT_EQ(lines.size(), 1U);
+    EXPECT_NE(lines[0].find(dir.file(CanConfigLoader::CAN_CONFIG_PATH_LOCAL).string() + ":3:1: not valid YAML"),
+              std::string::npos)
+        << lines[0];
+}
+
+TEST(CanConfigLoader, AFileOfExactlyTheLimitIsRead) {
     SettingsDir dir;
     std::string text = LOCAL;
     text.resize(MAX_SETTINGS_FILE_BYTES, '#');

@@ -484,7 +484,7 @@ TEST(ProgramTrace, TheEnvironmentNamesTheTraceFile) {
         CapturedStream console;
         auto logger = console_logger(console.file());
         qputenv(TRACE_VARIABLE, QByteArray::fromStdString(c.file.string()));
-        trace_as_the_environment_asks(*logger);
+        trace_as_the_environment_asks(logger);
         qunsetenv(TRACE_VARIABLE);
         EXPECT_EQ(can::frame_trace() != nullptr, c.traced) << c.file;
         EXPECT_EQ(std::filesystem::exists(c.file), c.traced) << c.file;
@@ -534,6 +534,29 @@ TEST(ProgramLoggers, ALogFileThatCannotBeKeptIsOneWarningOfTheWindow) {
     std::erase(window->sinks(), records);
     detach_log_file(file);
 }
+
+#ifndef _WIN32
+// A trace that cannot be written (a full disk) says so once on the program's
+// logger, which the window's pane shows, and writes nothing more.
+TEST(ProgramTrace, ATraceThatCannotBeWrittenSaysSoOnce) {
+    CapturedStream console;
+    auto logger = console_logger(console.file());
+    qputenv(TRACE_VARIABLE, QByteArray("/dev/full"));
+    trace_as_the_environment_asks(logger);
+    qunsetenv(TRACE_VARIABLE);
+    const auto trace = can::frame_trace();
+    ASSERT_NE(trace, nullptr);
+    for (int i = 0; i < 3; ++i) {
+        trace->write(can::CanFrame{.id = 0x18EEFF80, .dlc = 1}, 1.0);
+    }
+    can::set_frame_trace(nullptr);
+    EXPECT_TRUE(trace->failed());
+    const std::string said = console.text();
+    const std::string warning = "[WARNING] The trace file '/dev/full' cannot be written: No space left on device";
+    ASSERT_NE(said.find(warning), std::string::npos) << said;
+    EXPECT_EQ(said.find(warning, said.find(warning) + 1), std::string::npos) << said;
+}
+#endif
 
 // Support asks for the file: the stack's and the adapter's warnings must be in
 // it, as the window's lines are, and their INFO too.

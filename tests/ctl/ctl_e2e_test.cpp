@@ -426,9 +426,9 @@ TEST(CtlSettingsFile, TheUsersSettingsFileNamesTheAdapterAndIsLogged) {
     EXPECT_EQ(run.exit_status, 4) << run.err;
     EXPECT_TRUE(contains(run.err, "[INFO] CAN settings file: " + settings.string())) << run.err;
     EXPECT_TRUE(contains(run.err, "Opening virtual adapter nobody-from-settings")) << run.err;
-    // The command line wins; the file is still the one the access point reads.
+    // The command line wins, and the file is not even read.
     EXPECT_EQ(overridden.exit_status, 3) << overridden.err;
-    EXPECT_TRUE(contains(overridden.err, "CAN settings file: " + settings.string())) << overridden.err;
+    EXPECT_FALSE(contains(overridden.err, "CAN settings file")) << overridden.err;
     EXPECT_TRUE(contains(overridden.err, "Opening slcan adapter /dev/halvex-no-such-adapter")) << overridden.err;
 }
 

@@ -1,4 +1,5 @@
 #ifndef _WIN32
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -10,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include <fmt/format.h>
 
 #include "protocol/config_file_hints.hpp"
 #include "support/example_config_file.hpp"
@@ -204,6 +207,74 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"cr_line_ends", edited("\n", "\r"), 1, 24, "CR alone (old Mac line ends)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The edges of each row of the table of well-formed UTF-8 sequences, in a
+// comment of the first line.
+struct Utf8Case {
+    const char* name;
+    std::string bytes;
+    bool well_formed;
+};
+
+std::ostream& operator<<(std::ostream& out, const Utf8Case& c) { return out << c.name; }
+
+class ConfigFileUtf8Test : public ::testing::TestWithParam<Utf8Case> {};
+
+TEST_P(ConfigFileUtf8Test, TakesExactlyTheWellFormedSequences) {
+    const Utf8Case& c = GetParam();
+    const std::string text = "# " + c.bytes + "\n" + EXAMPLE;
+    try {
+        EXPECT_EQ(read_config_file(text, "u8.yaml"), testing::example_record());
+        EXPECT_TRUE(c.well_formed) << "accepted";
+    } catch (const ConfigFileError& error) {
+        EXPECT_FALSE(c.well_formed) << error.what();
+        EXPECT_EQ(error.line(), 1u) << error.what();
+        EXPECT_EQ(error.column(), 3u) << error.what();
+        EXPECT_NE(
+            error.problem().find(fmt::format("byte 0x{:02X} is not UTF-8", static_cast<unsigned char>(c.bytes[0]))),
+            std::string::npos)
+            << error.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WellFormedTable, ConfigFileUtf8Test,
+    ::testing::Values(
+        Utf8Case{"ascii_7F", "\x7F", true}, Utf8Case{"C2_80", "\xC2\x80", true}, Utf8Case{"DF_BF", "\xDF\xBF", true},
+        Utf8Case{"E0_A0_80", "\xE0\xA0\x80", true}, Utf8Case{"E0_BF_BF", "\xE0\xBF\xBF", true},
+        Utf8Case{"E1_80_80", "\xE1\x80\x80", true}, Utf8Case{"EC_BF_BF", "\xEC\xBF\xBF", true},
+        Utf8Case{"ED_80_80", "\xED\x80\x80", true}, Utf8Case{"ED_9F_BF", "\xED\x9F\xBF", true},
+        Utf8Case{"EE_80_80", "\xEE\x80\x80", true}, Utf8Case{"EF_BF_BF", "\xEF\xBF\xBF", true},
+        Utf8Case{"F0_90_80_80", "\xF0\x90\x80\x80", true}, Utf8Case{"F0_BF_BF_BF", "\xF0\xBF\xBF\xBF", true},
+        Utf8Case{"F1_80_80_80", "\xF1\x80\x80\x80", true}, Utf8Case{"F3_BF_BF_BF", "\xF3\xBF\xBF\xBF", true},
+        Utf8Case{"F4_80_80_80", "\xF4\x80\x80\x80", true}, Utf8Case{"F4_8F_BF_BF", "\xF4\x8F\xBF\xBF", true},
+        // Lead bytes of no row.
+        Utf8Case{"lone_continuation_80", "\x80", false}, Utf8Case{"lone_continuation_BF", "\xBF", false},
+        Utf8Case{"C0_overlong", "\xC0\x80", false}, Utf8Case{"C1_overlong", "\xC1\xBF", false},
+        Utf8Case{"F5", "\xF5\x80\x80\x80", false}, Utf8Case{"F7", "\xF7\xBF\xBF\xBF", false},
+        Utf8Case{"F8", "\xF8\x88\x80\x80\x80", false}, Utf8Case{"F9", "\xF9\x9C\x90\x91", false},
+        Utf8Case{"FA_found_by_fuzzing", "\xFA\x9C\x90\x91", false}, Utf8Case{"FB", "\xFB\x9C\x90\x91", false},
+        Utf8Case{"FC", "\xFC\x84\x80\x80\x80\x80", false}, Utf8Case{"FE", "\xFE\x80", false},
+        Utf8Case{"FF", "\xFF\x80", false},
+        // Second bytes outside their row's range.
+        Utf8Case{"C2_7F", "\xC2\x7F", false}, Utf8Case{"DF_C0", "\xDF\xC0", false},
+        Utf8Case{"E0_9F_overlong", "\xE0\x9F\xBF", false}, Utf8Case{"E0_C0", "\xE0\xC0\x80", false},
+        Utf8Case{"E1_7F", "\xE1\x7F\x80", false}, Utf8Case{"ED_A0_surrogate", "\xED\xA0\x80", false},
+        Utf8Case{"ED_BF_surrogate", "\xED\xBF\xBF", false}, Utf8Case{"F0_8F_overlong", "\xF0\x8F\xBF\xBF", false},
+        Utf8Case{"F0_C0", "\xF0\xC0\x80\x80", false}, Utf8Case{"F4_90_beyond_10FFFF", "\xF4\x90\x80\x80", false},
+        Utf8Case{"F4_BF", "\xF4\xBF\xBF\xBF", false},
+        // Third and fourth bytes; sequences cut short by the line end.
+        Utf8Case{"E1_80_7F", "\xE1\x80\x7F", false}, Utf8Case{"E1_80_C0", "\xE1\x80\xC0", false},
+        Utf8Case{"F1_80_80_7F", "\xF1\x80\x80\x7F", false}, Utf8Case{"F1_80_7F_80", "\xF1\x80\x7F\x80", false},
+        Utf8Case{"C2_cut", "\xC2", false}, Utf8Case{"E1_80_cut", "\xE1\x80", false},
+        Utf8Case{"F1_80_80_cut", "\xF1\x80\x80", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Cut short at the file's very end, where no line end follows.
+TEST(ConfigFileTest, ASequenceCutShortAtTheEndIsRefused) {
+    EXPECT_THROW((void)read_config_file(EXAMPLE + "# \xF1\x80\x80", "end.yaml"), ConfigFileError);
+    EXPECT_THROW((void)read_config_file("\xfa\x9c\x90\x91x: 1\n", "found.yaml"), ConfigFileError);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     DirectivesNumbersTags, ConfigFileRefusalTest,
     ::testing::Values(
@@ -245,6 +316,63 @@ INSTANTIATE_TEST_SUITE_P(
                     "'\n",
                 9, 26, "'BAD' is not a member"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Thirty levels of two aliases each: a thousand bytes that stand for 2^30
+// nodes.
+std::string alias_levels(int levels) {
+    std::string text = "l0: &l0 [x, x]\n";
+    for (int i = 1; i < levels; ++i) {
+        text += "l" + std::to_string(i) + ": &l" + std::to_string(i) + " [*l" + std::to_string(i - 1) + ", *l" +
+                std::to_string(i - 1) + "]\n";
+    }
+    return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AnchorsAliasesDepth, ConfigFileRefusalTest,
+    ::testing::Values(BadFile{"self_alias_in_block", "a: &b\n  x: *b\n", 1, 4, "an anchor (&b)"},
+                      BadFile{"self_alias_in_flow", "a: &b [*b]", 1, 4, "an anchor (&b)"},
+                      BadFile{"self_alias_in_valid_file", EXAMPLE + "a: &b\n  x: *b\n", 16, 4, "an anchor (&b)"},
+                      BadFile{"anchored_member", edited("ANALOG_CHANNEL", "&i ANALOG_CHANNEL"), 3, 16,
+                              "takes no anchors or aliases"},
+                      BadFile{"alias_levels", alias_levels(30), 1, 5, "an anchor (&l0)"},
+                      BadFile{"block_lists_too_deep",
+                              EXAMPLE + "x:\n" +
+                                  [] {
+                                      std::string rows;
+                                      for (int i = 0; i < 40; ++i) {
+                                          rows += std::string(static_cast<std::size_t>(i) * 2 + 2, ' ') + "-\n";
+                                      }
+                                      return rows;
+                                  }(),
+                              48, 65, "nested deeper than 32 levels"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Where the YAML reader finds an alias whose anchor was never set, the file
+// is refused as not YAML; either way nothing is expanded.
+TEST(ConfigFileTest, AnAliasWithoutAnchorIsNotYaml) {
+    EXPECT_THROW((void)read_config_file(EXAMPLE + "x: *nowhere\n", "n.yaml"), ConfigFileError);
+}
+
+// A block scalar's line ends, or an escape sequence, stay out of the
+// message: it is one line on a terminal.
+TEST(ConfigFileTest, AMessageShowsValuesOnOneLine) {
+    const std::pair<const char*, std::string> cases[] = {
+        {"block_scalar", edited("control_motor_type: BLDC", "control_motor_type: |\n  BL\n  DC\n")},
+        {"escape_in_quotes", edited("BLDC\n", "\"\\e[2JBLDC\"\n")},
+        {"long_key", EXAMPLE + std::string(5000, 'k') + ": 1\n"},
+    };
+    for (const auto& [name, text] : cases) {
+        try {
+            (void)read_config_file(text, "one.yaml");
+            ADD_FAILURE() << name << " accepted";
+        } catch (const ConfigFileError& error) {
+            const std::string message = error.what();
+            EXPECT_EQ(message.find_first_of("\n\x1B"), std::string::npos) << name << ": " << message;
+            EXPECT_LT(message.size(), 400u) << name;
+        }
+    }
+}
 
 TEST(ConfigFileTest, QuotesOnlyNamesAYaml11ReaderWouldTakeOtherwise) {
     for (const char* name : {"OFF", "off", "Off", "oN",    "y",    "N",  "yes", "NO",    "TRUE", "false", "NULL",
@@ -321,6 +449,37 @@ TEST_F(ConfigFileOnDiskTest, RefusesWhatIsNoReadableFile) {
         }
     }
     EXPECT_THROW((void)load_config_file(write("empty.yaml", "")), ConfigFileError);
+}
+
+#ifndef _WIN32
+// A FIFO or a device where the file should be is refused at once: opening
+// one for reading would otherwise wait for a writer for good.
+TEST_F(ConfigFileOnDiskTest, RefusesAFifoOrADeviceWithoutWaiting) {
+    const auto fifo = _dir / "swapped.yaml";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::filesystem::path& path : {fifo, std::filesystem::path("/dev/zero")}) {
+        try {
+            (void)load_config_file(path);
+            ADD_FAILURE() << path << " accepted";
+        } catch (const ConfigFileError& error) {
+            EXPECT_EQ(error.problem(), "is not a regular file") << error.what();
+        }
+    }
+}
+#endif
+
+TEST_F(ConfigFileOnDiskTest, AStopRequestEndsTheReadThroughItsPoll) {
+    struct Stopped {};
+    const auto path = write("long.yaml", EXAMPLE + std::string(20000, '#') + "\n");
+    int polls = 0;
+    EXPECT_EQ(load_config_file(path, [&] { ++polls; }), testing::example_record());
+    // Every few hundred nodes: the example has too few to be polled, a file
+    // of many has enough.
+    std::string many = EXAMPLE + "x:\n";
+    for (int i = 0; i < 2000; ++i) {
+        many += "  - " + std::to_string(i) + "\n";
+    }
+    EXPECT_THROW((void)read_config_file(many, "many.yaml", [] { throw Stopped{}; }), Stopped);
 }
 
 }  // namespace

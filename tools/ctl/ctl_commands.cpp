@@ -15,6 +15,7 @@
 #include "config_compare.hpp"
 #include "core/errors.hpp"
 #include "core/log.hpp"
+#include "ctl_inputs.hpp"
 #include "ctl_interruption.hpp"
 #include "ctl_json.hpp"
 #include "ctl_link.hpp"
@@ -23,7 +24,6 @@
 #include "protocol/can_config_loader.hpp"
 #include "protocol/can_settings_file.hpp"
 #include "protocol/config_file.hpp"
-#include "protocol/operating_system_name.hpp"
 #include "protocol/testpoint_can.hpp"
 
 namespace halvex::ctl {
@@ -59,62 +59,6 @@ void name_controller(CtlLink& link, Run& run) {
 }
 
 namespace {
-
-constexpr const char* STANDARD_INPUT_NAME = "<stdin>";
-
-// Arguments are UTF-8 on Windows (main takes them from Qt) and the system's
-// own bytes elsewhere.
-std::filesystem::path argument_path(const std::string& argument) {
-#ifdef _WIN32
-    return std::filesystem::path(std::u8string(argument.begin(), argument.end()));
-#else
-    return std::filesystem::path(argument);
-#endif
-}
-
-std::string display_path(const std::filesystem::path& path) {
-    const std::u8string utf8 = path.u8string();
-    return {utf8.begin(), utf8.end()};
-}
-
-bool is_standard_stream(const std::optional<std::string>& file) { return file == STANDARD_STREAM_FILE; }
-
-using Settings = std::optional<protocol::FoundCanSettings>;
-
-// The adapter the CAN settings file names for this system, when it names
-// both kind and channel.
-std::optional<Target> configured_target(const Settings& found) {
-    if (!found) {
-        return std::nullopt;
-    }
-    try {
-        const auto entry = protocol::settings_for_system(found->settings, protocol::operating_system_name());
-        if (entry.interface && entry.channel) {
-            return Target{*entry.interface, *entry.channel};
-        }
-    } catch (const LookupError& error) {
-        throw UsageError(fmt::format("{}: {}", display_path(found->file), error.what()));
-    }
-    return std::nullopt;
-}
-
-Target choose_target(const CtlOptions& options, const CtlEnvironment& environment, const Settings& settings) {
-    if (options.interface && options.channel) {
-        const std::vector<std::string> kinds = environment.bus_kinds();
-        if (std::find(kinds.begin(), kinds.end(), *options.interface) == kinds.end()) {
-            throw UsageError(fmt::format("unknown adapter kind '{}' for --interface; the kinds are {}",
-                                         *options.interface, fmt::join(kinds, ", ")));
-        }
-        return {*options.interface, *options.channel};
-    }
-    if (options.port) {
-        return {DEFAULT_INTERFACE, *options.port};
-    }
-    if (auto configured = configured_target(settings)) {
-        return std::move(*configured);
-    }
-    return {DEFAULT_INTERFACE, unambiguous_port(environment.list_ports())};
-}
 
 // The exit status for a record's status, once report_read has logged it.
 int status_exit(const MsgConfig& record) {
@@ -272,31 +216,14 @@ int ports_command(Run& run) {
     return EXIT_DONE;
 }
 
-MsgConfig load_wanted(const CtlOptions& options, const CtlEnvironment& environment) {
-    if (is_standard_stream(options.file)) {
-        return protocol::read_config_stream(*environment.in, STANDARD_INPUT_NAME);
-    }
-    return protocol::load_config_file(argument_path(*options.file));
-}
-
-// The trace stays for the rest of the process: one command a process.
-void start_trace(const CtlOptions& options) {
-    if (!options.trace) {
-        return;
-    }
-    try {
-        can::set_frame_trace(can::FrameTrace::create(argument_path(*options.trace)));
-    } catch (const std::exception& error) {
-        throw UsageError(error.what());
-    }
+// The trace that was asked for lost frames (its failure was logged).
+bool trace_lost() {
+    const auto trace = can::frame_trace();
+    return trace && trace->failed();
 }
 
 int run_command(Run& run) {
     const CtlOptions& options = run.options;
-    start_trace(options);
-    if (options.command == Command::PORTS) {
-        return ports_command(run);
-    }
     if (options.json && options.command == Command::READ && is_standard_stream(options.file)) {
         throw UsageError("--json and -o - cannot both have standard output");
     }
@@ -304,13 +231,12 @@ int run_command(Run& run) {
     if (options.command == Command::WRITE || options.command == Command::VERIFY) {
         wanted = load_wanted(options, run.environment);
     }
-    // Said here because the access point, which reads the same file, writes
-    // no log records of its own.
-    const Settings settings = run.environment.find_settings();
-    if (settings) {
-        HALVEX_LOG_INFO(run.environment.logger, "CAN settings file: {}", display_path(settings->file));
+    // Only once the files are read: the trace may not replace one of them.
+    start_trace(options, run.environment);
+    if (options.command == Command::PORTS) {
+        return ports_command(run);
     }
-    const Target target = choose_target(options, run.environment, settings);
+    const Target target = choose_target(options, run.environment);
     if (options.command == Command::READ) {
         return read_command(run, target);
     }
@@ -363,6 +289,7 @@ int run_ctl_command(const CtlOptions& options, const CtlEnvironment& environment
     std::string error;
     try {
         status = run_command(run);
+        status = status == EXIT_DONE && trace_lost() ? EXIT_TRACE_LOST : status;
     } catch (const protocol::ConfigFileError& refused) {
         error = refused.what();
         status = EXIT_USAGE;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ctl_commands.hpp"
+#include "ctl_inputs.hpp"
 #include "ctl_json.hpp"
 #include "ctl_link.hpp"
 #include "ctl_options.hpp"
@@ -21,11 +22,6 @@ struct Run {
     const CtlOptions& options;
     const CtlEnvironment& environment;
     JsonObject found;
-};
-
-struct Target {
-    std::string interface;
-    std::string channel;
 };
 
 // Logs the lost link; EXIT_LINK_LOST.

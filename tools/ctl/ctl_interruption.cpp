@@ -16,6 +16,9 @@ namespace {
 std::atomic<WriteProgress> write_progress{WriteProgress::NOTHING_SENT};
 
 std::string what_was_written(const CtlOptions& options, WriteProgress progress) {
+    if (progress == WriteProgress::READING_FILE) {
+        return "no settings were read, nothing was sent";
+    }
     if (options.command != Command::WRITE) {
         if (options.command == Command::READ && options.file) {
             return fmt::format("{} was not written", *options.file);
@@ -28,6 +31,7 @@ std::string what_was_written(const CtlOptions& options, WriteProgress progress) 
                    "(verify the file to find out)";
         case WriteProgress::ACCEPTED_UNVERIFIED:
             return "the controller accepted the configuration, but it was not verified";
+        case WriteProgress::READING_FILE:
         case WriteProgress::NOTHING_SENT:
             break;
     }

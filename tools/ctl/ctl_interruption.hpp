@@ -15,7 +15,8 @@
 namespace halvex::ctl {
 
 // How far a write had come: what the interruption's line reports.
-enum class WriteProgress { NOTHING_SENT, SENT_UNANSWERED, ACCEPTED_UNVERIFIED };
+// READING_FILE: the configuration file (or standard input) is being read.
+enum class WriteProgress { READING_FILE, NOTHING_SENT, SENT_UNANSWERED, ACCEPTED_UNVERIFIED };
 
 // Raised at the first look after a stop request; unwinding closes the link.
 class Interrupted : public std::exception {

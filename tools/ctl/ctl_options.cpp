@@ -236,7 +236,8 @@ Options (--name=value works as well as --name value; '--' ends the options):
   --timeout SECONDS   longest wait for each answer (default 2.0)
   --json              the result as one JSON object on standard output
   --trace FILE        write every CAN frame received and sent to FILE in the
-                      candump log format (for support; at most 64 MiB)
+                      candump log format (for support; at most 64 MiB); not
+                      the command's own FILE
   -q, --quiet         only warnings and errors on standard error
   -h, --help          this text
   --version           print the version
@@ -253,6 +254,7 @@ Exit status:
   7  read back or compared differently
   8  the link was lost
   9  written, but not verified (the controller took it; no read-back came)
+  10 done, but the trace could not be written
   130, 143  interrupted by SIGINT or SIGTERM (the adapter closed first)
 )";
 }

@@ -15,14 +15,15 @@ inline constexpr const char* DEFAULT_INTERFACE = "slcan";
 // The exit statuses, as --help and the documentation list them.
 enum ExitStatus : int {
     EXIT_DONE = 0,
-    EXIT_USAGE = 2,       // usage or file error; nothing was sent
-    EXIT_NOT_OPENED = 3,  // adapter cannot be opened or the address not claimed
-    EXIT_NO_ANSWER = 4,   // no (usable) answer within the time-out
-    EXIT_BUSY = 5,        // controller busy (240)
-    EXIT_REFUSED = 6,     // controller refused (234 or another status)
-    EXIT_DIFFERENT = 7,   // read back or compared differently
-    EXIT_LINK_LOST = 8,   // the link was lost
-    EXIT_UNVERIFIED = 9,  // written (status 0), but the read-back could not be made
+    EXIT_USAGE = 2,        // usage or file error; nothing was sent
+    EXIT_NOT_OPENED = 3,   // adapter cannot be opened or the address not claimed
+    EXIT_NO_ANSWER = 4,    // no (usable) answer within the time-out
+    EXIT_BUSY = 5,         // controller busy (240)
+    EXIT_REFUSED = 6,      // controller refused (234 or another status)
+    EXIT_DIFFERENT = 7,    // read back or compared differently
+    EXIT_LINK_LOST = 8,    // the link was lost
+    EXIT_UNVERIFIED = 9,   // written (status 0), but the read-back could not be made
+    EXIT_TRACE_LOST = 10,  // the command was done, but --trace's file could not be written
 };
 
 // The exit status's line of --help without its number, such as "no answer
@@ -47,6 +48,10 @@ struct CtlOptions {
 // The file name that stands for standard input (write, verify) or standard
 // output (read -o).
 inline constexpr const char* STANDARD_STREAM_FILE = "-";
+
+[[nodiscard]] inline bool is_standard_stream(const std::optional<std::string>& file) {
+    return file == STANDARD_STREAM_FILE;
+}
 
 // Thrown for a command line that cannot be carried out; the text says why.
 class UsageError : public std::runtime_error {

@@ -52,7 +52,9 @@ std::vector<ReplayStretch> replay_stretches(const std::vector<can::CandumpRecord
             stretches.emplace_back();
             started = record.timestamp;
         } else if (from_source && !stretches.empty()) {
-            const auto delay = Micros(static_cast<long long>(std::max(0.0, record.timestamp - started) * 1e6));
+            // Bounded, so that no timestamp (a corrupt one, 1e300) overflows the delay.
+            const double seconds = std::clamp(record.timestamp - started, 0.0, MAX_REPLAY_DELAY_S);
+            const auto delay = Micros(static_cast<long long>(seconds * 1e6));
             stretches.back().frames.emplace_back(delay, record.frame);
             ++frames;
         }
@@ -64,11 +66,7 @@ std::vector<ReplayStretch> replay_stretches(const std::vector<can::CandumpRecord
     return stretches;
 }
 
-std::vector<can::CandumpRecord> read_trace(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw OsError("Cannot read the trace '" + path.string() + "': " + std::strerror(errno) + ".");
-    }
+std::vector<can::CandumpRecord> parse_trace(std::istream& in) {
     std::vector<can::CandumpRecord> records;
     for (std::string line; std::getline(in, line);) {
         if (auto record = can::parse_candump_line(line)) {
@@ -76,6 +74,14 @@ std::vector<can::CandumpRecord> read_trace(const std::filesystem::path& path) {
         }
     }
     return records;
+}
+
+std::vector<can::CandumpRecord> read_trace(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        throw OsError("Cannot read the trace '" + path.string() + "': " + std::strerror(errno) + ".");
+    }
+    return parse_trace(in);
 }
 
 TraceReplay::TraceReplay(std::vector<ReplayStretch> stretches, const std::string& bus_channel)

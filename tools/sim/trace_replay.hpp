@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <istream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -36,8 +37,14 @@ struct ReplayStretch {
 [[nodiscard]] std::vector<ReplayStretch> replay_stretches(const std::vector<can::CandumpRecord>& trace,
                                                           std::uint8_t source, const std::string& name);
 
-// Reads a trace file; lines that are not frames (comments, CAN FD) are
-// skipped. Throws OsError when it cannot be read.
+// A day: far beyond any exchange, and within what a delay can hold.
+inline constexpr double MAX_REPLAY_DELAY_S = 86400.0;
+
+// The frames of a trace's text; lines that are not frames (comments, CAN FD)
+// are skipped.
+[[nodiscard]] std::vector<can::CandumpRecord> parse_trace(std::istream& in);
+
+// parse_trace of a trace file. Throws OsError when it cannot be read.
 [[nodiscard]] std::vector<can::CandumpRecord> read_trace(const std::filesystem::path& path);
 
 // Whether a frame from the host starts a step (a Request for the settings
