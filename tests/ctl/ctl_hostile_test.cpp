@@ -227,9 +227,9 @@ TEST_F(CtlHostile, ATraceThatWouldReplaceTheCommandsOwnFileIsRefused) {
 
 // The command is done, but the trace it was asked for is lost: said once,
 // and the status tells it.
-TEST_F(CtlHostile, ATraceThatCannotBeWrittenIsSaidOnceAndEndsWithStatus9) {
+TEST_F(CtlHostile, ATraceThatCannotBeWrittenIsSaidOnceAndEndsWithStatus10) {
     const CtlRun run = timed({"read", "--port", port, "--trace", "/dev/full"});
-    EXPECT_EQ(run.exit_status, 9) << run.err;
+    EXPECT_EQ(run.exit_status, 10) << run.err;
     EXPECT_EQ(count_of(run.err, "The trace file '/dev/full' cannot be written: No space left on device"), 1u)
         << run.err;
     EXPECT_TRUE(contains(run.out, "format: halvex-config 1")) << run.out;
