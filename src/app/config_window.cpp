@@ -17,6 +17,7 @@
 #include "app/startup_memory.hpp"
 #include "app/window_styles.hpp"
 #include "can/adapter_drivers.hpp"
+#include "console/configuration_archive.hpp"
 #include "console/logger.hpp"
 #include "protocol/operating_system_name.hpp"
 #include "protocol/testpoint_can.hpp"
@@ -67,6 +68,17 @@ ConfigWindow::ConfigWindow(PortLister port_lister, AccessPointFactory access_poi
     _give_way_to_small_screens();
     mark_keyboard_focus(*this);
     _attach_log_pane();
+}
+
+void ConfigWindow::keep_configurations_in(const std::filesystem::path& directory) {
+    if (directory.empty()) {
+        return;
+    }
+    // The access point's logger reaches the log file, and the pane only with
+    // a warning: a path after every read would crowd the pane.
+    std::shared_ptr<spdlog::logger> logger = spdlog::get(ACCESS_POINT_LOGGER_NAME);
+    _session.keep_reads_with(
+        console::configuration_keeper(logger ? std::move(logger) : _logger, console::ConfigurationArchive(directory)));
 }
 
 ConfigWindow::~ConfigWindow() {

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <memory>
@@ -101,6 +102,10 @@ public:
     // Logs "Quit", ends any connection as STOP does, detaches the log pane
     // and closes the window for good.
     void on_closing();
+    // From now on every configuration read from a controller is also kept as
+    // a file in directory, each path in a line of the log file
+    // (console/configuration_archive.hpp); an empty directory keeps none.
+    void keep_configurations_in(const std::filesystem::path& directory);
 
     // The exchanges with the controller, run by the device session. None when
     // there is no connection, no answer within RESPONSE_TIMEOUT_S, an

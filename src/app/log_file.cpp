@@ -12,6 +12,7 @@
 
 #include "app/native_path.hpp"
 #include "can/thread_mailbox.hpp"
+#include "console/configuration_archive.hpp"
 #include "console/logger.hpp"
 
 namespace halvex::app {
@@ -176,6 +177,11 @@ void RotatingFileSink::flush_() {
 std::filesystem::path default_log_directory() {
     const QString base = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
     return base.isEmpty() ? std::filesystem::path() : native_path(base) / "logs";
+}
+
+std::filesystem::path default_configuration_directory() {
+    const std::filesystem::path logs = default_log_directory();
+    return logs.empty() ? logs : logs.parent_path() / console::KEPT_CONFIGURATIONS_FOLDER;
 }
 
 namespace {

@@ -82,6 +82,10 @@ private:
 // Needs the application's name, so call it once QApplication exists.
 std::filesystem::path default_log_directory();
 
+// Beside it, the configurations read from controllers
+// (console/configuration_archive.hpp): <per-user application data>/configurations.
+std::filesystem::path default_configuration_directory();
+
 // At DEBUG every frame looked at during an exchange is a line, and on a busy
 // bus the files would hold less than a minute: INFO unless HALVEX_LOG_LEVEL
 // asks for another level (console/logger.hpp).

@@ -45,6 +45,7 @@ int run_program(int argc, char** argv, const ProgramHooks& hooks) {
     trace_as_the_environment_asks(window_logger());
     {
         ConfigWindow window(hooks.port_lister);
+        window.keep_configurations_in(default_configuration_directory());
         close_on_stop_requests(window);
         if (hooks.on_started) {
             QTimer::singleShot(0, &window, [&window, &hooks] { hooks.on_started(window); });

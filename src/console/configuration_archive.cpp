@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/log.hpp"
 #include "protocol/config_file.hpp"
 #include "protocol/settings_table.hpp"
 
@@ -158,6 +159,21 @@ void ConfigurationArchive::_drop_oldest() const {
     for (std::size_t i = 0; i + _max_files < kept.size(); ++i) {
         std::filesystem::remove(kept[i], error);
     }
+}
+
+protocol::ReadKeeper configuration_keeper(std::shared_ptr<spdlog::logger> logger, ConfigurationArchive archive) {
+    return [logger = std::move(logger), archive = std::move(archive), failure_told = false](
+               const protocol::MsgConfig& record, std::optional<std::uint32_t> identity_number) mutable {
+        try {
+            const std::filesystem::path path =
+                archive.keep(record, {std::chrono::system_clock::now(), identity_number});
+            HALVEX_LOG_INFO(logger, "Configuration kept in {}", shown(path));
+        } catch (const KeepError& error) {
+            if (!std::exchange(failure_told, true)) {
+                HALVEX_LOG_WARNING(logger, "The configurations read are not kept: {}", error.what());
+            }
+        }
+    };
 }
 
 std::filesystem::path default_configuration_directory(std::string_view data_name) {

@@ -20,7 +20,10 @@
 #include <string>
 #include <string_view>
 
+#include <spdlog/logger.h>
+
 #include "protocol/can_ctrl_data.hpp"
+#include "protocol/device_session.hpp"
 
 namespace halvex::console {
 
@@ -64,6 +67,12 @@ private:
     std::filesystem::path _directory;
     std::size_t _max_files;
 };
+
+// A device session's keeper into archive: each file's path in an INFO line of
+// logger, and the first failure in a WARNING (a folder that cannot be
+// written fails every read alike); the exchanges go on either way.
+[[nodiscard]] protocol::ReadKeeper configuration_keeper(std::shared_ptr<spdlog::logger> logger,
+                                                        ConfigurationArchive archive);
 
 // The folder of kept configurations of the program whose data folder is
 // data_name ("halvex", "halvex-demo"): beside its logs/ in the per-user data

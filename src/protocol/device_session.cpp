@@ -84,7 +84,22 @@ std::optional<MsgConfig> DeviceSession::read_config_data() {
     if (_unanswered == ControllerReply::NONE) {
         _explain_silence();
     }
+    if (fetched && record) {
+        _keep(*record);
+    }
     return fetched ? record : std::nullopt;
+}
+
+void DeviceSession::_keep(const MsgConfig& record) {
+    if (!_keeper || record.config_status != MsgConfigStatus::STATUS_OK) {
+        return;
+    }
+    const std::optional<j1939::Name> name = controller_name();
+    try {
+        _keeper(record, name ? std::optional<std::uint32_t>(name->identity_number) : std::nullopt);
+    } catch (const std::exception& error) {
+        HALVEX_LOG_WARNING(_logger, "The configuration read cannot be kept: {}", error.what());
+    }
 }
 
 std::optional<std::uint8_t> DeviceSession::write_config(const MsgConfig& record) {

@@ -41,6 +41,11 @@ void sleep_pause(std::chrono::milliseconds interval, const ArrivalWait& arrival)
 // soon as its answer is in.
 void arrival_pause(std::chrono::milliseconds interval, const ArrivalWait& arrival);
 
+// Given each configuration read from the controller with status 0 (START,
+// READ, a write's read-back) and the identity number of the NAME it claimed
+// on this link, if it did; for a program that keeps what controllers held.
+using ReadKeeper = std::function<void(const MsgConfig& record, std::optional<std::uint32_t> identity_number)>;
+
 // Why the session holds no access point (any longer).
 enum class SessionEnd {
     NEVER_OPENED,
@@ -94,6 +99,9 @@ public:
     // The longest wait for each answer instead of RESPONSE_TIMEOUT_S, for a
     // program whose user chooses it; the window keeps the default.
     void set_response_timeout(std::chrono::duration<double> timeout) noexcept { _response_timeout = timeout; }
+    // Every configuration read from now on also goes to keeper; a keeper that
+    // throws costs only the keeping, never the exchange.
+    void keep_reads_with(ReadKeeper keeper) { _keeper = std::move(keeper); }
 
     // The controller's configuration: none without an access point, without
     // an answer within RESPONSE_TIMEOUT_S, for an undecodable answer, or when
@@ -133,6 +141,7 @@ private:
     WriteOutcome _unverified(WriteOutcome outcome, const char* reason);
     void _explain_silence();
     void _link_lost();
+    void _keep(const MsgConfig& record);
 
     std::shared_ptr<spdlog::logger> _logger;
     std::function<void()> _on_link_lost;
@@ -146,6 +155,7 @@ private:
     std::optional<ControllerReply> _unanswered;
     std::optional<MsgConfig> _read_back;
     bool _address_loss_told = false;
+    ReadKeeper _keeper;
 };
 
 }  // namespace halvex::protocol

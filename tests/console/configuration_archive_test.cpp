@@ -7,6 +7,8 @@
 #include <set>
 #include <string>
 
+#include <spdlog/sinks/ringbuffer_sink.h>
+
 #include "console/configuration_archive.hpp"
 #include "protocol/config_file.hpp"
 #include "support/example_config_file.hpp"
@@ -120,6 +122,27 @@ TEST(ConfigurationArchive, AFolderThatCannotBeMadeIsNamedInTheError) {
     } catch (const KeepError& error) {
         EXPECT_NE(std::string(error.what()).find("configurations"), std::string::npos) << error.what();
     }
+}
+
+TEST(ConfigurationKeeper, SaysWhereEachReadWentAndAFolderThatFailsOnce) {
+    auto sink = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(10);
+    sink->set_pattern("%l %v");
+    auto logger = std::make_shared<spdlog::logger>("keeper", sink);
+    const testing::TempDir dir;
+    dir.write("file", std::string("where a folder would go"));
+    const auto kept = std::filesystem::path(dir.path()) / "kept";
+    protocol::ReadKeeper keep = configuration_keeper(logger, ConfigurationArchive(kept));
+    protocol::ReadKeeper cannot =
+        configuration_keeper(logger, ConfigurationArchive(std::filesystem::path(dir.path()) / "file" / "kept"));
+    keep(example_record(), 7);
+    cannot(example_record(), 7);
+    cannot(example_record(), 7);
+    const std::vector<std::string> lines = sink->last_formatted();
+    ASSERT_EQ(lines.size(), 2U);
+    const std::string path = (kept / names_in(kept).begin()->c_str()).string();
+    EXPECT_EQ(lines[0], "info Configuration kept in " + path + "\n");
+    EXPECT_EQ(lines[1].rfind("warning The configurations read are not kept: cannot make the folder ", 0), 0U)
+        << lines[1];
 }
 
 }  // namespace

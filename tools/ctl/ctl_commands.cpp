@@ -13,6 +13,7 @@
 
 #include "can/frame_trace.hpp"
 #include "config_compare.hpp"
+#include "console/configuration_archive.hpp"
 #include "core/errors.hpp"
 #include "core/log.hpp"
 #include "ctl_inputs.hpp"
@@ -56,6 +57,13 @@ void name_controller(CtlLink& link, Run& run) {
     link.session().report_controller_name();
     run.found.add("controller",
                   controller_json(protocol::DeviceSession::FAN_CONTROLLER_ADDRESS, link.session().controller_name()));
+}
+
+void keep_reads(CtlLink& link, const Run& run) {
+    if (run.options.keep && !run.environment.kept_configurations.empty()) {
+        link.session().keep_reads_with(console::configuration_keeper(
+            run.environment.logger, console::ConfigurationArchive(run.environment.kept_configurations)));
+    }
 }
 
 namespace {
@@ -122,6 +130,7 @@ std::variant<MsgConfig, int> connect_and_read(Run& run, const Target& target) {
     if (!link.open(target.interface, target.channel)) {
         return EXIT_NOT_OPENED;
     }
+    keep_reads(link, run);
     const std::optional<MsgConfig> record = link.session().read_config_data();
     if (link.lost()) {
         return link_lost(run.environment);

@@ -1,6 +1,7 @@
 // The commands of halvexctl, each returning its exit status.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -34,6 +35,8 @@ struct CtlEnvironment {
     std::function<std::optional<protocol::FoundCanSettings>()> find_settings = find_ctl_can_settings;
     std::istream* in = &std::cin;       // "-" for write and verify
     std::ostream* errors = &std::cerr;  // "halvexctl: FILE:LINE:COL: ..." for files and arguments
+    // Where each configuration read is kept (unless --no-keep); none when empty.
+    std::filesystem::path kept_configurations{};
 };
 
 [[nodiscard]] int run_ctl_command(const CtlOptions& options, const CtlEnvironment& environment);

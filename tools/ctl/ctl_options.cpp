@@ -111,6 +111,7 @@ const std::vector<OptionSpec>& option_specs() {
          nullptr},
         {"--quiet", "-q", nullptr, [](Parsing& p) { p.options.quiet = true; }},
         {"--json", nullptr, nullptr, [](Parsing& p) { p.options.json = true; }},
+        {"--no-keep", nullptr, nullptr, [](Parsing& p) { p.options.keep = false; }},
         {"--trace", nullptr, [](Parsing& p, const std::string& v) { p.options.trace = v; }, nullptr},
         {"--seconds", nullptr,
          [](Parsing& p, const std::string& v) {
@@ -238,6 +239,9 @@ Options (--name=value works as well as --name value; '--' ends the options):
   --trace FILE        write every CAN frame received and sent to FILE in the
                       candump log format (for support; at most 64 MiB); not
                       the command's own FILE
+  --no-keep           keep no copy of the configurations read (by default
+                      each goes into the per-user data folder's
+                      halvex/configurations, as the window's do)
   -q, --quiet         only warnings and errors on standard error
   -h, --help          this text
   --version           print the version

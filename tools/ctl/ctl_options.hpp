@@ -43,6 +43,7 @@ struct CtlOptions {
     bool json = false;                 // --json: the result as one JSON object
     std::optional<std::string> trace;  // --trace FILE: every frame of the bus, candump log format
     double scan_s = 1.5;               // scan --seconds S
+    bool keep = true;                  // --no-keep: no copy of the configurations read
 };
 
 // The file name that stands for standard input (write, verify) or standard

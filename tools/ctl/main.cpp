@@ -11,6 +11,7 @@
 
 #include "can/adapter_drivers.hpp"
 #include "can/worker_thread.hpp"
+#include "console/configuration_archive.hpp"
 #include "console/logger.hpp"
 #include "core/process_end.hpp"
 #include "core/standard_streams.hpp"
@@ -38,6 +39,10 @@ std::vector<std::string> program_arguments(int argc, char** argv) {
     return {argv + 1, argv + argc};
 #endif
 }
+
+// The window's data folder: halvexctl keeps what it reads with what the
+// window keeps.
+constexpr const char* KEPT_DATA_FOLDER = "halvex";
 
 }  // namespace
 
@@ -72,7 +77,11 @@ int main(int argc, char** argv) {
     const auto level = halvex::app::log_level_from_environment(
         [&logger](const std::string& text) { HALVEX_LOG_WARNING(logger, "{}", text); });
     logger->set_level(options.quiet ? std::max(level, spdlog::level::warn) : level);
-    const int status = run_interruptible_command(options, CtlEnvironment{logger, std::cout});
+    CtlEnvironment environment{logger, std::cout};
+    // Beside the window's, so that a technician finds every configuration
+    // read from a controller in one place.
+    environment.kept_configurations = halvex::console::default_configuration_directory(KEPT_DATA_FOLDER);
+    const int status = run_interruptible_command(options, environment);
     // An adapter whose opening never returned leaves its thread inside the
     // system's open call: the exit code must not wait for it or race with it.
     if (halvex::can::threads_left_behind() > 0) {

@@ -83,6 +83,7 @@ int main(int argc, char** argv) {
     }
     {
         halvex::app::ConfigWindow window(halvex::demo::demo_port_lister(adapter.device, adapter.description));
+        window.keep_configurations_in(halvex::app::default_configuration_directory());
         halvex::app::close_on_stop_requests(window);
         // Once this is out, Ctrl+C closes the window cleanly.
         std::cerr << "halvex-demo: adapter " << adapter.device << " ("
