@@ -66,6 +66,9 @@ ConfigWindow::ConfigWindow(PortLister port_lister, AccessPointFactory access_poi
     _build_log_pane();
     _build_footer();
     _give_way_to_small_screens();
+    _file_actions = new ConfigFileActions(
+        this, [this](const std::filesystem::path& file) { open_config_file(file); },
+        [this](const std::filesystem::path& file) { save_config_file(file); });
     mark_keyboard_focus(*this);
     _attach_log_pane();
 }

@@ -23,6 +23,7 @@
 
 #include <spdlog/logger.h>
 
+#include "app/config_file_actions.hpp"
 #include "app/control_group.hpp"
 #include "app/curve_frame.hpp"
 #include "app/curve_points.hpp"
@@ -106,6 +107,12 @@ public:
     // a file in directory, each path in a line of the log file
     // (console/configuration_archive.hpp); an empty directory keeps none.
     void keep_configurations_in(const std::filesystem::path& directory);
+    // A configuration file onto the screen while connected, beside what the
+    // controller holds; and what the screen shows into a file. Ctrl+O, a drop
+    // and Ctrl+S ask for the file first (file_actions()).
+    void open_config_file(const std::filesystem::path& path);
+    void save_config_file(const std::filesystem::path& path);
+    [[nodiscard]] ConfigFileActions* file_actions() const { return _file_actions; }
 
     // The exchanges with the controller, run by the device session. None when
     // there is no connection, no answer within RESPONSE_TIMEOUT_S, an
@@ -178,6 +185,7 @@ private:
     void _on_picker_value_written(std::size_t index);
     void _on_control_input_changed();
 
+    void _show_file_config(const protocol::MsgConfig& record);
     void _set_dirty(bool dirty);
     void _take_baseline();
     void _on_picker_changed(std::size_t index);
@@ -219,8 +227,8 @@ private:
     // a picker's when the user chooses in it.
     std::vector<bool> _picker_not_taken;
     bool _curve_not_taken = false;
-    // The characteristic last put on screen from the controller, in its own
-    // millivolts, which the editor shows only to 10 mV.
+    // The characteristic last put on screen from the controller or a file, in
+    // its own millivolts, which the editor shows only to 10 mV.
     std::optional<protocol::ControlAnalogInCharacteristic> _device_characteristic;
     // A close request that arrives while busy waits for the busy state to end.
     bool _busy = false;
@@ -229,6 +237,7 @@ private:
 
     // Children of the window, made in the constructor.
     QWidget* _main_frame = nullptr;
+    ConfigFileActions* _file_actions = nullptr;
     QGridLayout* _main_grid = nullptr;
     QGridLayout* _left_grid = nullptr;
     ControlGroup* _control = nullptr;

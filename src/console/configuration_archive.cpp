@@ -16,7 +16,7 @@
 
 #include "core/log.hpp"
 #include "protocol/config_file.hpp"
-#include "protocol/settings_table.hpp"
+#include "protocol/config_file_comments.hpp"
 
 namespace halvex::console {
 namespace {
@@ -52,16 +52,12 @@ bool all_digits(std::string_view text) {
 }
 
 std::string file_text(const protocol::MsgConfig& config, const ReadOrigin& origin) {
-    protocol::SettingComments comments;
-    for (std::size_t i = 0; i < protocol::SETTING_COUNT; ++i) {
-        comments[i] = protocol::settings_table()[i].member_in(config).text;
-    }
     std::string header = "# Read from the controller on " +
                          utc_text(origin.read_at, QStringLiteral("yyyy-MM-dd HH:mm:ss 'UTC'")).toStdString();
     if (origin.identity_number) {
         header += ", identity number " + std::to_string(*origin.identity_number);
     }
-    return header + "\n" + protocol::write_config_file(config, comments);
+    return header + "\n" + protocol::write_config_file(config, protocol::setting_comments(config));
 }
 
 QString qt_path(const std::filesystem::path& path) {

@@ -1,0 +1,13 @@
+// The comment beside each setting of a configuration file written by the
+// programs: the member's display text, so that a person reading the file
+// sees what the window shows.
+#pragma once
+
+#include "protocol/can_ctrl_data.hpp"
+#include "protocol/config_file.hpp"
+
+namespace halvex::protocol {
+
+[[nodiscard]] SettingComments setting_comments(const MsgConfig& config);
+
+}  // namespace halvex::protocol
