@@ -19,6 +19,7 @@ void ConfigWindow::_set_dirty(bool dirty) {
 void ConfigWindow::_take_baseline() {
     _original_picker_values = _settings->texts();
     _original_curve_points = _curve->get_points();
+    _curve->set_held_points(*_original_curve_points);
     _picker_not_taken.assign(PICKER_COUNT, false);
     _curve_not_taken = false;
     _set_dirty(false);
@@ -42,7 +43,8 @@ void ConfigWindow::_on_picker_changed(std::size_t index) {
     if (index < _picker_not_taken.size()) {
         _picker_not_taken[index] = false;
     }
-    _settings->set_changed(index, _settings->texts().at(index) != _original_picker_values.at(index));
+    _settings->set_changed(index, _settings->texts().at(index) != _original_picker_values.at(index),
+                           _original_picker_values.at(index));
     _set_dirty(_pickers_differ_from_baseline() || _any_not_taken());
 }
 
@@ -68,7 +70,7 @@ void ConfigWindow::_mark_differences(const protocol::MsgConfig& written, const p
     for (std::size_t i = 0; i < PICKER_COUNT; ++i) {
         const protocol::SettingRow& setting = protocol::settings_table()[i];
         _picker_not_taken[i] = setting.value_in(written) != setting.value_in(read_back);
-        _settings->set_changed(i, _picker_not_taken[i]);
+        _settings->set_changed(i, _picker_not_taken[i], _original_picker_values.at(i));
     }
     _set_dirty(_any_not_taken());
 }

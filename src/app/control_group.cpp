@@ -141,7 +141,11 @@ void ControlGroup::show_running(bool running) {
 }
 
 void ControlGroup::set_status(const char* text, const char* look) {
-    _status_label->setText(QString::fromUtf8(text));
+    const QString shown = QString::fromUtf8(text);
+    _status_label->setText(shown);
+    // The bullet is the status's colour on screen; a screen reader would say
+    // "black circle" before the word.
+    _status_label->setAccessibleName(shown.section(QStringLiteral("  "), -1));
     apply_look(*_status_label, look);
 }
 

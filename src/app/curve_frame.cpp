@@ -8,6 +8,7 @@
 #include <qcustomplot.h>
 
 #include "app/app_config.hpp"
+#include "app/curve_accessible.hpp"
 #include "app/curve_plot_buffers.hpp"
 #include "app/curve_plot_style.hpp"
 #include "app/label_placement.hpp"
@@ -34,6 +35,17 @@ constexpr double KEYBOARD_MARK_LINE_PT = 1.5;
 constexpr double ANNOTATION_GAP_PX = 3;
 // Air left beside a title that has to be broken into lines.
 constexpr int TITLE_SIDE_MARGIN_PX = 16;
+
+// Drawn whole also where a point sits on the axes' edge (0 V, 0 %; 5 V,
+// 100 %): QCustomPlot clips a plottable to its axis rect, which cut those
+// handles to quarter circles.
+class WholeCurve final : public QCPCurve {
+public:
+    using QCPCurve::QCPCurve;
+
+protected:
+    [[nodiscard]] QRect clipRect() const override { return parentPlot()->viewport(); }
+};
 
 QCPScatterStyle disc_style(QCPScatterStyle::ScatterShape shape, const QColor& colour, double diameter_pt) {
     return QCPScatterStyle(shape, colour, colour, points_to_px(diameter_pt));
@@ -73,7 +85,10 @@ CurveFrame::CurveFrame(QWidget* master_frame)
     connect(fig, &QCustomPlot::afterLayout, this, &CurveFrame::_place_annotations);
     fig->installEventFilter(this);
     fig->setFocusPolicy(Qt::StrongFocus);
+    // Before anything makes the plot's accessible interface, which is kept.
+    present_plot_as_chart(*fig);
     fig->setAccessibleName(QString::fromUtf8(CURVE_NAME));
+    fig->setToolTip(QString::fromUtf8(CURVE_KEYS_TEXT));
 
     _build_axes();
     _build_curves();
@@ -90,11 +105,11 @@ void CurveFrame::_build_axes() {
 // grid and title.
 void CurveFrame::_build_curves() {
     fig->setCurrentLayer(QString::fromLatin1(CURVE_LAYER));
-    _markers = new QCPCurve(fig->xAxis, fig->yAxis);
+    _markers = new WholeCurve(fig->xAxis, fig->yAxis);
     _markers->setLineStyle(QCPCurve::lsNone);
-    _line = new QCPCurve(fig->xAxis, fig->yAxis);
+    _line = new WholeCurve(fig->xAxis, fig->yAxis);
     _line->setLineStyle(QCPCurve::lsLine);
-    _keyboard_mark = new QCPCurve(fig->xAxis, fig->yAxis);
+    _keyboard_mark = new WholeCurve(fig->xAxis, fig->yAxis);
     _keyboard_mark->setLineStyle(QCPCurve::lsNone);
     _keyboard_mark->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCircle,
                                                     QPen(QColor(PLOT_TEXT_COLOR), points_to_px(KEYBOARD_MARK_LINE_PT)),
@@ -141,7 +156,7 @@ void CurveFrame::rewrite_plot() {
         }
     }
     _place_annotations();
-    fig->setAccessibleDescription(QString::fromStdString(curve_description(points)));
+    _tell_assistive_technology();
     _apply_opacity();
     _request_curve_redraw();
 }
@@ -228,7 +243,25 @@ void CurveFrame::set_enabled(bool enabled) {
 
 void CurveFrame::set_points(CurvePoints new_points) {
     points = std::move(new_points);
+    _characteristic_known = true;
     rewrite_plot();
+}
+
+void CurveFrame::set_held_points(const CurvePoints& held) {
+    _held_points = held;
+    _tell_assistive_technology();
+}
+
+void CurveFrame::_tell_assistive_technology() {
+    if (!_characteristic_known || points.empty()) {
+        fig->setAccessibleDescription(QString::fromUtf8(NO_CHARACTERISTIC_TEXT));
+        tell_selected_point(*fig, NO_CHARACTERISTIC_TEXT);
+        return;
+    }
+    fig->setAccessibleDescription(QString::fromStdString(curve_said(points, _held_points)));
+    const bool held = _held_points && _keyboard_point < _held_points->size();
+    tell_selected_point(*fig, point_said(_keyboard_point, points[_keyboard_point],
+                                         held ? std::optional((*_held_points)[_keyboard_point]) : std::nullopt));
 }
 
 std::optional<std::size_t> CurveFrame::_picked_point(const QPointF& position) const {

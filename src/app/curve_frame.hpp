@@ -34,7 +34,11 @@ public:
     explicit CurveFrame(QWidget* master_frame);
 
     void set_enabled(bool enabled);
+    // The controller's (or a file's) points: the characteristic is known.
     void set_points(CurvePoints points);
+    // What the controller holds, which assistive technology is told beside a
+    // point that differs from it.
+    void set_held_points(const CurvePoints& held);
     [[nodiscard]] const CurvePoints& get_points() const { return points; }
     void rewrite_plot();
 
@@ -82,6 +86,7 @@ private:
     void _apply_opacity();
     void _request_curve_redraw();
     void _place_annotations();
+    void _tell_assistive_technology();
     void _show_keyboard_mark();
     [[nodiscard]] bool _on_key(const QKeyEvent& event);
     void _move_keyboard_point(int voltage_steps, double power_change);
@@ -91,6 +96,9 @@ private:
     CurvePoints points;                            // NOLINT(readability-identifier-naming)
     std::optional<std::size_t> selected_point_id;  // NOLINT(readability-identifier-naming)
     bool _enabled = true;
+    // Until the first set_points the plot shows placeholders, not a curve.
+    bool _characteristic_known = false;
+    std::optional<CurvePoints> _held_points;
     QCPCurve* _markers = nullptr;
     QCPCurve* _line = nullptr;
     QCPCurve* _keyboard_mark = nullptr;

@@ -83,16 +83,4 @@ double grid_voltage_step(double voltage, int steps) {
     return round_to_decimals((from + steps) * AXIS_X_RESOLUTION, 2);
 }
 
-std::string curve_description(const CurvePoints& points) {
-    std::string text;
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        if (i > 0) {
-            text += "; ";
-        }
-        text += "Point " + std::to_string(i + 1) + ": " + fixed_decimal_text(points[i].voltage, 2) + " V, " +
-                fixed_decimal_text(points[i].power, 0) + " %";
-    }
-    return text;
-}
-
 }  // namespace halvex::app

@@ -47,8 +47,4 @@ CurvePoint placed_point(const CurvePoints& points, std::size_t index, double vol
 // off-grid 2.51 V is 2.55 V, one step down 2.50 V.
 double grid_voltage_step(double voltage, int steps);
 
-// The points in words, for assistive technology:
-// "Point 1: 0.00 V, 0 %; Point 2: 1.25 V, 0 %; ...".
-std::string curve_description(const CurvePoints& points);
-
 }  // namespace halvex::app

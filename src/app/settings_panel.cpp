@@ -86,13 +86,16 @@ void SettingsPanel::set_pickers_state(PickerState state) {
     }
 }
 
-void SettingsPanel::set_changed(std::size_t index, bool changed) {
-    apply_look(*_pickers.at(index), changed ? CHANGED_PICKER_LOOK : PICKER_LOOK);
+void SettingsPanel::set_changed(std::size_t index, bool changed, const QString& held) {
+    QComboBox& picker = *_pickers.at(index);
+    apply_look(picker, changed ? CHANGED_PICKER_LOOK : PICKER_LOOK);
+    picker.setAccessibleDescription(changed ? QStringLiteral("changed; the controller holds %1").arg(held) : QString());
 }
 
 void SettingsPanel::clear_changed() {
     for (QComboBox* picker : _pickers) {
         apply_look(*picker, PICKER_LOOK);
+        picker->setAccessibleDescription(QString());
     }
 }
 

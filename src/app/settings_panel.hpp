@@ -38,8 +38,10 @@ public:
 
     // Disabled, or read-only: a choice can be made from the list only.
     void set_pickers_state(PickerState state);
-    // The changed look on one picker, or the normal look.
-    void set_changed(std::size_t index, bool changed);
+    // The changed look on one picker, or the normal look. A changed picker
+    // also tells assistive technology, which sees no border: "changed; the
+    // controller holds held".
+    void set_changed(std::size_t index, bool changed, const QString& held);
     // The normal look on all eight.
     void clear_changed();
 

@@ -8,6 +8,7 @@
 
 #include <qcustomplot.h>
 
+#include "app/curve_accessible.hpp"
 #include "app/display_tables.hpp"
 #include "app/window_styles.hpp"
 #include "app/window_texts.hpp"
@@ -57,9 +58,10 @@ TEST_F(AccessibilityTest, TheButtonsLogAndPlotAreReadByTheirWords) {
     EXPECT_EQ(name_of(window->write_button()), WRITE_NAME);
     EXPECT_EQ(name_of(window->log_frame()->text_view()), LOG_NAME);
     EXPECT_EQ(name_of(window->curve_frame()->fig), CURVE_NAME);
-    EXPECT_EQ(accessible(window->curve_frame()->fig)->text(QAccessible::Description),
-              "Point 1: 0.00 V, 0 %; Point 2: 1.25 V, 0 %; Point 3: 2.50 V, 0 %; Point 4: 3.75 V, 0 %; "
-              "Point 5: 5.00 V, 0 %");
+    // The status's bullet is its colour on screen, not a word.
+    EXPECT_EQ(name_of(window->status_label()), "Disconnected");
+    // Disconnected, the placeholders are no characteristic.
+    EXPECT_EQ(accessible(window->curve_frame()->fig)->text(QAccessible::Description), NO_CHARACTERISTIC_TEXT);
 }
 
 // Qt names a labelled combo box by its value on Linux and by its label on

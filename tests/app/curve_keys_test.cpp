@@ -9,6 +9,7 @@
 
 #include <qcustomplot.h>
 
+#include "app/curve_accessible.hpp"
 #include "plot_mouse.hpp"
 
 namespace halvex::app {
@@ -150,18 +151,27 @@ TEST_F(CurveKeysTest, TheChosenPointIsMarkedWhileThePlotHasFocus) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return drawn() == unfocused; }));
 }
 
-TEST_F(CurveKeysTest, ThePlotIsNamedAndDescribesItsPointsInWords) {
-    curve.set_points(RISING);
+// A chart a screen reader presents and operates: its points and keys in its
+// description, the point the keys move (and how it differs from what the
+// controller holds) as its value; before any curve, that there is none yet.
+TEST_F(CurveKeysTest, ThePlotIsAChartThatSaysItsPointsItsKeysAndTheSelectedPoint) {
     QAccessibleInterface* plot = QAccessible::queryAccessibleInterface(curve.fig);
     ASSERT_NE(plot, nullptr);
+    EXPECT_EQ(plot->role(), QAccessible::Chart);
     EXPECT_EQ(plot->text(QAccessible::Name), "Characteristic");
+    EXPECT_EQ(plot->text(QAccessible::Description), NO_CHARACTERISTIC_TEXT);
+    EXPECT_EQ(curve.fig->toolTip(), CURVE_KEYS_TEXT);
+    curve.set_points(RISING);
+    curve.set_held_points(RISING);
     EXPECT_EQ(plot->text(QAccessible::Description),
-              "Point 1: 0.00 V, 0 %; Point 2: 1.25 V, 25 %; Point 3: 2.50 V, 50 %; Point 4: 3.75 V, 75 %; "
-              "Point 5: 5.00 V, 100 %");
+              QString("Point 1: 0.00 V, 0 %; Point 2: 1.25 V, 25 %; Point 3: 2.50 V, 50 %; Point 4: 3.75 V, 75 %; "
+                      "Point 5: 5.00 V, 100 %. ") +
+                  CURVE_KEYS_TEXT);
     press({{Qt::Key_2}, {Qt::Key_PageUp}, SHIFT_RIGHT});
-    EXPECT_EQ(plot->text(QAccessible::Description),
-              "Point 1: 0.00 V, 0 %; Point 2: 1.30 V, 35 %; Point 3: 2.50 V, 50 %; Point 4: 3.75 V, 75 %; "
-              "Point 5: 5.00 V, 100 %");
+    EXPECT_EQ(plot->text(QAccessible::Value), "Point 2: 1.30 V, 35 %, changed; the controller holds 1.25 V, 25 %");
+    EXPECT_NE(plot->text(QAccessible::Description).indexOf("Point 2: 1.30 V, 35 %, changed; the controller holds"), -1);
+    press({{Qt::Key_3}});
+    EXPECT_EQ(plot->text(QAccessible::Value), "Point 3: 2.50 V, 50 %");
     test::drag(curve, 3, 3.5, 60.0);
     EXPECT_NE(plot->text(QAccessible::Description).indexOf("Point 4: 3.50 V, 60 %"), -1);
 }

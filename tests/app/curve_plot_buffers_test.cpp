@@ -3,10 +3,13 @@
 // own: a change to the points alone, without a replot, must show.
 #include <QImage>
 
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 #include <qcustomplot.h>
 
+#include "app/app_config.hpp"
 #include "plot_mouse.hpp"
 
 namespace halvex::app {
@@ -53,6 +56,26 @@ TEST(CurvePlotBuffersTest, ThePlotShowsWhatItDrawsAfterAChangeOfPointsAlone) {
         EXPECT_NE(after, before) << "the new points do not show";
         EXPECT_EQ(after, drawn_directly(curve));
     }
+}
+
+// A handle on the axes' corner (0 V, 0 %) is drawn whole, also where it
+// lies beyond the axes: left of and below its centre, as right of and above.
+TEST(CurvePlotBuffersTest, HandlesOnTheAxesEdgesAreDrawnWhole) {
+    CurveFrame curve(nullptr);
+    test::show_curve_frame(curve);
+    curve.set_points({{0.0, 0.0}, {1.25, 25.0}, {2.5, 50.0}, {3.75, 75.0}, {5.0, 100.0}});
+    curve.fig->replot();
+    const QImage image = curve.fig->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QPoint centre(qRound(curve.fig->xAxis->coordToPixel(0.0)), qRound(curve.fig->yAxis->coordToPixel(0.0)));
+    const QColor marker(PLOT_COLOR);
+    const auto is_marker = [&](QPoint at) {
+        const QColor c = image.pixelColor(at);
+        return std::abs(c.red() - marker.red()) < 40 && std::abs(c.green() - marker.green()) < 40 &&
+               std::abs(c.blue() - marker.blue()) < 40;
+    };
+    constexpr int INSIDE_PX = 3;  // well within a handle's radius
+    EXPECT_TRUE(is_marker(centre + QPoint(INSIDE_PX, -INSIDE_PX)));
+    EXPECT_TRUE(is_marker(centre + QPoint(-INSIDE_PX, INSIDE_PX))) << "cut at the axes";
 }
 
 }  // namespace

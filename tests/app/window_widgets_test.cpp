@@ -80,14 +80,19 @@ TEST_F(SettingsPanelTest, ValuesAreTheChosenItemsBytes) {
     EXPECT_EQ(panel.texts().at(MOTOR_TYPE_PICKER), QString());
 }
 
+// The border shows the change; the description tells it to a screen reader.
 TEST_F(SettingsPanelTest, ChangedLookIsPerPickerAndClearedForAll) {
-    panel.set_changed(FUSE_PICKER, true);
-    panel.set_changed(RELAY_PICKER, true);
-    panel.set_changed(RELAY_PICKER, false);
+    panel.set_changed(FUSE_PICKER, true, QStringLiteral("20 [A]"));
+    panel.set_changed(RELAY_PICKER, true, QStringLiteral("Drive Positive"));
+    panel.set_changed(RELAY_PICKER, false, QStringLiteral("Drive Positive"));
     EXPECT_EQ(look_of(*panel.picker(FUSE_PICKER)), CHANGED_PICKER_LOOK);
+    EXPECT_EQ(panel.picker(FUSE_PICKER)->accessibleDescription(),
+              QStringLiteral("changed; the controller holds 20 [A]"));
     EXPECT_EQ(look_of(*panel.picker(RELAY_PICKER)), PICKER_LOOK);
+    EXPECT_EQ(panel.picker(RELAY_PICKER)->accessibleDescription(), QString());
     panel.clear_changed();
     EXPECT_EQ(look_of(*panel.picker(FUSE_PICKER)), PICKER_LOOK);
+    EXPECT_EQ(panel.picker(FUSE_PICKER)->accessibleDescription(), QString());
 }
 
 TEST_F(SettingsPanelTest, StateGoesToAllEightPickers) {

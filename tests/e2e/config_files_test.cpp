@@ -80,6 +80,7 @@ TEST_F(ConfigFilesTest, AFileOpenedShowsItsChangesAndOnlyWriteSendsThem) {
     choose_in_dialog(Qt::Key_O, path);
     EXPECT_EQ(picker_text(FUSE_PICKER), "30 [A]");
     EXPECT_EQ(look_of(*window->picker(FUSE_PICKER)), CHANGED_PICKER_LOOK);
+    EXPECT_EQ(window->picker(FUSE_PICKER)->accessibleDescription(), "changed; the controller holds 20 [A]");
     EXPECT_EQ(look_of(*window->picker(RELAY_PICKER)), PICKER_LOOK);
     EXPECT_TRUE(window->is_config_dirty());
     EXPECT_TRUE(log.contains("Configuration file " + path + " opened; WRITE sends it"));
