@@ -30,11 +30,15 @@ struct Screen {
     int width;
     int height;
     double scale;
-    // What the window opens at, in logical pixels.
+    // What the window opens at, in logical pixels; for a window that grows,
+    // its share of the screen, which it opens at least at.
     int window_width;
     int window_height;
     // Whether the screen is too low for the controls, so that the window scrolls.
     bool scrolls = false;
+    // Whether the window's share of the screen is too low for its controls, so
+    // that it grows to what they need (which the fonts decide) within the screen.
+    bool grows = false;
 };
 
 void PrintTo(const Screen& screen, std::ostream* out) { *out << screen.name; }
@@ -180,8 +184,15 @@ class SmallScreen : public ::testing::TestWithParam<Screen> {};
 TEST_P(SmallScreen, EveryControlKeepsItsHeightAndShowsWholeInsideTheWindow) {
     const Screen& screen = GetParam();
     const Report report = open_window_on(screen);
-    ASSERT_EQ(report.window_width, screen.window_width);
-    ASSERT_EQ(report.window_height, screen.window_height);
+    if (screen.grows) {
+        ASSERT_GE(report.window_width, screen.window_width);
+        ASSERT_GT(report.window_height, screen.window_height);
+        ASSERT_LE(report.window_width, static_cast<int>(screen.width / screen.scale + 1));
+        ASSERT_LE(report.window_height, static_cast<int>(screen.height / screen.scale + 1));
+    } else {
+        ASSERT_EQ(report.window_width, screen.window_width);
+        ASSERT_EQ(report.window_height, screen.window_height);
+    }
     ASSERT_GT(report.viewport_height, 0) << "the probe found no scrolling frame";
     // What the window shows, or what it scrolls to when it must.
     const int shown_width = screen.scrolls ? report.content_width : report.window_width;
@@ -256,7 +267,7 @@ INSTANTIATE_TEST_SUITE_P(FieldLaptops, SmallScreen,
                          ::testing::Values(Screen{"1366x768", 1366, 768, 1.0, 1161, 652},
                                            Screen{"1280x720", 1280, 720, 1.0, 1088, 612},
                                            Screen{"1920x1080_at_150", 1920, 1080, 1.5, 1088, 612},
-                                           Screen{"1366x768_at_125", 1366, 768, 1.25, 1087, 588},
+                                           Screen{"1366x768_at_125", 1366, 768, 1.25, 929, 521, false, true},
                                            Screen{"1366x768_at_150", 1366, 768, 1.5, 911, 512, true},
                                            Screen{"1920x1080", 1920, 1080, 1.0, 1280, 900},
                                            Screen{"1024x768", 1024, 768, 1.0, 870, 652},

@@ -137,10 +137,16 @@ TEST(ConfigurationKeeper, SaysWhereEachReadWentAndAFolderThatFailsOnce) {
     keep(example_record(), 7);
     cannot(example_record(), 7);
     cannot(example_record(), 7);
-    const std::vector<std::string> lines = sink->last_formatted();
+    std::vector<std::string> lines = sink->last_formatted();
+    for (std::string& line : lines) {
+        // Each ends in the platform's line end.
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
+            line.pop_back();
+        }
+    }
     ASSERT_EQ(lines.size(), 2U);
     const std::string path = (kept / names_in(kept).begin()->c_str()).string();
-    EXPECT_EQ(lines[0], "info Configuration kept in " + path + "\n");
+    EXPECT_EQ(lines[0], "info Configuration kept in " + path);
     EXPECT_EQ(lines[1].rfind("warning The configurations read are not kept: cannot make the folder ", 0), 0U)
         << lines[1];
 }

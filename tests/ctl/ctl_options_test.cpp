@@ -80,9 +80,9 @@ TEST(CtlOptions, HelpAndVersionNeedNothingElse) {
 
 TEST(CtlOptions, HelpListsEveryExitStatus) {
     const std::string help = ctl_help();
-    for (const char* line :
-         {"  0  done", "  2  usage", "  3  adapter", "  4  no answer", "  5  controller busy",
-          "  6  controller refused", "  7  read back", "  8  the link", "  9  written, but not verified", "  10 done, but the trace"}) {
+    for (const char* line : {"  0  done", "  2  usage", "  3  adapter", "  4  no answer", "  5  controller busy",
+                             "  6  controller refused", "  7  read back", "  8  the link",
+                             "  9  written, but not verified", "  10 done, but the trace"}) {
         EXPECT_NE(help.find(line), std::string::npos) << line;
     }
 }

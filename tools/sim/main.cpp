@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "core/failure_hook.hpp"
+#include "core/version.hpp"
 #include "qt_bus_bridge.hpp"
 #include "simulator.hpp"
 
@@ -45,6 +46,10 @@ int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
     if (!arguments.empty() && (arguments[0] == "--help" || arguments[0] == "-h")) {
         std::cout << halvex::sim::usage() << halvex::sim::bus_interface_usage();
+        return 0;
+    }
+    if (!arguments.empty() && arguments[0] == "--version") {
+        std::cout << "halvex-sim " << halvex::VERSION << '\n';
         return 0;
     }
     halvex::sim::Options options;

@@ -156,6 +156,7 @@ std::string usage() {
            modes +
            "]\n"
            "                  [--unplug-delay MS] [--flood-rate HZ] [--replay FILE [--replay-source ADDR]]\n"
+           "       halvex-sim --help | --version\n"
            "Prints the pseudo-terminal to open on standard output; runs until SIGINT or SIGTERM.\n";
 }
 
