@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <optional>
 
 #include <QLabel>
 #include <QPushButton>
@@ -111,12 +112,15 @@ QWidget* ControlGroup::_padded_cell(QWidget* content) {
     return elastic_padded(this, content, margins(15, 15), PADDING_FLOOR_PX);
 }
 
-void ControlGroup::set_port_choices(const std::vector<PortChoice>& choices, std::size_t selected) {
+// A refresh must never move the user to a device they did not pick: START
+// would open it and send it adapter commands.
+void ControlGroup::set_port_choices(const std::vector<PortChoice>& choices, std::size_t preferred) {
+    const std::optional<std::size_t> kept = _port_picker->chosen_among(choices);
     _port_picker->clear();
     for (const PortChoice& choice : choices) {
         _port_picker->add_choice(choice);
     }
-    _port_picker->setCurrentIndex(static_cast<int>(selected));
+    _port_picker->setCurrentIndex(static_cast<int>(kept.value_or(preferred)));
     // On a narrow screen the picker gives way down to its longest choice.
     _port_picker->setMinimumWidth(_port_picker->narrowest_width());
     _row->arrange();

@@ -27,8 +27,10 @@ public:
     // START shown, READ and WRITE disabled, "Disconnected", no port choices.
     explicit ControlGroup(QWidget* parent);
 
-    // Replaces the port choices and selects the given one.
-    void set_port_choices(const std::vector<PortChoice>& choices, std::size_t selected);
+    // Replaces the port choices. The port chosen before stays chosen while it
+    // is among them (the same adapter kind and channel); the preferred one is
+    // chosen when nothing was chosen yet or the choice went away.
+    void set_port_choices(const std::vector<PortChoice>& choices, std::size_t preferred);
     // The adapter kind and channel of the chosen port.
     [[nodiscard]] std::string current_kind() const;
     [[nodiscard]] std::string current_channel() const;

@@ -39,6 +39,21 @@ std::string PortPicker::current_channel() const {
     return channel.isValid() ? channel.toString().toStdString() : std::string();
 }
 
+std::optional<std::size_t> PortPicker::chosen_among(const std::vector<PortChoice>& choices) const {
+    if (currentIndex() < 0 || current_channel() == NO_PORT_CHOICE) {
+        return std::nullopt;
+    }
+    const std::string kind = current_kind();
+    const std::string channel = current_channel();
+    const auto found = std::find_if(choices.begin(), choices.end(), [&](const PortChoice& choice) {
+        return choice.kind == kind && choice.channel == channel;
+    });
+    if (found == choices.end()) {
+        return std::nullopt;
+    }
+    return static_cast<std::size_t>(found - choices.begin());
+}
+
 int PortPicker::_longest_choice_px() const {
     const QFontMetrics metrics(font());
     int text_px = 0;

@@ -3,7 +3,10 @@
 // choices can be refreshed first.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <QComboBox>
 
@@ -29,6 +32,9 @@ public:
     // channel.
     [[nodiscard]] std::string current_kind() const;
     [[nodiscard]] std::string current_channel() const;
+    // The position among choices of the one shown now, when it is a port
+    // (not "N/A") and is among them.
+    [[nodiscard]] std::optional<std::size_t> chosen_among(const std::vector<PortChoice>& choices) const;
 
     // The narrowest width at which the longest choice still shows whole.
     [[nodiscard]] int narrowest_width() const;

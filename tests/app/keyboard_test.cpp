@@ -145,7 +145,8 @@ TEST_F(KeyboardTest, OpeningThePortListFromTheKeyboardRefreshesIt) {
         QTest::keyClick(picker, k.key, k.modifiers);
         picker->hidePopup();
         EXPECT_EQ(picker->count(), 2) << k.name;
-        EXPECT_EQ(picker->currentText(), "COM7  |  USB-CAN adapter ") << k.name;
+        // The port chosen stays chosen; the new one is offered beside it.
+        EXPECT_EQ(picker->currentText(), "COM3  |  USB Serial Device ") << k.name;
     }
 }
 

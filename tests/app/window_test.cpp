@@ -2,6 +2,7 @@
 #include <stdexcept>
 #include <string>
 
+#include <QAbstractItemView>
 #include <QDate>
 #include <QScreen>
 #include <QSignalSpy>
@@ -10,6 +11,7 @@
 #include <spdlog/sinks/ringbuffer_sink.h>
 
 #include "app/assets.hpp"
+#include "app/port_picker.hpp"
 #include "app/window_styles.hpp"
 #include "console/logger.hpp"
 #include "core/version.hpp"
@@ -213,15 +215,37 @@ TEST_F(WindowTest, StartOpensTheKindAndChannelOfTheChosenEntry) {
     EXPECT_FALSE(window->is_running());
 }
 
-TEST_F(WindowTest, PressOnThePortPickerRefreshesTheListAndItsChoice) {
+// Opens the port list by a mouse press, as the user does, and closes it with
+// Escape, which chooses nothing.
+void open_and_escape(QComboBox& picker) {
+    QTest::mousePress(&picker, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picker.view()->isVisible(); }, 5000)) << "the list did not open";
+    QTest::keyClick(picker.view(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !picker.view()->isVisible(); }, 5000)) << "Escape left the list open";
+}
+
+// A refresh keeps the user's port while it is there, even where another
+// port's label holds "CAN"; the preferred one again only once it went away.
+TEST_F(WindowTest, OpeningThePortListRefreshesItAndKeepsTheUsersChoice) {
     ports = {{"COM3", "USB Serial Device (COM3)"}, {"COM7", "USB-CAN adapter (COM7)"}};
     window->update_ports_list();
-    choose(*window->port_picker(), "COM3  |  USB Serial Device ");
-    ports.push_back({"COM8", "Other device (COM8)"});
-    QTest::mousePress(window->port_picker(), Qt::LeftButton);
-    window->port_picker()->hidePopup();
-    EXPECT_EQ(window->port_picker()->count(), 3);
-    EXPECT_EQ(window->port_picker()->currentText(), "COM7  |  USB-CAN adapter ");
+    PortPicker& picker = *window->port_picker();
+    choose(picker, "COM3  |  USB Serial Device ");
+    ports.push_back({"COM8", "Other CAN device (COM8)"});
+    open_and_escape(picker);
+    EXPECT_EQ(items_of(picker),
+              (QStringList{"COM3  |  USB Serial Device ", "COM7  |  USB-CAN adapter ", "COM8  |  Other CAN device "}));
+    EXPECT_EQ(picker.currentText(), "COM3  |  USB Serial Device ");
+    EXPECT_EQ(picker.current_channel(), "COM3");
+
+    ports.erase(ports.begin());  // COM3 unplugged
+    open_and_escape(picker);
+    EXPECT_EQ(picker.currentText(), "COM8  |  Other CAN device ");
+    // The choice also follows a port whose description changed.
+    choose(picker, "COM7  |  USB-CAN adapter ");
+    ports[0].description = "USB-CAN adapter, renamed (COM7)";
+    open_and_escape(picker);
+    EXPECT_EQ(picker.currentText(), "COM7  |  USB-CAN adapter, renamed ");
 }
 
 TEST_F(WindowTest, WhileConnectedThePortListStays) {

@@ -4,6 +4,8 @@
 #include <QTest>
 
 #include "app/curve_frame.hpp"
+#include "app/port_picker.hpp"
+#include "app/window_fixture.hpp"
 #include "app/window_styles.hpp"
 #include "can/blocking_open_bus.hpp"
 #include "e2e/rig_fixture.hpp"
@@ -187,6 +189,24 @@ TEST_F(ConnectionTest, UnpluggingWhileIdleDisconnectsWithoutAClick) {
     EXPECT_GT(port_list_calls, lists_before);
     expect_disconnected();
     EXPECT_FALSE(window->is_config_dirty());
+}
+
+// A disconnect refreshes the port list but keeps the user's port, though a
+// later port's label holds "CAN" too: the next START opens what they chose.
+TEST_F(ConnectionTest, ADisconnectKeepsThePortTheUserChose) {
+    start_rig();
+    ports.push_back({"/dev/ttyACM-other", "Other CAN adapter (ttyACM-other)"});
+    open_window();
+    PortPicker& picker = *window->port_picker();
+    ASSERT_EQ(picker.current_channel(), "/dev/ttyACM-other");
+    choose_by_keys(picker, QString::fromStdString(paths.link + "  |  Simulated CAN adapter "));
+    click(window->start_stop_button());
+    ASSERT_TRUE(window->is_running());
+    const int lists_before = port_list_calls;
+    simulator->unplug();
+    ASSERT_TRUE(wait_until([this] { return !window->is_running(); }));
+    ASSERT_GT(port_list_calls, lists_before);
+    EXPECT_EQ(picker.current_channel(), paths.link);
 }
 
 TEST_F(ConnectionTest, UnpluggingSoonAfterStartDisconnects) {

@@ -6,7 +6,15 @@
 #include <system_error>
 #include <utility>
 
+#include <spdlog/spdlog.h>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include "can/qt_canbus_channels.hpp"
+#include "core/log.hpp"
 #include "ctl_json.hpp"
 #include "ctl_options.hpp"
 
@@ -53,18 +61,68 @@ std::vector<std::string> bus_channel_lines(const can::BusChannelListing& listing
     return lines;
 }
 
-std::vector<app::PortInfo> simulator_ports(const std::filesystem::path& temporary_directory) {
+#ifndef _WIN32
+namespace {
+
+constexpr const char* SIMULATOR_FOLDER_PREFIX = "halvex-sim-";
+constexpr const char* SIMULATOR_LINK_NAME = "ttyACM-sim";
+
+// Why the simulator link in folder may not be offered; empty when it may.
+std::string simulator_link_refusal(const std::filesystem::path& folder, const std::filesystem::path& link) {
+    struct stat folder_status {};
+    // lstat: a folder that is a link could lead into anyone's folder.
+    if (::lstat(folder.c_str(), &folder_status) != 0 || !S_ISDIR(folder_status.st_mode)) {
+        return "its folder is not a folder";
+    }
+    if (folder_status.st_uid != ::geteuid()) {
+        return "its folder belongs to another user";
+    }
+    if ((folder_status.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        return "its folder is writable by others";
+    }
+    struct stat link_status {};
+    if (::lstat(link.c_str(), &link_status) != 0 || !S_ISLNK(link_status.st_mode)) {
+        return "it is not a link";
+    }
+    std::error_code error;
+    const std::filesystem::path target = std::filesystem::canonical(link, error);
+    struct stat target_status {};
+    // A simulator that ended without removing its link leaves one to a
+    // pseudo-terminal that is gone.
+    if (error || ::stat(target.c_str(), &target_status) != 0) {
+        return "it points nowhere";
+    }
+    if (!S_ISCHR(target_status.st_mode) || !target.string().starts_with("/dev/pts/")) {
+        return "it does not point at a pseudo-terminal";
+    }
+    return {};
+}
+
+}  // namespace
+#endif
+
+std::vector<app::PortInfo> simulator_ports(const std::filesystem::path& temporary_directory,
+                                           const SkippedLinkNote& note_skipped) {
     std::vector<app::PortInfo> ports;
+#ifdef _WIN32
+    (void)temporary_directory;
+    (void)note_skipped;
+#else
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(temporary_directory, error)) {
-        const auto link = entry.path() / "ttyACM-sim";
-        // exists() follows the link: a simulator that ended without removing
-        // it leaves a link to a pseudo-terminal that is gone.
-        if (entry.path().filename().string().starts_with("halvex-sim-") && std::filesystem::exists(link, error)) {
+        if (!entry.path().filename().string().starts_with(SIMULATOR_FOLDER_PREFIX)) {
+            continue;
+        }
+        const auto link = entry.path() / SIMULATOR_LINK_NAME;
+        const std::string refusal = simulator_link_refusal(entry.path(), link);
+        if (refusal.empty()) {
             ports.push_back({link.string(), SIMULATOR_DESCRIPTION});
+        } else if (note_skipped) {
+            note_skipped(link.string(), refusal);
         }
     }
     std::sort(ports.begin(), ports.end(), [](const auto& a, const auto& b) { return a.device < b.device; });
+#endif
     return ports;
 }
 
@@ -76,7 +134,12 @@ std::vector<app::PortInfo> list_ctl_ports() {
     std::error_code error;
     const auto temporary = std::filesystem::temp_directory_path(error);
     if (!error) {
-        const auto simulators = simulator_ports(temporary);
+        const std::shared_ptr<spdlog::logger> logger = spdlog::get(CTL_LOGGER_NAME);
+        const auto simulators = simulator_ports(temporary, [&logger](const std::string& link, const std::string& why) {
+            if (logger) {
+                HALVEX_LOG_DEBUG(logger, "Simulator link {} skipped: {}", link, why);
+            }
+        });
         ports.insert(ports.end(), simulators.begin(), simulators.end());
     }
 #endif

@@ -29,12 +29,24 @@ namespace halvex::ctl {
 // running halvex-sim is listed and preselected as the demo shows it.
 inline constexpr const char* SIMULATOR_DESCRIPTION = "Simulated CAN adapter (halvex-sim)";
 
+// The logger of halvexctl, on standard error.
+inline constexpr const char* CTL_LOGGER_NAME = "halvexctl";
+
 // The system's serial ports, then the port of each halvex-sim running on
-// this machine (its "ttyACM-sim" link in the temporary directory).
+// this machine (its "ttyACM-sim" link in the temporary directory). Links
+// skipped are said on halvexctl's logger at DEBUG.
 [[nodiscard]] std::vector<app::PortInfo> list_ctl_ports();
 
+// Says why a simulator's link was not offered.
+using SkippedLinkNote = std::function<void(const std::string& link, const std::string& reason)>;
+
 // The ports of running simulators among the entries of a temporary directory.
-[[nodiscard]] std::vector<app::PortInfo> simulator_ports(const std::filesystem::path& temporary_directory);
+// The temporary directory is shared by every user of the machine, so a link
+// is offered only from a folder that the user running this program owns and
+// nobody else may write to, and only when it points at a pseudo-terminal:
+// anyone could plant a link that sends our configuration somewhere else.
+[[nodiscard]] std::vector<app::PortInfo> simulator_ports(const std::filesystem::path& temporary_directory,
+                                                         const SkippedLinkNote& note_skipped = {});
 
 struct ChannelProbes {
     std::function<bool()> virtualcan_server_answers;

@@ -18,10 +18,9 @@
 #include "core/version.hpp"
 #include "ctl_interruption.hpp"
 #include "ctl_options.hpp"
+#include "ctl_ports.hpp"
 
 namespace {
-
-constexpr const char* CTL_LOGGER_NAME = "halvexctl";
 
 // UTF-8 on Windows, where the narrow argv is in the ANSI code page; the
 // system's own bytes elsewhere, so that any file name there passes unchanged.
