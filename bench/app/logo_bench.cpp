@@ -28,6 +28,11 @@ BENCHMARK(BM_LogoPrepare)->Arg(100)->Arg(150)->Arg(200)->Unit(benchmark::kMillis
 }  // namespace
 
 int main(int argc, char** argv) {
+    // No display is needed to decode and shrink an image: the benchmark runs
+    // on a build machine or in CI as it does on a desktop.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
     QGuiApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -1,7 +1,9 @@
-// Measures the program from outside: time from launch until its window is
-// viewable on the X screen, resident memory once shown, and the exit status
-// after the window manager's close request.
-//   halvex_startup_probe <program> [runs]
+// Measures halvex from outside beside a bare Qt Widgets window of the same
+// size and widgets, in interleaved rounds: time from launch until the window
+// is viewable on the X screen, resident memory after a second of idling, and
+// the exit status after the window manager's close request. A ratio to the
+// bare window holds on a loaded machine where an absolute time does not.
+//   halvex_startup_probe <halvex> <bare window> [rounds]
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <fcntl.h>
@@ -23,16 +25,21 @@
 
 namespace {
 
-const std::string WINDOW_TITLE = std::string("Halvex v") + halvex::VERSION;
+const std::string HALVEX_TITLE = std::string("Halvex v") + halvex::VERSION;
+const std::string BARE_TITLE = "Bare Qt window";
 constexpr auto WINDOW_DEADLINE = std::chrono::seconds(20);
-constexpr auto SETTLE_TIME = std::chrono::milliseconds(700);
-constexpr double RESIDENT_GOAL_MIB = 45.0;
+constexpr auto SETTLE_TIME = std::chrono::seconds(1);
+constexpr int MINIMUM_ROUNDS = 9;
+// The goals: halvex's start at most this many times the bare window's, its
+// memory at most this much above the bare window's.
+constexpr double START_RATIO_GOAL = 1.3;
+constexpr double EXTRA_MEMORY_GOAL_MIB = 6.0;
 
-// The window with our title below window, or None.
-Window find_window(Display* display, Window window) {
+// The window with the given title below window, or None.
+Window find_window(Display* display, Window window, const std::string& title) {
     char* name = nullptr;
     if (XFetchName(display, window, &name) != 0 && name != nullptr) {
-        const bool match = name == WINDOW_TITLE;
+        const bool match = name == title;
         XFree(name);
         if (match) {
             return window;
@@ -47,7 +54,7 @@ Window find_window(Display* display, Window window) {
     }
     Window found = None;
     for (unsigned i = 0; i < count && found == None; ++i) {
-        found = find_window(display, children[i]);
+        found = find_window(display, children[i], title);
     }
     if (children != nullptr) {
         XFree(children);
@@ -116,12 +123,20 @@ struct Run {
     int exit_status;
 };
 
-std::optional<Run> measure(Display* display, const char* program) {
+struct Program {
+    const char* path;
+    const std::string& title;
+    std::vector<double> times;
+    std::vector<double> memory;
+    int failures = 0;
+};
+
+std::optional<Run> measure(Display* display, const Program& program) {
     const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = launch(program);
+    const pid_t pid = launch(program.path);
     Window window = None;
     while (std::chrono::steady_clock::now() - start < WINDOW_DEADLINE) {
-        window = find_window(display, DefaultRootWindow(display));
+        window = find_window(display, DefaultRootWindow(display), program.title);
         if (window != None && viewable(display, window)) {
             break;
         }
@@ -142,47 +157,80 @@ std::optional<Run> measure(Display* display, const char* program) {
 }
 
 double median(std::vector<double> values) {
+    if (values.empty()) {
+        return 0.0;
+    }
     std::sort(values.begin(), values.end());
     const std::size_t n = values.size();
     return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+void run_once(Display* display, Program& program, int round) {
+    const std::optional<Run> run = measure(display, program);
+    if (!run) {
+        std::printf("round %2d %-14s: no window within %lld s\n", round, program.title.c_str(),
+                    static_cast<long long>(WINDOW_DEADLINE.count()));
+        ++program.failures;
+        return;
+    }
+    std::printf("round %2d %-14s: visible after %7.1f ms, resident %6.1f MiB, exit status %d\n", round,
+                program.title.c_str(), run->visible_ms, run->rss_kib / 1024.0, run->exit_status);
+    std::fflush(stdout);
+    program.times.push_back(run->visible_ms);
+    program.memory.push_back(run->rss_kib / 1024.0);
+    program.failures += run->exit_status == 0 ? 0 : 1;
+}
+
+void print_medians(const Program& program) {
+    std::printf("%-14s: start median %6.1f ms (min %.1f, max %.1f), resident median %5.1f MiB over %zu runs\n",
+                program.title.c_str(), median(program.times),
+                program.times.empty() ? 0.0 : *std::min_element(program.times.begin(), program.times.end()),
+                program.times.empty() ? 0.0 : *std::max_element(program.times.begin(), program.times.end()),
+                median(program.memory), program.times.size());
+}
+
+// Prints both medians, the ratio and the goals; true when both are met.
+bool report(const Program& halvex, const Program& bare) {
+    print_medians(halvex);
+    print_medians(bare);
+    const double ratio = median(halvex.times) / median(bare.times);
+    const double extra = median(halvex.memory) - median(bare.memory);
+    const bool start_met = ratio <= START_RATIO_GOAL;
+    const bool memory_met = extra <= EXTRA_MEMORY_GOAL_MIB;
+    std::printf("start: %.2fx the bare window's (goal at most %.1fx): %s\n", ratio, START_RATIO_GOAL,
+                start_met ? "met" : "not met");
+    std::printf("memory: %+.1f MiB beside the bare window's (goal at most +%.0f MiB): %s\n", extra,
+                EXTRA_MEMORY_GOAL_MIB, memory_met ? "met" : "not met");
+    return start_met && memory_met;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <program> [runs]\n", argv[0]);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s <halvex> <bare window> [rounds, at least %d]\n", argv[0], MINIMUM_ROUNDS);
         return 2;
     }
-    const int runs = argc > 2 ? std::atoi(argv[2]) : 10;
+    const int rounds = std::max(MINIMUM_ROUNDS, argc > 3 ? std::atoi(argv[3]) : 12);
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) {
         std::fprintf(stderr, "no X display\n");
         return 2;
     }
-    std::vector<double> times;
-    std::vector<double> memory;
-    int failures = 0;
-    for (int i = 0; i < runs; ++i) {
-        const std::optional<Run> run = measure(display, argv[1]);
-        if (!run) {
-            ++failures;
-            continue;
-        }
-        std::printf("run %2d: visible after %7.1f ms, resident %6.1f MiB, exit status %d\n", i + 1, run->visible_ms,
-                    run->rss_kib / 1024.0, run->exit_status);
-        times.push_back(run->visible_ms);
-        memory.push_back(run->rss_kib / 1024.0);
-        failures += run->exit_status == 0 ? 0 : 1;
+    Program halvex{argv[1], HALVEX_TITLE, {}, {}};
+    Program bare{argv[2], BARE_TITLE, {}, {}};
+    for (int round = 1; round <= rounds; ++round) {
+        // Each goes first in every other round, so that neither always meets
+        // a page cache or a machine load the other left.
+        Program& first = round % 2 == 1 ? halvex : bare;
+        Program& second = round % 2 == 1 ? bare : halvex;
+        run_once(display, first, round);
+        run_once(display, second, round);
     }
     XCloseDisplay(display);
-    if (!times.empty()) {
-        std::printf("window visible: median %.1f ms, min %.1f ms, max %.1f ms over %zu runs\n", median(times),
-                    *std::min_element(times.begin(), times.end()), *std::max_element(times.begin(), times.end()),
-                    times.size());
-        const double resident = median(memory);
-        std::printf("resident memory once shown: median %.1f MiB (goal %.0f MiB or less: %s)\n", resident,
-                    RESIDENT_GOAL_MIB, resident <= RESIDENT_GOAL_MIB ? "met" : "not met");
+    if (halvex.times.empty() || bare.times.empty()) {
+        return 1;
     }
-    return failures == 0 ? 0 : 1;
+    const bool met = report(halvex, bare);
+    return halvex.failures == 0 && bare.failures == 0 && met ? 0 : 1;
 }
