@@ -43,7 +43,10 @@ ConfigWindow::ConfigWindow(PortLister port_lister, AccessPointFactory access_poi
     : _port_lister(std::move(port_lister)),
       _access_point_factory(std::move(access_point_factory)),
       _bus_channel_lister(std::move(bus_channel_lister)),
-      _startup_ports(run_on_qt_thread([this] { return _list_port_choices(); })),
+      // The serial ports only: the Qt SerialBus plugins and the virtual CAN
+      // server's probe take as long as building the rest of the window, so
+      // their channels join the list after the first paint.
+      _startup_ports(run_on_qt_thread([this] { return port_picker_choices(_port_lister(), {}); })),
       _startup_logo(run_on_qt_thread([ratio = primary_screen_ratio()] { return load_logo(ratio); })),
       _logger(window_logger()),
       // The exchanges block the GUI thread and pause the whole poll interval.
@@ -71,6 +74,7 @@ ConfigWindow::ConfigWindow(PortLister port_lister, AccessPointFactory access_poi
         [this](const std::filesystem::path& file) { save_config_file(file); });
     mark_keyboard_focus(*this);
     _attach_log_pane();
+    run_after_first_paint(*this, [this] { update_ports_list(); });
 }
 
 void ConfigWindow::keep_configurations_in(const std::filesystem::path& directory) {

@@ -1,5 +1,7 @@
 #include "app/startup_memory.hpp"
 
+#include <utility>
+
 #include <QEvent>
 #include <QTimer>
 #include <QWidget>
@@ -16,18 +18,25 @@ namespace {
 // A child of the window, so it goes with it; ends itself after its work.
 class FirstPaintWatcher final : public QObject {
 public:
-    explicit FirstPaintWatcher(QWidget& window) : QObject(&window) { window.installEventFilter(this); }
+    FirstPaintWatcher(QWidget& window, std::function<void()> work) : QObject(&window), _work(std::move(work)) {
+        window.installEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
+        if (event->type() == QEvent::Paint && !_seen) {
+            _seen = true;
             watched->removeEventFilter(this);
-            // After the paint has finished and freed its scratch memory.
-            QTimer::singleShot(0, [] { release_freed_memory(); });
+            // After the paint has finished (and freed its scratch memory).
+            QTimer::singleShot(0, parent(), std::move(_work));
             deleteLater();
         }
         return QObject::eventFilter(watched, event);
     }
+
+private:
+    std::function<void()> _work;
+    bool _seen = false;
 };
 
 }  // namespace
@@ -50,6 +59,12 @@ void release_freed_memory() {
 #endif
 }
 
-void release_freed_memory_after_first_paint(QWidget& window) { new FirstPaintWatcher(window); }
+void release_freed_memory_after_first_paint(QWidget& window) {
+    run_after_first_paint(window, [] { release_freed_memory(); });
+}
+
+void run_after_first_paint(QWidget& window, std::function<void()> work) {
+    new FirstPaintWatcher(window, std::move(work));
+}
 
 }  // namespace halvex::app

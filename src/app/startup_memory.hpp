@@ -4,6 +4,8 @@
 // takes for itself keeps more of it.
 #pragma once
 
+#include <functional>
+
 class QWidget;
 
 namespace halvex::app {
@@ -28,5 +30,10 @@ void release_freed_memory();
 
 // Does so once, right after the window's first paint.
 void release_freed_memory_after_first_paint(QWidget& window);
+
+// Runs work once from the window's event loop, right after the window's
+// first paint has finished: for start-up work that the first frame does not
+// need. Never after the window is gone.
+void run_after_first_paint(QWidget& window, std::function<void()> work);
 
 }  // namespace halvex::app

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@ struct PortInfo {
     // As the system names it: "COM3" on Windows, "/dev/ttyACM0" elsewhere.
     std::string device;
     std::string description;
+    friend bool operator==(const PortInfo&, const PortInfo&) = default;
 };
 
 // Lists the system's serial ports in the order the system reports them.
@@ -20,6 +22,15 @@ struct PortInfo {
 using PortLister = std::function<std::vector<PortInfo>()>;
 
 std::vector<PortInfo> list_system_ports();
+
+// Linux: the ports among the kernel's tty devices (sys_class_tty, normally
+// /sys/class/tty) whose name can carry an adapter and that have a device
+// behind them, by name. The description is udev's model name as Qt
+// SerialPort gives it (from udev_data, normally /run/udev/data), else the
+// USB product string read from the device. The tens of virtual terminals
+// are never looked into.
+std::vector<PortInfo> list_kernel_tty_ports(const std::filesystem::path& sys_class_tty,
+                                            const std::filesystem::path& udev_data);
 
 inline constexpr const char* PORT_LABEL_SEPARATOR = "  |  ";
 inline constexpr const char* NO_PORT_CHOICE = "N/A";
