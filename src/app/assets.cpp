@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include <QCoreApplication>
+#include <QImageReader>
 
 namespace halvex::app {
 
@@ -52,5 +53,14 @@ std::filesystem::path assets_dir() { return first_existing_dir(asset_dir_candida
 std::filesystem::path logo_path() { return assets_dir() / LOGO_FILE_NAME; }
 
 std::filesystem::path icon_path() { return assets_dir() / ICON_FILE_NAME; }
+
+}  // namespace halvex::app
+
+namespace halvex::app {
+
+void read_as_png_only(QImageReader& reader) {
+    reader.setFormat("png");
+    reader.setAutoDetectImageFormat(false);
+}
 
 }  // namespace halvex::app

@@ -9,6 +9,8 @@
 
 #include "app/native_path.hpp"  // path_text() for handing these paths to Qt
 
+class QImageReader;
+
 namespace halvex::app {
 
 inline constexpr const char* LOGO_FILE_NAME = "brelm_logo_yellow.png";
@@ -26,5 +28,14 @@ std::vector<std::filesystem::path> asset_dir_candidates();
 std::filesystem::path assets_dir();
 std::filesystem::path logo_path();
 std::filesystem::path icon_path();
+
+// Our images are PNG files, which Qt reads itself. A reader left to find the
+// format out asks every image-format plugin first, and so loads them all
+// (GIF, ICO, JPEG with libjpeg): one that is told the format loads none.
+// The window's icon is read so on the GUI thread while the window is built;
+// the logo is not: its worker thread loads the plugins meanwhile, which the
+// style sheet's drop-down arrows need at the first paint anyway (Qt reads
+// a style sheet's images that way).
+void read_as_png_only(QImageReader& reader);
 
 }  // namespace halvex::app

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include "app/assets.hpp"
 #include "app/native_path.hpp"
 
 namespace halvex::app {
@@ -21,6 +22,7 @@ public:
 
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
         QImageReader reader(_path);
+        read_as_png_only(reader);
         const QSize fitting = actualSize(size, mode, state);
         if (fitting != _file_size) {
             reader.setScaledSize(fitting);
@@ -46,6 +48,7 @@ private:
 QIcon file_icon(const std::filesystem::path& path) {
     const QString text = path_text(path);
     QImageReader reader(text);
+    read_as_png_only(reader);
     const QSize size = reader.size();
     if (!reader.canRead() || !size.isValid() || size.isEmpty()) {
         return {};
