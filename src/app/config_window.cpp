@@ -53,7 +53,6 @@ ConfigWindow::ConfigWindow(PortLister port_lister, AccessPointFactory access_poi
       _session(
           _logger, [this] { _handle_can_error(); }, protocol::sleep_pause) {
     _platform_name = protocol::operating_system_name();
-    can::register_adapter_drivers();
     declare_dpi_awareness();
     // A lost link ends the connection from whichever thread noticed it.
     attach_background_error_hook(*this, _running, [this] { _handle_can_error(); });
@@ -74,7 +73,11 @@ ConfigWindow::ConfigWindow(PortLister port_lister, AccessPointFactory access_poi
         [this](const std::filesystem::path& file) { save_config_file(file); });
     mark_keyboard_focus(*this);
     _attach_log_pane();
-    run_after_first_paint(*this, [this] { update_ports_list(); });
+    run_after_first_paint(*this, [this] {
+        update_ports_list();
+        // What loading the plugins and probing the server freed.
+        release_freed_memory();
+    });
 }
 
 void ConfigWindow::keep_configurations_in(const std::filesystem::path& directory) {

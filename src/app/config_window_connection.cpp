@@ -7,6 +7,7 @@
 #include "app/stop_runner.hpp"
 #include "app/window_styles.hpp"
 #include "app/window_texts.hpp"
+#include "can/adapter_drivers.hpp"
 #include "console/logger.hpp"
 #include "protocol/testpoint_can.hpp"
 
@@ -20,6 +21,9 @@ constexpr std::chrono::milliseconds STOP_WAIT_BOUND{2000};
 }  // namespace
 
 std::shared_ptr<protocol::TestPointCan> open_access_point(const std::string& interface, const std::string& channel) {
+    // Here rather than while the window is built: finding the Qt SerialBus
+    // kinds scans their plugins, which the first frame does not need.
+    can::register_adapter_drivers();
     return std::make_shared<protocol::TestPointCan>(interface, channel);
 }
 
