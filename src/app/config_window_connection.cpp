@@ -21,9 +21,6 @@ constexpr std::chrono::milliseconds STOP_WAIT_BOUND{2000};
 }  // namespace
 
 std::shared_ptr<protocol::TestPointCan> open_access_point(const std::string& interface, const std::string& channel) {
-    // Here rather than while the window is built: finding the Qt SerialBus
-    // kinds scans their plugins, which the first frame does not need.
-    can::register_adapter_drivers();
     return std::make_shared<protocol::TestPointCan>(interface, channel);
 }
 
@@ -43,6 +40,9 @@ void ConfigWindow::run_control(bool state) {
 }
 
 void ConfigWindow::_start_connection() {
+    // At the first START rather than while the window is built: finding the
+    // Qt SerialBus kinds scans their plugins, which the first frame does not need.
+    can::register_adapter_drivers();
     try {
         _session.open(_access_point_factory(_control->current_kind(), _control->current_channel()));
     } catch (const std::exception& error) {
