@@ -23,7 +23,7 @@ using PortLister = std::function<std::vector<PortInfo>()>;
 
 std::vector<PortInfo> list_system_ports();
 
-// Linux: the ports among the kernel's tty devices (sys_class_tty, normally
+// The ports (Linux) among the kernel's tty devices (sys_class_tty, normally
 // /sys/class/tty) whose name can carry an adapter and that have a device
 // behind them, by name. The description is udev's model name as Qt
 // SerialPort gives it (from udev_data, normally /run/udev/data), else the

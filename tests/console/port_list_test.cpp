@@ -22,6 +22,7 @@ TEST(PortLabel, DescriptionWithoutParenthesisIsKeptWhole) {
     EXPECT_EQ(port_choices({{"/dev/ttyACM1", "CANable"}}), std::vector<std::string>{"/dev/ttyACM1  |  CANable"});
 }
 
+#ifdef __linux__
 // A tree of the kernel's tty devices as Linux shows it, in a folder of the
 // test's own, with udev's records beside it.
 class KernelTtyTree : public ::testing::Test {
@@ -65,6 +66,7 @@ TEST_F(KernelTtyTree, ListsAdapterNamedDevicesWithUdevsModelElseTheUsbProduct) {
 }
 
 TEST_F(KernelTtyTree, NoTreeListsNothing) { EXPECT_TRUE(listed().empty()); }
+#endif
 
 }  // namespace
 }  // namespace halvex::app
