@@ -190,6 +190,30 @@ TEST_F(WindowTest, PortListOffersTheBusChannelsAfterTheSerialPorts) {
     }
 }
 
+// The serial ports are there as soon as the window is built; the bus
+// channels, whose plugins take long to load, join them after the first
+// paint, and the port chosen meanwhile stays chosen.
+TEST(WindowStart, BusChannelsJoinThePortListAfterTheFirstPaint) {
+    bool channels_listed = false;
+    ConfigWindow window(
+        [] {
+            return std::vector<PortInfo>{{"COM3", "USB Serial Device (COM3)"}, {"COM7", "USB-CAN adapter (COM7)"}};
+        },
+        open_access_point,
+        [&] {
+            channels_listed = true;
+            return std::vector<can::BusChannelInfo>{{"virtualcan", "can0", "Qt Virtual CAN bus"}};
+        });
+    PortPicker& picker = *window.port_picker();
+    EXPECT_EQ(items_of(picker), (QStringList{"COM3  |  USB Serial Device ", "COM7  |  USB-CAN adapter "}));
+    EXPECT_FALSE(channels_listed) << "the plugins were asked before the first paint";
+    picker.setCurrentIndex(0);
+    window.window()->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picker.count() == 3; }, 10000)) << "the channels never joined";
+    EXPECT_EQ(picker.itemText(2), "virtualcan can0  |  Qt Virtual CAN bus");
+    EXPECT_EQ(picker.current_channel(), "COM3");
+}
+
 // START opens the chosen entry's adapter kind and channel, as halvexctl's
 // --interface and --channel do.
 TEST_F(WindowTest, StartOpensTheKindAndChannelOfTheChosenEntry) {
@@ -206,6 +230,7 @@ TEST_F(WindowTest, StartOpensTheKindAndChannelOfTheChosenEntry) {
         [this] { return bus_channels; });
     window->window()->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window->window()));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return window->port_picker()->count() == 2; }, 10000));
     window->run_control(true);
     window->port_picker()->setCurrentIndex(1);
     window->run_control(true);
