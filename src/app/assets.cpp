@@ -54,10 +54,6 @@ std::filesystem::path logo_path() { return assets_dir() / LOGO_FILE_NAME; }
 
 std::filesystem::path icon_path() { return assets_dir() / ICON_FILE_NAME; }
 
-}  // namespace halvex::app
-
-namespace halvex::app {
-
 void read_as_png_only(QImageReader& reader) {
     reader.setFormat("png");
     reader.setAutoDetectImageFormat(false);

@@ -16,16 +16,17 @@ struct PortInfo {
     friend bool operator==(const PortInfo&, const PortInfo&) = default;
 };
 
-// Lists the system's serial ports in the order the system reports them.
+// Lists the system's serial ports in the order the system reports them (on
+// Linux: list_kernel_tty_ports() of the system's folders, by name).
 // Replaceable so that tests and the demo can offer ports of their own. The
 // window's first call runs on a worker thread while the window is being built.
 using PortLister = std::function<std::vector<PortInfo>()>;
 
 std::vector<PortInfo> list_system_ports();
 
-// The ports (Linux) among the kernel's tty devices (sys_class_tty, normally
-// /sys/class/tty) whose name can carry an adapter and that have a device
-// behind them, by name. The description is udev's model name as Qt
+// Linux: the kernel's tty devices (sys_class_tty, normally /sys/class/tty)
+// whose name can carry an adapter and that have a device behind them, by
+// name. The description is udev's model name as Qt
 // SerialPort gives it (from udev_data, normally /run/udev/data), else the
 // USB product string read from the device. The tens of virtual terminals
 // are never looked into.
