@@ -75,6 +75,9 @@ ConfigWindow::ConfigWindow(PortLister port_lister, AccessPointFactory access_poi
     _attach_log_pane();
     run_after_first_paint(*this, [this] {
         update_ports_list();
+        // A channel's longer label may need a wider Control row, as it would
+        // have had the channel been listed while the window was built.
+        _grow_to_hold_the_controls();
         // What loading the plugins and probing the server freed.
         release_freed_memory();
     });

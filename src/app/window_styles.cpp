@@ -113,12 +113,6 @@ QString window_style_sheet() { return frames_and_labels() + picker_looks() + but
 
 void apply_look(QWidget& widget, const char* look) {
     widget.setProperty(LOOK_PROPERTY, QString::fromLatin1(look));
-    // A widget not polished yet takes its look from the style sheet when it
-    // is (its first size hint or its showing); polishing it here as well
-    // would work out its style sheet rules once more for each look it is given.
-    if (!widget.testAttribute(Qt::WA_WState_Polished)) {
-        return;
-    }
     widget.style()->unpolish(&widget);
     widget.style()->polish(&widget);
     widget.update();
