@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <mutex>
 #include <string_view>
 #include <utility>
 
+#include "core/console_text.hpp"
 #include "core/diagnostics.hpp"
+#include "core/standard_streams.hpp"
 
 namespace halvex::app {
 
@@ -99,13 +102,15 @@ std::unique_ptr<spdlog::custom_flag_formatter> SourceFlag::clone() const {
     return spdlog::details::make_unique<SourceFlag>();
 }
 
-std::unique_ptr<spdlog::formatter> make_console_formatter() {
-    auto formatter = std::make_unique<spdlog::pattern_formatter>();
+std::unique_ptr<spdlog::formatter> make_console_formatter(const std::string& eol) {
+    auto formatter = std::make_unique<spdlog::pattern_formatter>(spdlog::pattern_time_type::local, eol);
     formatter->add_flag<LevelNameFlag>('*').add_flag<SourceFlag>('~').set_pattern("[%Y-%m-%d %H:%M:%S] [%~] [%*] %v");
     return formatter;
 }
 
-ConsoleSink::ConsoleSink(std::FILE* stream) : _stream(stream) { set_formatter(make_console_formatter()); }
+// "\n": on Windows the C library's text mode makes it CR LF on the standard
+// streams, once.
+ConsoleSink::ConsoleSink(std::FILE* stream) : _stream(stream) { set_formatter(make_console_formatter("\n")); }
 
 void ConsoleSink::sink_it_(const spdlog::details::log_msg& msg) {
     if (_stream == nullptr) {
@@ -113,10 +118,13 @@ void ConsoleSink::sink_it_(const spdlog::details::log_msg& msg) {
     }
     spdlog::memory_buf_t line;
     formatter_->format(msg, line);
-    // One fwrite per line keeps lines whole; a failed write is dropped and the
-    // error flag cleared so that later lines are tried again.
-    const std::size_t written = std::fwrite(line.data(), 1, line.size(), _stream);
-    if (written != line.size() || std::fflush(_stream) != 0) {
+    // One write per line keeps lines whole; a failed write is dropped and the
+    // error flag cleared so that later lines are tried again. A command
+    // learns of it from the note.
+    if (!write_stream_text(_stream, std::string_view(line.data(), line.size()))) {
+        if (_stream == stdout || _stream == stderr) {
+            note_standard_stream_failure(errno);
+        }
         std::clearerr(_stream);
     }
 }

@@ -58,8 +58,9 @@ public:
     [[nodiscard]] std::unique_ptr<custom_flag_formatter> clone() const override;
 };
 
-// [2026-01-31 14:05:09] [config_window.cpp:120] [INFO] message
-std::unique_ptr<spdlog::formatter> make_console_formatter();
+// [2026-01-31 14:05:09] [config_window.cpp:120] [INFO] message, each line
+// ended with eol.
+std::unique_ptr<spdlog::formatter> make_console_formatter(const std::string& eol = spdlog::details::os::default_eol);
 
 // Writes each record as one whole line. A stream that cannot be written (no
 // console, closed, full) loses the line and nothing else: no exception, no

@@ -32,12 +32,10 @@ TEST(ConfigCompare, NamesEverySettingAndPointThatDiffersByItsKey) {
               }));
 }
 
-TEST(ConfigCompare, CommentsAreTheWindowsTexts) {
-    EXPECT_EQ(setting_comments(record()),
-              (SettingComments{"BLDC", "0-5V sensor",
-                               "120 ~ 170 [\xC2\xB0"
-                               "F]",
-                               "20 [A]", "On \xE2\x80\x93 Normal", "Off", "Drive Positive", "Normal"}));
+// In ASCII, so that a file saved again in any ANSI code page stays UTF-8.
+TEST(ConfigCompare, CommentsAreTheWindowsTextsInAscii) {
+    EXPECT_EQ(setting_comments(record()), (SettingComments{"BLDC", "0-5V sensor", "120 ~ 170 [deg F]", "20 [A]",
+                                                           "On - Normal", "Off", "Drive Positive", "Normal"}));
 }
 
 }  // namespace

@@ -47,9 +47,10 @@ protected:
         }
         std::filesystem::remove_all(dir);
     }
-    CtlRun ctl(std::vector<std::string> arguments, const std::string& stdin_path = "/dev/null") const {
+    CtlRun ctl(std::vector<std::string> arguments, const std::string& stdin_path = "/dev/null",
+               CtlStreams streams = {}) const {
         arguments.insert(arguments.end(), {"--port", port});
-        return run_halvexctl(arguments, stdin_path);
+        return run_halvexctl(arguments, stdin_path, streams);
     }
     std::string file(const std::string& name, const std::string& text) const {
         std::filesystem::create_directories(dir);
@@ -461,6 +462,80 @@ TEST_F(CtlRig, AFileThatIsNotThereIsRefusedAndNothingIsSent) {
         << run.err;
     EXPECT_TRUE(simulator->frames_from_host().empty());
 }
+
+// Output that cannot be written fails the command with a message (where
+// standard error still takes one): 2 when nothing was written to the
+// controller, else the write's own status, so that a script never takes a
+// stored write for none. Never SIGPIPE's death (141 in a shell).
+struct LostOutputCase {
+    const char* name;
+    const char* command;  // read, write (a changed file), verify (the same, which differs)
+    std::vector<std::string> extra;
+    CtlStreams streams;
+    int exit_status;
+    const char* err;  // part of standard error, when it is collected
+};
+
+void PrintTo(const LostOutputCase& c, std::ostream* out) { *out << c.name; }
+
+class CtlLostOutput : public CtlRig, public ::testing::WithParamInterface<LostOutputCase> {};
+
+TEST_P(CtlLostOutput, FailsTheCommandAfterClosingTheAdapter) {
+    const LostOutputCase& c = GetParam();
+    start();
+    std::vector<std::string> arguments{c.command};
+    if (std::string(c.command) != "read") {
+        arguments.push_back(file("changed.yaml", replaced(DEFAULT_FILE, "DRIVE_POSITIVE", "DRIVE_NEGATIVE")));
+    }
+    arguments.insert(arguments.end(), c.extra.begin(), c.extra.end());
+    const CtlRun run = ctl(arguments, "/dev/null", c.streams);
+    EXPECT_EQ(run.exit_status, c.exit_status) << run.err;
+    EXPECT_TRUE(contains(run.err, c.err)) << run.err;
+    EXPECT_FALSE(simulator->host_channel_open());
+    // Only the write reaches the controller's settings.
+    EXPECT_EQ(simulator->stored_settings()[10], std::string(c.command) == "write" ? 2 : 1);
+}
+
+constexpr CtlStreams PIPE_OUT{StreamTarget::CLOSED_PIPE, StreamTarget::COLLECTED};
+constexpr CtlStreams FULL_OUT{StreamTarget::FULL_DISK, StreamTarget::COLLECTED};
+constexpr CtlStreams FULL_ERR{StreamTarget::COLLECTED, StreamTarget::FULL_DISK};
+constexpr CtlStreams PIPE_ERR{StreamTarget::COLLECTED, StreamTarget::CLOSED_PIPE};
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, CtlLostOutput,
+    ::testing::Values(
+        LostOutputCase{
+            "read_into_a_closed_pipe", "read", {}, PIPE_OUT, 2, "Cannot write the configuration to standard output"},
+        LostOutputCase{
+            "read_onto_a_full_disk", "read", {}, FULL_OUT, 2, "Cannot write the configuration to standard output"},
+        LostOutputCase{"read_into_a_full_file",
+                       "read",
+                       {"-o", "/dev/full"},
+                       {},
+                       2,
+                       "/dev/full: cannot be written (No space left on device)"},
+        LostOutputCase{"json_into_a_closed_pipe",
+                       "read",
+                       {"--json"},
+                       PIPE_OUT,
+                       2,
+                       "Standard output or error cannot be written: Broken pipe"},
+        LostOutputCase{"differences_into_a_closed_pipe",
+                       "verify",
+                       {},
+                       PIPE_OUT,
+                       2,
+                       "Standard output or error cannot be written: Broken pipe"},
+        LostOutputCase{"read_with_progress_onto_a_full_disk", "read", {}, FULL_ERR, 2, ""},
+        // The write took: its status, not a failure that would have it tried again.
+        LostOutputCase{"write_with_progress_into_a_closed_pipe", "write", {}, PIPE_ERR, 0, ""},
+        LostOutputCase{"write_onto_a_full_disk",
+                       "write",
+                       {"--json"},
+                       FULL_OUT,
+                       0,
+                       "Standard output or error cannot be written: No space left on device"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace halvex::ctl::test

@@ -42,9 +42,31 @@ int wait_bounded(pid_t pid) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Puts the target on descriptor fd in the child; returns the pipe end the
+// parent closes after the spawn, or -1.
+int add_stream(posix_spawn_file_actions_t& actions, int fd, StreamTarget target, const std::string& path) {
+    switch (target) {
+        case StreamTarget::COLLECTED:
+            posix_spawn_file_actions_addopen(&actions, fd, path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            return -1;
+        case StreamTarget::FULL_DISK:
+            posix_spawn_file_actions_addopen(&actions, fd, "/dev/full", O_WRONLY, 0);
+            return -1;
+        case StreamTarget::CLOSED_PIPE:
+            break;
+    }
+    int ends[2] = {-1, -1};
+    if (pipe(ends) != 0) {
+        return -1;
+    }
+    close(ends[0]);  // the reader is gone before the first write
+    posix_spawn_file_actions_adddup2(&actions, ends[1], fd);
+    return ends[1];
+}
+
 }  // namespace
 
-CtlRun run_halvexctl(const std::vector<std::string>& arguments, const std::string& stdin_path) {
+CtlRun run_halvexctl(const std::vector<std::string>& arguments, const std::string& stdin_path, CtlStreams streams) {
     static int serial = 0;
     const auto stem = std::filesystem::temp_directory_path() /
                       ("halvexctl_run_" + std::to_string(getpid()) + "_" + std::to_string(++serial));
@@ -54,8 +76,8 @@ CtlRun run_halvexctl(const std::vector<std::string>& arguments, const std::strin
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, stdin_path.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int out_pipe = add_stream(actions, STDOUT_FILENO, streams.out, out_path);
+    const int err_pipe = add_stream(actions, STDERR_FILENO, streams.err, err_path);
     // The simulator's pseudo-terminal master must stay this process's alone,
     // or pulling the adapter would leave it open in the child.
     posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
@@ -67,12 +89,21 @@ CtlRun run_halvexctl(const std::vector<std::string>& arguments, const std::strin
     pid_t pid = -1;
     const int spawned = posix_spawn(&pid, HALVEXCTL_PATH, &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
+    for (const int end : {out_pipe, err_pipe}) {
+        if (end >= 0) {
+            close(end);
+        }
+    }
     CtlRun run;
     if (spawned == 0) {
         run.exit_status = wait_bounded(pid);
     }
-    run.out = slurp(out_path);
-    run.err = slurp(err_path);
+    if (streams.out == StreamTarget::COLLECTED) {
+        run.out = slurp(out_path);
+    }
+    if (streams.err == StreamTarget::COLLECTED) {
+        run.err = slurp(err_path);
+    }
     std::filesystem::remove(out_path);
     std::filesystem::remove(err_path);
     return run;

@@ -98,7 +98,8 @@ int put_result(const std::string& text, Run& run) {
         return options.json ? EXIT_DONE : to_standard_output(text, run.environment);
     }
     errno = 0;
-    std::ofstream file(argument_path(*options.file), std::ios::binary | std::ios::trunc);
+    // Text mode: the platform's line end, as on standard output.
+    std::ofstream file(argument_path(*options.file), std::ios::trunc);
     file << text;
     file.close();
     if (!file) {

@@ -48,6 +48,8 @@ void throw_if_stop_requested() {
 
 void note_write_progress(WriteProgress progress) { write_progress.store(progress); }
 
+WriteProgress noted_write_progress() noexcept { return write_progress.load(); }
+
 int interrupted_exit_status(int signal_number) noexcept { return 128 + signal_number; }
 
 std::string interruption_text(int signal_number, const CtlOptions& options, WriteProgress progress) {

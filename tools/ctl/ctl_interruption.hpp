@@ -34,6 +34,8 @@ void throw_if_stop_requested();
 
 // Notes how far the write has come.
 void note_write_progress(WriteProgress progress);
+// How far it came, as last noted.
+[[nodiscard]] WriteProgress noted_write_progress() noexcept;
 
 // 128 + the signal: 130 for SIGINT, 143 for SIGTERM, as a shell reports a
 // program that the signal ended.

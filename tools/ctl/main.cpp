@@ -13,11 +13,13 @@
 #include "can/worker_thread.hpp"
 #include "console/configuration_archive.hpp"
 #include "console/logger.hpp"
+#include "core/console_text.hpp"
 #include "core/process_end.hpp"
 #include "core/standard_streams.hpp"
 #include "core/version.hpp"
 #include "ctl_interruption.hpp"
 #include "ctl_options.hpp"
+#include "ctl_output.hpp"
 #include "ctl_ports.hpp"
 
 namespace {
@@ -43,19 +45,9 @@ std::vector<std::string> program_arguments(int argc, char** argv) {
 // window keeps.
 constexpr const char* KEPT_DATA_FOLDER = "halvex";
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The command's exit status; usage errors, --help and --version included.
+int run_command(int argc, char** argv, const std::shared_ptr<spdlog::logger>& logger) {
     using namespace halvex::ctl;
-    // Standard output closed would hand descriptor 1 to the adapter's port,
-    // and the configuration text would go there.
-    halvex::reopen_closed_standard_streams();
-    // The SLCAN driver runs its port on a thread with a Qt event loop, which
-    // needs the application object; the program's own loop never runs.
-    QCoreApplication application(argc, argv);
-    // A plugin whose vendor library is missing says so in Qt's own words on
-    // every listing; `ports` reports it once in ours.
-    QLoggingCategory::setFilterRules(QStringLiteral("qt.canbus.plugins.*=false"));
     CtlOptions options;
     try {
         options = parse_ctl_options(program_arguments(argc, argv));
@@ -72,7 +64,6 @@ int main(int argc, char** argv) {
         return EXIT_DONE;
     }
     halvex::can::register_adapter_drivers();
-    auto logger = halvex::app::Logger(CTL_LOGGER_NAME, stderr).get_logger();
     const auto level = halvex::app::log_level_from_environment(
         [&logger](const std::string& text) { HALVEX_LOG_WARNING(logger, "{}", text); });
     logger->set_level(options.quiet ? std::max(level, spdlog::level::warn) : level);
@@ -80,7 +71,28 @@ int main(int argc, char** argv) {
     // Beside the window's, so that a technician finds every configuration
     // read from a controller in one place.
     environment.kept_configurations = halvex::console::default_configuration_directory(KEPT_DATA_FOLDER);
-    const int status = run_interruptible_command(options, environment);
+    return run_interruptible_command(options, environment);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Standard output closed would hand descriptor 1 to the adapter's port,
+    // and the configuration text would go there.
+    halvex::reopen_closed_standard_streams();
+    // A reader that went away fails the command; it does not kill it before
+    // the adapter is closed.
+    halvex::ignore_closed_pipes();
+    const halvex::StandardStreams standard_streams;
+    // The SLCAN driver runs its port on a thread with a Qt event loop, which
+    // needs the application object; the program's own loop never runs.
+    QCoreApplication application(argc, argv);
+    // A plugin whose vendor library is missing says so in Qt's own words on
+    // every listing; `ports` reports it once in ours.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.canbus.plugins.*=false"));
+    auto logger = halvex::app::Logger(CTL_LOGGER_NAME, stderr).get_logger();
+    const int command_status = run_command(argc, argv, logger);
+    const int status = halvex::ctl::status_after_output(command_status, halvex::ctl::noted_write_progress(), logger);
     // An adapter whose opening never returned leaves its thread inside the
     // system's open call: the exit code must not wait for it or race with it.
     if (halvex::can::threads_left_behind() > 0) {
