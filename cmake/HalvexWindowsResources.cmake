@@ -1,4 +1,4 @@
-# The program's Windows resources (icon, version) as HALVEX_WINDOWS_RC. A
+# The program's Windows resources (icon, version, manifest) as HALVEX_WINDOWS_RC. A
 # build without the window compiles them on their own, which still checks them.
 if(NOT WIN32)
   return()
@@ -10,6 +10,8 @@ function(halvex_windows_rc name description out)
   set(HALVEX_RC_NAME ${name})
   set(HALVEX_RC_DESCRIPTION ${description})
   set(rc ${PROJECT_BINARY_DIR}/${name}.rc)
+  set(HALVEX_MANIFEST_FILE ${PROJECT_BINARY_DIR}/${name}.manifest)
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/halvex.manifest.in ${HALVEX_MANIFEST_FILE} @ONLY)
   configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/halvex.rc.in ${rc} @ONLY)
   set(${out} ${rc} PARENT_SCOPE)
 endfunction()

@@ -2,6 +2,7 @@
 # halvexctl.exe under Wine against the simulated controller behind COM7:
 # the port list offers COM7; read, write of a changed file, verify of it and
 # of the old one (a difference), with each acknowledgement style adapters use;
+# CR LF line ends on standard output and error and in the file written;
 # every run must end on its own with the documented status (a crash in the
 # serial port's close path shows as a status above 8).
 # Usage: scripts/windows-ctl-e2e.sh (from scripts/mingw-test.sh, with
@@ -41,6 +42,14 @@ run_ctl() {
   wine_fail "halvexctl.exe $* ended with $status, not $expected"
 }
 
+# One line end on Windows, on standard output, standard error and in files
+# alike: CR LF, once, on every line.
+check_crlf() {
+  [ -s "$1" ] || wine_fail "$2 is empty"
+  if grep -q $'\r\r' "$1"; then wine_fail "$2 has a line that ends in CR CR LF"; fi
+  if grep -q -v $'\r$' "$1"; then wine_fail "$2 has a line that ends in LF alone: $(grep -v -m1 $'\r$' "$1")"; fi
+}
+
 start_sim_on_com7 "$scratch/sim.out" --ack crz
 run_ctl 0 ports ports
 grep -q '^\*\? *COM7\b' "$scratch/ports.out" || grep -q 'COM7' "$scratch/ports.out" ||
@@ -62,6 +71,9 @@ done
 # Write a changed file, then verify it; the original now differs.
 start_sim_on_com7 "$scratch/sim-write.out" --ack crz
 run_ctl 0 read-original read --port COM7 -o "$(windows_path "$scratch/original.yaml")"
+check_crlf "$scratch/read-crz-1.out" "read > FILE"
+check_crlf "$scratch/read-crz-1.err" "read's standard error"
+check_crlf "$scratch/original.yaml" "read -o FILE"
 grep -q '^control_relay_setting: DRIVE_POSITIVE' "$scratch/original.yaml" ||
   wine_fail "the controller did not start with the relay driving positive"
 sed 's/^control_relay_setting: .*/control_relay_setting: DRIVE_NEGATIVE/' "$scratch/original.yaml" >"$scratch/changed.yaml"

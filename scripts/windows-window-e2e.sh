@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # halvex.exe under Wine on a virtual X screen against the simulated controller
 # behind COM7, driven from the keyboard as a user without a mouse would: COM7
-# picked in the port list, START, READ, a setting changed, WRITE; judged by the
-# log file in the user's %LOCALAPPDATA%. Closing the window must end the
+# picked in the port list, START, READ, the motor type changed, WRITE; judged
+# by the log file in the user's %LOCALAPPDATA%, and the write by what the
+# simulated controller then holds. Closing the window must end the
 # process. With --screenshots DIR it also keeps pictures of the connected
 # window at 1920x1080 and 1366x768.
 # Usage: scripts/windows-window-e2e.sh [--screenshots DIR] (from
@@ -101,8 +102,8 @@ key space
 expect_log "Configuration read successfully" 2
 screenshot halvex-wine-1920x1080
 key Tab                      # WRITE
-key Tab                      # the first setting's picker
-key Down                     # a changed setting
+key Tab                      # the first setting's picker: the motor type, BLDC (its last item)
+key Up                       # DC: a setting the picker can change
 key shift+Tab                # back to WRITE
 key space
 expect_log "Configuration written and verified successfully"
@@ -111,9 +112,14 @@ key shift+Tab                # START/STOP
 key space
 expect_log "CAN interface closed"
 close_window_and_wait
+# What the controller stored, read by halvexctl.exe through the same port.
+"$wine_bin" "$WINDOWS_BUILD/halvexctl.exe" read --port COM7 >"$scratch/stored.yaml" 2>"$scratch/stored.err" ||
+  wine_fail "halvexctl.exe could not read back the window's write: $(tail -n 5 "$scratch/stored.err")"
+grep -q '^control_motor_type: DC\b' "$scratch/stored.yaml" ||
+  wine_fail "the controller did not store the motor type the window wrote: $(grep motor_type "$scratch/stored.yaml")"
 stop_sim
 stop_xvfb
-echo "windows-window-e2e: COM7, START, READ, a changed setting, WRITE, STOP from the keyboard; closing ended the program"
+echo "windows-window-e2e: COM7, START, READ, the motor type changed, WRITE (stored), STOP from the keyboard; closing ended the program"
 
 # A small laptop screen: connected and read, then closed while connected.
 start_xvfb 1366x768

@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "app/config_window.hpp"
+#include "app/parent_console.hpp"
 #include "app/program_main.hpp"
 
 namespace {
@@ -38,7 +39,11 @@ ConsoleRequest console_request(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    switch (console_request(argc, argv)) {
+    const ConsoleRequest request = console_request(argc, argv);
+    if (request != ConsoleRequest::NONE) {
+        halvex::app::attach_parent_console();
+    }
+    switch (request) {
         case ConsoleRequest::HELP:
             std::cout << HELP_TEXT;
             break;
