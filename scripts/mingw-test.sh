@@ -2,9 +2,9 @@
 # The whole program for 64-bit Windows: cross-compiles it with MinGW-w64
 # against the Windows Qt in the archive given (unpacked into build/mingw/sdk),
 # runs every Windows test under Wine in a prefix of its own, then halvexctl.exe
-# and the window halvex.exe end to end against the simulated controller
-# behind COM7, makes build/mingw/halvex-<version>-win64.zip and
-# halvex-<version>-win64-setup.exe and checks both under Wine.
+# (also on a console) and the window halvex.exe end to end against the
+# simulated controller behind COM7, makes build/mingw/halvex-<version>-win64.zip,
+# its -debug.zip and halvex-<version>-win64-setup.exe and checks them under Wine.
 # Usage: scripts/mingw-test.sh [--no-deps] [--build-only | --no-build] [--screenshots DIR] QT_ARCHIVE
 #   QT_ARCHIVE    mingw-qt-6.4.2-x86_64.tar.zst (docs/BUILDING.md says how it is made)
 #   --build-only  unpack the Qt and build, nothing under Wine
@@ -99,6 +99,8 @@ step "an adapter whose open never returns (COM1)"
 bash scripts/windows-com1-open.sh
 step "halvexctl.exe through COM7"
 bash scripts/windows-ctl-e2e.sh
+step "halvexctl.exe on a console with code page 437"
+bash scripts/windows-console-check.sh
 step "halvex.exe through COM7 on a virtual screen"
 bash scripts/windows-window-e2e.sh ${shots:+--screenshots "$shots"}
 step "packages"
