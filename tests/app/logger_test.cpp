@@ -30,12 +30,22 @@
 namespace halvex::app {
 namespace {
 
-// The end of every log line, as the system's text files have it.
+// The end of every log file line, as the system's text files have it.
 #ifdef _WIN32
 const std::string EOL = "\r\n";
 #else
 const std::string EOL = "\n";
 #endif
+// The console sink writes LF: the text mode of the standard streams makes it
+// the system's line end, once (a captured stream is binary, so LF stays).
+const std::string CONSOLE_EOL = "\n";
+
+std::string with_file_line_ends(std::string text) {
+    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + EOL.size())) {
+        text.replace(at, 1, EOL);
+    }
+    return text;
+}
 
 // Everything written to a temporary stream, read back.
 class CapturedStream {
@@ -72,7 +82,8 @@ TEST(ConsoleLine, HasTimeFileLineLevelAndMessage) {
     const int line = __LINE__ + 1;
     HALVEX_LOG_INFO(logger, "CAN interface opened");
     const std::regex form(
-        R"(\[\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\] \[logger_test\.cpp:(\d+)\] \[INFO\] CAN interface opened)" + EOL);
+        R"(\[\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\] \[logger_test\.cpp:(\d+)\] \[INFO\] CAN interface opened)" +
+        CONSOLE_EOL);
     std::smatch match;
     const std::string text = stream.text();
     ASSERT_TRUE(std::regex_match(text, match, form)) << text;
@@ -93,7 +104,8 @@ TEST(ConsoleLine, NamesEveryLevelInCapitals) {
         CapturedStream stream;
         auto logger = console_logger(stream.file());
         SPDLOG_LOGGER_CALL(logger, c.level, "message");
-        EXPECT_NE(stream.text().find(std::string("] [") + c.name + "] message" + EOL), std::string::npos) << c.name;
+        EXPECT_NE(stream.text().find(std::string("] [") + c.name + "] message" + CONSOLE_EOL), std::string::npos)
+            << c.name;
     }
 }
 
@@ -208,7 +220,7 @@ TEST(LogFile, HoldsTheConsoleLinesOfEveryLevel) {
     HALVEX_LOG_INFO(logger, "CAN interface opened");
     HALVEX_LOG_CRITICAL(logger, "gone");
     const std::string written = file_text(dir.path() / "logs" / LOG_FILE_NAME);
-    EXPECT_EQ(written, console.text());
+    EXPECT_EQ(written, with_file_line_ends(console.text()));
     EXPECT_NE(written.find("] [DEBUG] CAN RX: 7" + EOL), std::string::npos) << written;
 }
 
