@@ -8,7 +8,8 @@
 # writes as bytes must show "°" as "┬░" there (else the check could not tell
 # right from wrong); then `halvexctl.exe read --json -o` into
 # "C:\users\Public\Jürgen\fan 120–170°F.yaml" must show that name as it is,
-# on standard output (the JSON) and on standard error (the log line).
+# on standard output (the JSON) and on standard error (the log line). Last,
+# halvex.exe --version from a command prompt prints there.
 # Usage: scripts/windows-console-check.sh (from scripts/mingw-test.sh, with
 # the prefix set up and HALVEX_SIM set).
 set -euo pipefail
@@ -45,4 +46,10 @@ grep -aqF "\"file\": \"$json_name\"" "$scratch/read.shown" ||
 grep -aqF "[INFO] Configuration saved to $name" "$scratch/read.shown" ||
   wine_fail "the log line on the console does not name the file as it is: $(grep -a 'saved' "$scratch/read.shown")"
 [ -f "$WINEPREFIX/drive_c/users/Public/Jürgen/fan 120–170°F.yaml" ] || wine_fail "no file under that name"
-echo "windows-console-check: on a code page 437 console, halvexctl.exe showed \"$name\" as it is"
+
+# The window program answers --version on the console of the command prompt
+# that started it (it has none of its own).
+on_console window cmd /c "start /b /wait $(windows_path "$WINDOWS_BUILD/halvex.exe") --version"
+sed 's/\x1b\[1C/ /g; s/\x1b\[[0-9;?]*[A-Za-z]//g' "$scratch/window.shown" | grep -aq "^halvex $(sed -n 's/^project(halvex VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)" ||
+  wine_fail "halvex.exe --version printed nothing on the console: $(cat -v "$scratch/window.shown")"
+echo "windows-console-check: on a code page 437 console, halvexctl.exe showed \"$name\" as it is; halvex.exe --version printed there"
