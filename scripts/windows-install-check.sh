@@ -72,7 +72,7 @@ grep -q "$version" "$scratch/version.out" || wine_fail "halvexctl.exe --version:
 start_and_close "$unpacked/halvex.exe"
 
 for f in README.txt GPL-3.0.txt LGPL-3.0.txt Qt.txt QCustomPlot.txt yaml-cpp.txt spdlog.txt fmt.txt GCC-runtime.txt \
-  winpthreads.txt; do
+  MinGW-w64.txt; do
   [ -s "$unpacked/licenses/$f" ] || wine_fail "the ZIP lacks licenses/$f"
 done
 

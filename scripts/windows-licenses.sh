@@ -18,18 +18,18 @@ put() {
 }
 
 for f in /usr/share/common-licenses/{GPL-3,LGPL-3} "$doc"/{qt6-base-dev,libqt6serialport6,libqt6serialbus6}/copyright \
-  "$doc"/{libqcustomplot2.1,libyaml-cpp0.7,libspdlog1.10,libfmt9,gcc-mingw-w64-base,mingw-w64-common}/copyright; do
+  "$doc"/{libqcustomplot2.1-qt6,libyaml-cpp0.7,libspdlog1.10,libfmt9,gcc-mingw-w64-base,mingw-w64-common}/copyright; do
   [ -f "$f" ] || fail "$f is missing (its Debian package is not installed)"
 done
 put GPL-3.0.txt /usr/share/common-licenses/GPL-3
 put LGPL-3.0.txt /usr/share/common-licenses/LGPL-3
 put Qt.txt "$doc/qt6-base-dev/copyright" "$doc/libqt6serialport6/copyright" "$doc/libqt6serialbus6/copyright"
-put QCustomPlot.txt "$doc/libqcustomplot2.1/copyright"
+put QCustomPlot.txt "$doc/libqcustomplot2.1-qt6/copyright"
 put yaml-cpp.txt "$doc/libyaml-cpp0.7/copyright"
 put spdlog.txt "$doc/libspdlog1.10/copyright"
 put fmt.txt "$doc/libfmt9/copyright"
 put GCC-runtime.txt "$doc/gcc-mingw-w64-base/copyright"
-put winpthreads.txt "$doc/mingw-w64-common/copyright"
+put MinGW-w64.txt "$doc/mingw-w64-common/copyright"
 
 put README.txt /dev/stdin <<'TEXT'
 Licences of Halvex for Windows and of the parts it is built with
@@ -45,18 +45,18 @@ fmt (inside both programs)            MIT: fmt.txt
 GCC runtime: libstdc++-6.dll, libgcc_s_seh-1.dll
                                       GPL-3.0 with the GCC Runtime Library
                                       Exception: GCC-runtime.txt, GPL-3.0.txt
-MinGW-w64 winpthreads: libwinpthread-1.dll
-                                      MIT and BSD terms: winpthreads.txt
+MinGW-w64 runtime (in both programs) and winpthreads (libwinpthread-1.dll)
+                                      MIT and BSD terms: MinGW-w64.txt
 
-Where Qt's source is. The Qt DLLs are Qt 6.4.2, built unchanged from Debian 12
-("bookworm") source packages: qt6-base 6.4.2 (source package qt6-base,
-version 6.4.2+dfsg), qt6-serialport 6.4.2 and qt6-serialbus 6.4.2, as the
-Debian archive and its snapshots keep them. How they were configured and built
-for Windows is written in docs/BUILDING.md of the Halvex source (section
-"Windows", "How such a Qt is made"); the same source holds the scripts that
-make this package (scripts/windows-package.sh). You may replace the Qt DLLs
-with your own build of the same Qt version. On request the publisher sends
-the exact Qt source used, for at least three years from this release.
+Where Qt's source is. The Qt DLLs are Qt 6.4.2, built without changes from
+Debian 12 ("bookworm") source packages: qt6-base 6.4.2+dfsg (6.4.2+dfsg-10),
+qt6-serialport 6.4.2 (6.4.2-2) and qt6-serialbus 6.4.2 (6.4.2-1), which the
+Debian archive and its snapshot service keep. How they were configured and
+built for Windows is written in docs/BUILDING.md of the Halvex source
+(section "Windows", "How such a Qt is made"); the same source holds the
+scripts that make this package (scripts/windows-package.sh). The programs
+load the Qt DLLs from this folder: a build of your own of the same Qt
+version can replace them.
 TEXT
 
 # Each DLL and the licence files it needs.
@@ -65,7 +65,7 @@ licences_of() {
     Qt6*.dll | platforms/* | styles/* | imageformats/* | canbus/*) echo LGPL-3.0.txt GPL-3.0.txt Qt.txt ;;
     libqcustomplot.dll) echo QCustomPlot.txt GPL-3.0.txt ;;
     libstdc++-6.dll | libgcc_s_seh-1.dll) echo GCC-runtime.txt GPL-3.0.txt ;;
-    libwinpthread-1.dll) echo winpthreads.txt ;;
+    libwinpthread-1.dll) echo MinGW-w64.txt ;;
     *) return 1 ;;
   esac
 }

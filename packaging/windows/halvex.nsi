@@ -104,7 +104,7 @@ Section "Halvex" SecMain
   WriteUninstaller "$INSTDIR\uninstall.exe"
   CreateShortcut "${MENU_ENTRY}" "$INSTDIR\halvex.exe" "" "$INSTDIR\halvex.exe" 0
   ; Opens in the installation folder (the working folder of the entry).
-  CreateShortcut "${PROMPT_ENTRY}" "$SYSDIR\cmd.exe" '/k "halvexctl.exe --version"'
+  CreateShortcut "${PROMPT_ENTRY}" "$SYSDIR\cmd.exe" "/k halvexctl.exe --version"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
