@@ -59,34 +59,26 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "GPL-3.0-or-later"
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "English"
 
-Var folder_entries
-
-; folder_entries: how many entries the folder $0 holds (0 when it is missing).
-!macro COUNT_FOLDER_ENTRIES
-  StrCpy $folder_entries 0
-  FindFirst $1 $2 "$0\*.*"
-  ${DoWhile} $2 != ""
-    ${If} $2 != "."
-    ${AndIf} $2 != ".."
-      IntOp $folder_entries $folder_entries + 1
-    ${EndIf}
-    FindNext $1 $2
-  ${Loop}
-  FindClose $1
-!macroend
-
 ; A folder that holds files of its own and no Halvex gets a Halvex folder of
 ; ours inside it: the uninstaller may then remove its folder, and the other
 ; files never mix with the program's.
 Function ChooseInstallFolder
-  StrCpy $0 "$INSTDIR"
-  !insertmacro COUNT_FOLDER_ENTRIES
-  ${If} $folder_entries > 0
+  ; $3: the entries in the folder, 0 when it is missing
+  StrCpy $3 0
+  FindFirst $1 $2 "$INSTDIR\*.*"
+  ${DoWhile} $2 != ""
+    ${If} $2 != "."
+    ${AndIf} $2 != ".."
+      IntOp $3 $3 + 1
+    ${EndIf}
+    FindNext $1 $2
+  ${Loop}
+  FindClose $1
+  ${If} $3 > 0
   ${AndIfNot} ${FileExists} "$INSTDIR\halvexctl.exe"
     StrCpy $INSTDIR "$INSTDIR\${PRODUCT}"
   ${EndIf}
 FunctionEnd
-
 
 Function un.onInit
   SetShellVarContext all
