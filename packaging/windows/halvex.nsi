@@ -112,7 +112,7 @@ SectionEnd
 ; The entry is added only when PATH does not name the folder yet, and noted in
 ; the uninstall key, so that the uninstaller takes away exactly what was added.
 ; A PATH longer than the installer's strings is left as it is rather than cut.
-Section "halvexctl on PATH (command prompts)" SecPath
+Section "halvexctl on PATH" SecPath
   ClearErrors
   ReadRegStr $0 HKLM "${ENVIRONMENT_KEY}" "Path"
   StrLen $1 "$0;$INSTDIR"
