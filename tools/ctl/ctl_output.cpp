@@ -23,8 +23,8 @@ int status_after_output(int status, WriteProgress progress, const std::shared_pt
         HALVEX_LOG_ERROR(logger, "Standard output or error cannot be written{}",
                          error > 0 ? ": " + std::generic_category().message(error) : std::string());
     }
-    if (status > EXIT_LINK_LOST) {
-        return status;  // interrupted
+    if (status >= interrupted_exit_status(0)) {
+        return status;  // interrupted: 128 + the signal
     }
     return progress == WriteProgress::NOTHING_SENT ? EXIT_USAGE : status;
 }
