@@ -1,6 +1,7 @@
 // The comment beside each setting of a configuration file written by the
 // programs: the member's display text, so that a person reading the file
-// sees what the window shows.
+// sees what the window shows, in ASCII ("120 ~ 170 [deg F]", "On - Normal"):
+// a file saved again by an editor in a Windows ANSI code page stays UTF-8.
 #pragma once
 
 #include "protocol/can_ctrl_data.hpp"

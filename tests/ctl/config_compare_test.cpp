@@ -32,11 +32,5 @@ TEST(ConfigCompare, NamesEverySettingAndPointThatDiffersByItsKey) {
               }));
 }
 
-// In ASCII, so that a file saved again in any ANSI code page stays UTF-8.
-TEST(ConfigCompare, CommentsAreTheWindowsTextsInAscii) {
-    EXPECT_EQ(setting_comments(record()), (SettingComments{"BLDC", "0-5V sensor", "120 ~ 170 [deg F]", "20 [A]",
-                                                           "On - Normal", "Off", "Drive Positive", "Normal"}));
-}
-
 }  // namespace
 }  // namespace halvex::ctl

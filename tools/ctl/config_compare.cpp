@@ -1,9 +1,6 @@
 #include "config_compare.hpp"
 
 #include <algorithm>
-#include <array>
-#include <string_view>
-#include <utility>
 
 #include <fmt/format.h>
 
@@ -21,34 +18,6 @@ std::string point_text(const ControlAnalogInCharacteristicPoint& point) {
 
 std::optional<std::string> point_at(const std::vector<ControlAnalogInCharacteristicPoint>& points, std::size_t i) {
     return i < points.size() ? std::optional(point_text(points[i])) : std::nullopt;
-}
-
-// The comment's text in ASCII: a file saved again by an editor in a Windows
-// ANSI code page keeps it readable, where the UTF-8 of the degree sign would
-// become bytes that are no UTF-8.
-std::string ascii_comment(std::string_view text) {
-    static constexpr std::array<std::pair<std::string_view, std::string_view>, 2> SPELLED{{
-        {"\xC2\xB0", "deg "},   // [°F] -> [deg F]
-        {"\xE2\x80\x93", "-"},  // the en dash
-    }};
-    std::string ascii;
-    while (!text.empty()) {
-        const auto spelled = std::find_if(SPELLED.begin(), SPELLED.end(),
-                                          [text](const auto& entry) { return text.starts_with(entry.first); });
-        if (spelled != SPELLED.end()) {
-            ascii += spelled->second;
-            text.remove_prefix(spelled->first.size());
-            continue;
-        }
-        const auto byte = static_cast<unsigned char>(text.front());
-        text.remove_prefix(1);
-        if (byte < 0x80) {
-            ascii += static_cast<char>(byte);
-        } else if ((byte & 0xC0) != 0x80) {
-            ascii += '?';  // one for each other character
-        }
-    }
-    return ascii;
 }
 
 }  // namespace
@@ -86,14 +55,6 @@ std::vector<std::string> config_differences(const protocol::MsgConfig& expected,
         lines.push_back(difference.text());
     }
     return lines;
-}
-
-protocol::SettingComments setting_comments(const protocol::MsgConfig& config) {
-    protocol::SettingComments comments;
-    for (std::size_t i = 0; i < protocol::SETTING_COUNT; ++i) {
-        comments[i] = ascii_comment(protocol::settings_table()[i].member_in(config).text);
-    }
-    return comments;
 }
 
 }  // namespace halvex::ctl

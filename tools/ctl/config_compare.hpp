@@ -34,8 +34,4 @@ struct ConfigDifference {
 [[nodiscard]] std::vector<std::string> config_differences(const protocol::MsgConfig& expected,
                                                           const protocol::MsgConfig& read);
 
-// The display texts written as comments beside the settings, in ASCII
-// ("[deg F]", "On - Normal").
-[[nodiscard]] protocol::SettingComments setting_comments(const protocol::MsgConfig& config);
-
 }  // namespace halvex::ctl

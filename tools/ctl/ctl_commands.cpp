@@ -25,6 +25,7 @@
 #include "protocol/can_config_loader.hpp"
 #include "protocol/can_settings_file.hpp"
 #include "protocol/config_file.hpp"
+#include "protocol/config_file_comments.hpp"
 #include "protocol/testpoint_can.hpp"
 
 namespace halvex::ctl {
@@ -152,7 +153,7 @@ int read_command(Run& run, const Target& target) {
         return *status;
     }
     const MsgConfig& record = std::get<MsgConfig>(read);
-    const std::string text = protocol::write_config_file(record, setting_comments(record));
+    const std::string text = protocol::write_config_file(record, protocol::setting_comments(record));
     warn_if_not_writable(text, run.environment);
     run.found.add("configuration", config_json(record));
     return put_result(text, run);
