@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
     // A plugin whose vendor library is missing says so in Qt's own words on
     // every listing; `ports` reports it once in ours.
     QLoggingCategory::setFilterRules(QStringLiteral("qt.canbus.plugins.*=false"));
-    auto logger = halvex::app::Logger(CTL_LOGGER_NAME, stderr).get_logger();
+    auto logger = halvex::app::Logger(halvex::ctl::CTL_LOGGER_NAME, stderr).get_logger();
     const int command_status = run_command(argc, argv, logger);
     const int status = halvex::ctl::status_after_output(command_status, halvex::ctl::noted_write_progress(), logger);
     // An adapter whose opening never returned leaves its thread inside the
