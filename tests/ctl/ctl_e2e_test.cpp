@@ -463,6 +463,17 @@ TEST_F(CtlRig, AFileThatIsNotThereIsRefusedAndNothingIsSent) {
     EXPECT_TRUE(simulator->frames_from_host().empty());
 }
 
+// read -o into a folder that is not there is refused before the adapter is
+// opened, so that status 2 means nothing was sent.
+TEST_F(CtlRig, AnOutputFileThatCannotBeMadeIsRefusedBeforeAnythingIsSent) {
+    start();
+    const std::string missing = (dir / "no-such-folder" / "fan.yaml").string();
+    const CtlRun run = ctl({"read", "-o", missing});
+    EXPECT_EQ(run.exit_status, 2);
+    EXPECT_TRUE(contains(run.err, "halvexctl: " + missing + ": cannot be written (its folder ")) << run.err;
+    EXPECT_TRUE(simulator->frames_from_host().empty());
+}
+
 // Output that cannot be written fails the command with a message (where
 // standard error still takes one): 2 when nothing was written to the
 // controller, else the write's own status, so that a script never takes a

@@ -206,9 +206,10 @@ int ports_command(Run& run) {
     const std::vector<app::PortInfo> ports = environment.list_ports();
     const can::BusChannelListing listing =
         environment.list_bus_channels ? environment.list_bus_channels() : can::BusChannelListing{};
-    // A vendor plugin without its driver library is normal, not a fault.
+    // A vendor plugin without its driver library is normal, not a fault: only
+    // a support session (HALVEX_LOG_LEVEL=debug) hears of it.
     for (const can::BusKindProblem& problem : listing.problems) {
-        HALVEX_LOG_INFO(environment.logger, "No {} channels listed: {}", problem.kind, problem.text);
+        HALVEX_LOG_DEBUG(environment.logger, "No {} channels listed: {}", problem.kind, problem.text);
     }
     auto lines = port_lines(ports);
     const auto channels = bus_channel_lines(listing);
@@ -242,6 +243,7 @@ int run_command(Run& run) {
     if (options.command == Command::WRITE || options.command == Command::VERIFY) {
         wanted = load_wanted(options, run.environment);
     }
+    refuse_unwritable_output(options);
     // Only once the files are read: the trace may not replace one of them.
     start_trace(options, run.environment);
     if (options.command == Command::PORTS) {

@@ -142,6 +142,28 @@ protocol::MsgConfig load_wanted(const CtlOptions& options, const CtlEnvironment&
     return wanted;
 }
 
+void refuse_unwritable_output(const CtlOptions& options) {
+    if (options.command != Command::READ || !options.file || is_standard_stream(options.file)) {
+        return;
+    }
+    const std::filesystem::path path = argument_path(*options.file);
+    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error)) {
+        throw UsageError(
+            fmt::format("{}: cannot be written (its folder {} does not exist)", *options.file, display_path(folder)));
+    }
+    if (std::filesystem::is_directory(path, error)) {
+        throw UsageError(fmt::format("{}: cannot be written (it is a folder)", *options.file));
+    }
+#ifndef _WIN32
+    if (::access(folder.c_str(), W_OK) != 0 && !std::filesystem::exists(path, error)) {
+        throw UsageError(
+            fmt::format("{}: cannot be written ({})", *options.file, std::generic_category().message(errno)));
+    }
+#endif
+}
+
 void start_trace(const CtlOptions& options, const CtlEnvironment& environment) {
     if (!options.trace) {
         return;

@@ -25,6 +25,11 @@ inline constexpr const char* STANDARD_INPUT_NAME = "<stdin>";
 // the check of a long file. ConfigFileError for a refused file.
 [[nodiscard]] protocol::MsgConfig load_wanted(const CtlOptions& options, const CtlEnvironment& environment);
 
+// read -o FILE into a folder that is not there (or is not writable), or onto
+// a folder: a UsageError before the adapter is opened, so that status 2
+// still means nothing was sent.
+void refuse_unwritable_output(const CtlOptions& options);
+
 // Starts --trace FILE for the rest of the process, each frame's failure told
 // on the logger once. UsageError when FILE is the command's input or output
 // file or one of the standard streams' files (the same file by device and
