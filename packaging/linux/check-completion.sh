@@ -47,8 +47,10 @@ expect() {
   failures=$((failures + 1))
 }
 
-expect "ports read scan verify write" halvexctl ""
+expect "help ports read scan verify write" halvexctl ""
 expect "scan" halvexctl sc
+expect "read" halvexctl help re
+expect "--no-keep" halvexctl read --no
 expect "--trace" halvexctl read --tr
 expect "read" halvexctl re
 expect "read" halvexctl --json re

@@ -78,6 +78,40 @@ TEST(CtlOptions, HelpAndVersionNeedNothingElse) {
     EXPECT_EQ(parse_ctl_options({"read", "--version"}).command, Command::VERSION);
 }
 
+// A word a few letters from a command or an option is named; help takes a
+// command, and COMMAND --help asks for that command's own usage.
+TEST(CtlOptions, SaysWhatWasMeantAndHelpsWithOneCommand) {
+    const struct {
+        std::vector<std::string> arguments;
+        const char* message;
+    } wrong[] = {
+        {{"raed"}, "unknown command 'raed'; did you mean 'read'?"},
+        {{"read", "--prot", "COM3"}, "unknown option '--prot'; did you mean '--port'?"},
+        {{"read", "--josn"}, "unknown option '--josn'; did you mean '--json'?"},
+        {{"help", "wirte"}, "unknown command 'wirte'; did you mean 'write'?"},
+        {{"frobnicate"}, "unknown command 'frobnicate'"},
+    };
+    for (const auto& c : wrong) {
+        try {
+            (void)parse_ctl_options(c.arguments);
+            ADD_FAILURE() << c.message;
+        } catch (const UsageError& error) {
+            EXPECT_STREQ(error.what(), c.message);
+        }
+    }
+    EXPECT_EQ(parse_ctl_options({"help"}).help_topic, std::nullopt);
+    EXPECT_EQ(parse_ctl_options({"help", "scan"}).help_topic, Command::SCAN);
+    EXPECT_EQ(parse_ctl_options({"read", "--help"}).help_topic, Command::READ);
+    const std::string read_help = ctl_command_help(Command::READ);
+    EXPECT_EQ(read_help.rfind("Usage: halvexctl read [-o FILE] [OPTIONS]\n\n  read the configuration and print it as a "
+                              "configuration file (to standard\n  output, or to FILE).\n",
+                              0),
+              0U)
+        << read_help;
+    EXPECT_NE(ctl_command_help(Command::WRITE).find("compare every setting and every curve point"), std::string::npos)
+        << ctl_command_help(Command::WRITE);
+}
+
 TEST(CtlOptions, HelpListsEveryExitStatus) {
     const std::string help = ctl_help();
     for (const char* line : {"  0  done", "  2  usage", "  3  adapter", "  4  no answer", "  5  controller busy",

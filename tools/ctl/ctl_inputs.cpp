@@ -20,6 +20,7 @@
 #include "core/standard_input.hpp"
 #include "ctl_interruption.hpp"
 #include "protocol/can_settings_file.hpp"
+#include "protocol/config_file_hints.hpp"
 #include "protocol/operating_system_name.hpp"
 
 namespace halvex::ctl {
@@ -183,8 +184,11 @@ Target choose_target(const CtlOptions& options, const CtlEnvironment& environmen
     if (options.interface && options.channel) {
         const std::vector<std::string> kinds = environment.bus_kinds();
         if (std::find(kinds.begin(), kinds.end(), *options.interface) == kinds.end()) {
-            throw UsageError(fmt::format("unknown adapter kind '{}' for --interface; the kinds are {}",
-                                         *options.interface, fmt::join(kinds, ", ")));
+            const std::vector<std::string_view> names(kinds.begin(), kinds.end());
+            const auto nearest = protocol::nearest_name(*options.interface, names);
+            throw UsageError(
+                fmt::format("unknown adapter kind '{}' for --interface{}; the kinds are {}", *options.interface,
+                            nearest ? fmt::format(" (did you mean '{}'?)", *nearest) : "", fmt::join(kinds, ", ")));
         }
         return {*options.interface, *options.channel};
     }

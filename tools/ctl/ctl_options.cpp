@@ -3,12 +3,18 @@
 #include <charconv>
 #include <cmath>
 #include <map>
+#include <sstream>
 #include <stdexcept>
 #include <utility>
+#include <vector>
+
+#include "protocol/config_file_hints.hpp"
 
 namespace halvex::ctl {
 
 namespace {
+
+constexpr const char* HELP_WORD = "help";
 
 const std::map<std::string, Command>& command_names() {
     static const std::map<std::string, Command> names{{"ports", Command::PORTS},
@@ -48,13 +54,37 @@ private:
     std::size_t _next = 0;
 };
 
+// "; did you mean 'read'?" when the word is a few letters from one of names.
+template <typename Names>
+std::string did_you_mean(const std::string& word, const Names& names) {
+    std::vector<std::string_view> candidates(std::begin(names), std::end(names));
+    const auto nearest = protocol::nearest_name(word, candidates);
+    return nearest ? "; did you mean '" + std::string(*nearest) + "'?" : "";
+}
+
+std::vector<std::string_view> command_words() {
+    std::vector<std::string_view> words;
+    for (const auto& [name, command] : command_names()) {
+        words.push_back(name);
+    }
+    return words;
+}
+
+Command named_command(const std::string& word) {
+    const auto found = command_names().find(word);
+    if (found == command_names().end()) {
+        throw UsageError("unknown command '" + word + "'" + did_you_mean(word, command_words()));
+    }
+    return found->second;
+}
+
 void take_word(CtlOptions& options, std::optional<Command>& command, const std::string& word) {
     if (!command) {
-        const auto found = command_names().find(word);
-        if (found == command_names().end()) {
-            throw UsageError("unknown command '" + word + "'");
-        }
-        command = found->second;
+        command = word == HELP_WORD ? Command::HELP : named_command(word);
+        return;
+    }
+    if (*command == Command::HELP && !options.help_topic) {
+        options.help_topic = named_command(word);
         return;
     }
     if ((*command == Command::WRITE || *command == Command::VERIFY) && !options.file) {
@@ -139,7 +169,14 @@ std::pair<const OptionSpec*, std::optional<std::string>> find_option(const std::
             return {&entry, argument.substr(2)};
         }
     }
-    throw UsageError("unknown option '" + argument + "'");
+    std::vector<std::string_view> names;
+    for (const OptionSpec& entry : option_specs()) {
+        names.emplace_back(entry.long_name);
+    }
+    names.emplace_back("--help");
+    names.emplace_back("--version");
+    const std::string name = argument.substr(0, argument.find('='));
+    throw UsageError("unknown option '" + argument + "'" + did_you_mean(name, names));
 }
 
 void take_option(Parsing& parsing, const std::string& argument, ArgumentReader& reader) {
@@ -173,6 +210,10 @@ CtlOptions parse_ctl_options(const std::vector<std::string>& arguments) {
         if (!options_end && asks_for_help_or_version(argument)) {
             CtlOptions shown;
             shown.command = argument == "--version" ? Command::VERSION : Command::HELP;
+            // After a command: that command's own usage.
+            if (shown.command == Command::HELP && parsing.command && *parsing.command != Command::HELP) {
+                shown.help_topic = parsing.command;
+            }
             return shown;
         }
         if (!options_end && argument == "--") {
@@ -187,6 +228,9 @@ CtlOptions parse_ctl_options(const std::vector<std::string>& arguments) {
         throw UsageError("no command given");
     }
     parsing.options.command = *parsing.command;
+    if (parsing.options.command == Command::HELP) {
+        return parsing.options;
+    }
     check_combination(parsing.options, parsing.output_given, parsing.seconds_given);
     return parsing.options;
 }
@@ -202,6 +246,43 @@ std::string exit_status_meaning(int status) {
     return help.substr(start, help.find('\n', start) - start);
 }
 
+std::string ctl_command_help(Command command) {
+    std::string name;
+    for (const auto& [word, named] : command_names()) {
+        name = named == command ? word : name;
+    }
+    const std::string help = ctl_help();
+    const std::size_t commands = help.find("\nCommands:\n");
+    const std::size_t entry = help.find("\n  " + name, commands);
+    if (name.empty() || commands == std::string::npos || entry == std::string::npos) {
+        return help;
+    }
+    // The entry runs to the next line that starts a command (two spaces and a
+    // letter) or the end of the list (an empty line).
+    std::size_t end = help.find('\n', entry + 1);
+    while (end != std::string::npos && help.compare(end, 3, "\n  ") == 0 && help[end + 3] == ' ') {
+        end = help.find('\n', end + 1);
+    }
+    const std::string block = help.substr(entry + 3, end - entry - 3);
+    const std::size_t gap = block.find("  ");
+    // The entry's words, as one sentence, wrapped at 80 columns.
+    std::string text = "Usage: halvexctl " + block.substr(0, gap) + " [OPTIONS]\n\n";
+    std::istringstream words(block.substr(gap));
+    std::string line = " ";
+    for (std::string word; words >> word;) {
+        if (line.size() + 1 + word.size() > 79) {
+            text += line + "\n";
+            line = " ";
+        }
+        line += " " + word;
+    }
+    return text + line + ".\n\nThe options, '-' for a FILE and the exit statuses: halvexctl --help\n";
+}
+
+std::string ctl_help_for(const CtlOptions& options) {
+    return options.help_topic ? ctl_command_help(*options.help_topic) : ctl_help();
+}
+
 std::string ctl_help() {
     return R"(Usage: halvexctl COMMAND [OPTIONS]
 
@@ -209,6 +290,7 @@ Reads, writes and verifies the configuration of a fan controller (J1939 address
 128) through a CAN adapter, the way the Halvex window does.
 
 Commands:
+  help [COMMAND]      this text, or one command's own (also COMMAND --help)
   ports               list the adapter ports the window would offer; '*' marks
                       the one it would preselect; then the other adapters'
                       channels that are there

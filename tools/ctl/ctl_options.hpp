@@ -34,6 +34,7 @@ enum class Command { PORTS, READ, WRITE, VERIFY, SCAN, HELP, VERSION };
 
 struct CtlOptions {
     Command command = Command::HELP;
+    std::optional<Command> help_topic;     // help COMMAND, COMMAND --help: that command's own usage
     std::optional<std::string> file;       // write, verify: the file to send or compare; read: -o
     std::optional<std::string> port;       // --port DEVICE
     std::optional<std::string> interface;  // --interface KIND
@@ -62,5 +63,9 @@ public:
 
 [[nodiscard]] CtlOptions parse_ctl_options(const std::vector<std::string>& arguments);
 [[nodiscard]] std::string ctl_help();
+// One command's usage, taken from its entry in ctl_help().
+[[nodiscard]] std::string ctl_command_help(Command command);
+// ctl_help(), or the topic's own usage.
+[[nodiscard]] std::string ctl_help_for(const CtlOptions& options);
 
 }  // namespace halvex::ctl

@@ -56,7 +56,7 @@ int run_command(int argc, char** argv, const std::shared_ptr<spdlog::logger>& lo
         return EXIT_USAGE;
     }
     if (options.command == Command::HELP) {
-        std::cout << ctl_help();
+        std::cout << ctl_help_for(options);
         return EXIT_DONE;
     }
     if (options.command == Command::VERSION) {
