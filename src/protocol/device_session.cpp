@@ -162,7 +162,6 @@ bool DeviceSession::_wait_for_answer(const AnswerFinder& answered) {
         try {
             fresh = _access_point->get_rx_messages_after(cursor);
         } catch (...) {
-            HALVEX_LOG_ERROR(_logger, "CAN device disconnected");
             _link_lost();
             return false;
         }
@@ -209,10 +208,13 @@ void DeviceSession::_explain_silence() {
     }
 }
 
+// The program's callback says that the link is gone, once, with its own
+// disconnect; without one the session says it.
 void DeviceSession::_link_lost() {
     if (_on_link_lost) {
         _on_link_lost();
     } else {
+        HALVEX_LOG_ERROR(_logger, "CAN device disconnected");
         _access_point.reset();
         _end = SessionEnd::LINK_LOST;
     }

@@ -79,10 +79,12 @@ public:
     static constexpr std::chrono::milliseconds POLL_INTERVAL{50};
 
     // Records go to logger. on_link_lost runs on the caller's thread when a
-    // send or a fetch fails, after the session has logged what it must; it is
-    // expected to end the session (release(SessionEnd::LINK_LOST)) and stop
-    // the access point. Without it the session lets go of the access point
-    // itself. The session must not be used from inside the callback.
+    // send or a fetch fails or the adapter went away; it says so (the
+    // session does not, so that the line comes once) and is expected to end
+    // the session (release(SessionEnd::LINK_LOST)) and stop the access point.
+    // Without it the session logs "CAN device disconnected" and lets go of
+    // the access point itself. The session must not be used from inside the
+    // callback.
     DeviceSession(std::shared_ptr<spdlog::logger> logger, std::function<void()> on_link_lost,
                   PollPause pause = arrival_pause);
     ~DeviceSession();

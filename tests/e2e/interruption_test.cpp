@@ -66,12 +66,7 @@ TEST_F(InterruptionTest, AFetchFailureDuringTheFirstReadLogsTheDisconnect) {
     start_rig();
     open_window(intercepting_factory(hooks));
     click(window->start_stop_button());
-    const auto texts = log.shown_texts();
-    ASSERT_GE(texts.size(), 2U) << ::testing::PrintToString(texts);
-    EXPECT_EQ(texts.front(), "CAN interface opened");
-    EXPECT_TRUE(std::all_of(texts.begin() + 1, texts.end(), [](const auto& t) {
-        return t == "CAN device disconnected";
-    })) << ::testing::PrintToString(texts);
+    EXPECT_EQ(log.shown_texts(), (std::vector<std::string>{"CAN interface opened", "CAN device disconnected"}));
     expect_disconnected();
 }
 

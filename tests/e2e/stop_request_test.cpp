@@ -345,6 +345,8 @@ TEST_F(StopRequestTest, HalvexctlStoppedMidExchangeClosesTheAdapterAndSaysWhatWa
         sim::Options options;
         options.fault = c.fault;
         start_rig(options);
+        // The folder of read's -o file is there, or read is refused before it starts.
+        std::filesystem::create_directories(scratch);
         const std::string output = (scratch / "read.yaml").string();
         const std::vector<std::string> arguments =
             c.writes ? std::vector<std::string>{HALVEXCTL_PATH, "write", file("fuse.yaml", changed_fuse_file()),

@@ -183,12 +183,13 @@ TEST_F(DeviceSessionOnVirtualBus, TheAnswerEndsTheWaitAsItArrives) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, 60s);
 }
 
-TEST_F(DeviceSessionOnVirtualBus, AFailedFetchLogsTheDisconnectAndEndsTheSessionThroughTheCallback) {
+// The callback says that the link is gone; the session leaves it to it.
+TEST_F(DeviceSessionOnVirtualBus, AFailedFetchEndsTheSessionThroughTheCallback) {
     open_with({});
     access_point->fail_fetch = true;
     EXPECT_FALSE(session->read_config_data().has_value());
     EXPECT_EQ(links_lost, 1);
-    EXPECT_EQ(texts(spdlog::level::err), std::vector<std::string>{"CAN device disconnected"});
+    EXPECT_EQ(texts(spdlog::level::err), std::vector<std::string>{});
 }
 
 }  // namespace

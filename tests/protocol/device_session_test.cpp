@@ -419,13 +419,14 @@ TEST_F(DeviceSessionTest, AFailedSendEndsTheSessionThroughTheCallback) {
     EXPECT_EQ(texts(), std::vector<std::string>{});
 }
 
-TEST_F(DeviceSessionTest, AFailedFetchIsLoggedAndEndsTheSession) {
+// The program's callback says it, so the line comes once.
+TEST_F(DeviceSessionTest, AFailedFetchEndsTheSessionThroughTheCallbackWhichSaysIt) {
     open_with(Fault::SILENT);
     access_point->fail_fetch = true;
     EXPECT_FALSE(session->write_config(wanted_config()).has_value());
     EXPECT_EQ(links_lost, 1);
     EXPECT_FALSE(session->is_open());
-    EXPECT_EQ(texts(), (std::vector<std::string>{"CAN device disconnected"}));
+    EXPECT_EQ(texts(), std::vector<std::string>{});
 }
 
 TEST_F(DeviceSessionTest, WithoutAnAccessPointNothingIsSentOrAwaited) {
@@ -445,6 +446,7 @@ TEST_F(DeviceSessionTest, WithoutACallbackALostLinkLetsGoOfTheAccessPoint) {
     EXPECT_FALSE(bare.read_config_data().has_value());
     EXPECT_FALSE(bare.is_open());
     EXPECT_EQ(bare.end(), SessionEnd::LINK_LOST);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"CAN device disconnected"}));
 }
 
 }  // namespace
