@@ -49,7 +49,7 @@ std::optional<MsgConfig> DeviceSession::read_config_data() {
     }
     try {
         _access_point->clear_rx_messages();
-        _access_point->send_pgn_request(CanSettingsMsg::PGN, FAN_CONTROLLER_ADDRESS);
+        _access_point->send_pgn_request(CanSettingsMsg::PGN, _controller_address);
     } catch (...) {
         _unanswered.reset();
         _explain_silence();
@@ -62,12 +62,12 @@ std::optional<MsgConfig> DeviceSession::read_config_data() {
     const bool fetched = _wait_for_answer([&](const std::vector<RxCanMessage>& messages) {
         for (const RxCanMessage& message : messages) {
             HALVEX_LOG_DEBUG(_logger, "CAN RX: {}", message.to_string());
-            if (is_settings_message_from(message, FAN_CONTROLLER_ADDRESS)) {
+            if (is_settings_message_from(message, _controller_address)) {
                 record = _decode_answer(message.data);
                 answered = true;
                 return true;
             }
-            if (refuses_settings_request(message, FAN_CONTROLLER_ADDRESS, PREFERABLE_ADDRESS)) {
+            if (refuses_settings_request(message, _controller_address, PREFERABLE_ADDRESS)) {
                 refused = true;
                 return true;
             }
@@ -122,7 +122,7 @@ std::optional<std::uint8_t> DeviceSession::write_config(const MsgConfig& record)
         for (const RxCanMessage& message : messages) {
             // A message too short to hold a status is not the answer; the
             // wait goes on for one that is.
-            if (is_settings_message_from(message, FAN_CONTROLLER_ADDRESS)) {
+            if (is_settings_message_from(message, _controller_address)) {
                 status = CanSettingsMsg::status_of(message.data);
                 if (status) {
                     return true;

@@ -101,6 +101,12 @@ public:
     // The longest wait for each answer instead of RESPONSE_TIMEOUT_S, for a
     // program whose user chooses it; the window keeps the default.
     void set_response_timeout(std::chrono::duration<double> timeout) noexcept { _response_timeout = timeout; }
+    // The controller's address instead of FAN_CONTROLLER_ADDRESS, for a
+    // program whose user names another; the window keeps the default. A
+    // write still goes to all nodes, as the settings message does; only this
+    // address's answer and read-back count.
+    void set_controller_address(std::uint8_t address) noexcept { _controller_address = address; }
+    [[nodiscard]] std::uint8_t controller_address() const noexcept { return _controller_address; }
     // Every configuration read from now on also goes to keeper; a keeper that
     // throws costs only the keeping, never the exchange.
     void keep_reads_with(ReadKeeper keeper) { _keeper = std::move(keeper); }
@@ -151,6 +157,7 @@ private:
     std::shared_ptr<TestPointCan> _access_point;
     SessionEnd _end = SessionEnd::NEVER_OPENED;
     std::chrono::duration<double> _response_timeout{RESPONSE_TIMEOUT_S};
+    std::uint8_t _controller_address = FAN_CONTROLLER_ADDRESS;
     std::uint64_t _refusals_told = 0;
     // What the controller sent when the last exchange got no usable answer;
     // none after an answer or a lost link.

@@ -25,17 +25,17 @@ void DeviceSession::report_heard_nodes() {
     }
     const ControllerReply reply = *std::exchange(_unanswered, std::nullopt);  // once per failure
     HALVEX_LOG_INFO(_logger, "{}",
-                    describe_heard_nodes(_access_point->heard_nodes(), FAN_CONTROLLER_ADDRESS, PREFERABLE_ADDRESS,
+                    describe_heard_nodes(_access_point->heard_nodes(), _controller_address, PREFERABLE_ADDRESS,
                                          TestPointCan::host_name(), reply));
 }
 
 std::optional<j1939::Name> DeviceSession::controller_name() const {
-    return _access_point ? claimed_name(_access_point->heard_nodes(), FAN_CONTROLLER_ADDRESS) : std::nullopt;
+    return _access_point ? claimed_name(_access_point->heard_nodes(), _controller_address) : std::nullopt;
 }
 
 void DeviceSession::report_controller_name() {
     if (_access_point) {
-        HALVEX_LOG_INFO(_logger, "{}", controller_name_line(_access_point->heard_nodes(), FAN_CONTROLLER_ADDRESS));
+        HALVEX_LOG_INFO(_logger, "{}", controller_name_line(_access_point->heard_nodes(), _controller_address));
     }
 }
 

@@ -214,6 +214,18 @@ INSTANTIATE_TEST_SUITE_P(
         OutcomeCase{"adapter_in_bus_off", sim::Fault::BUS_OFF, "read", 4, "The CAN adapter refused to send ", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Another controller's address: its record is read and the JSON names it.
+TEST_F(CtlRig, AnotherAddressReachesTheControllerThere) {
+    sim::Options options;
+    options.fault = sim::Fault::SECOND_CONTROLLER;
+    start(options);
+    const CtlRun read = ctl({"read", "--address", "129"});
+    ASSERT_EQ(read.exit_status, 0) << read.err;
+    EXPECT_TRUE(contains(read.out, "control_fuse_setting: AMPS_30_1")) << read.out;
+    const CtlRun json = ctl({"verify", "--json", "--address", "129", file("f.yaml", DEFAULT_FILE)});
+    EXPECT_TRUE(contains(json.out, "\"controller\": {\"address\": 129")) << json.out;
+}
+
 TEST_F(CtlRig, TheTimeOutBoundsTheWaitForAnAnswer) {
     sim::Options options;
     options.fault = sim::Fault::SILENT;

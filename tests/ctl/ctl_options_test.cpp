@@ -90,6 +90,9 @@ TEST(CtlOptions, SaysWhatWasMeantAndHelpsWithOneCommand) {
         {{"read", "--josn"}, "unknown option '--josn'; did you mean '--json'?"},
         {{"help", "wirte"}, "unknown command 'wirte'; did you mean 'write'?"},
         {{"frobnicate"}, "unknown command 'frobnicate'"},
+        {{"read", "--address", "254"}, "--address takes a J1939 address from 0 to 253, not '254'"},
+        {{"read", "--address", "0x80"}, "--address takes a J1939 address from 0 to 253, not '0x80'"},
+        {{"read", "--address", "176"}, "--address 176 is the host's own address"},
     };
     for (const auto& c : wrong) {
         try {
@@ -99,6 +102,8 @@ TEST(CtlOptions, SaysWhatWasMeantAndHelpsWithOneCommand) {
             EXPECT_STREQ(error.what(), c.message);
         }
     }
+    EXPECT_EQ(parse_ctl_options({"read", "--address", "130"}).address, 130);
+    EXPECT_EQ(parse_ctl_options({"read"}).address, 128);
     EXPECT_EQ(parse_ctl_options({"help"}).help_topic, std::nullopt);
     EXPECT_EQ(parse_ctl_options({"help", "scan"}).help_topic, Command::SCAN);
     EXPECT_EQ(parse_ctl_options({"read", "--help"}).help_topic, Command::READ);

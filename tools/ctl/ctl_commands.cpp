@@ -56,11 +56,11 @@ int report_differences(const MsgConfig& expected, const MsgConfig& read, Run& ru
 // The unit by the NAME it claimed on this link: in the log, and for --json.
 void name_controller(CtlLink& link, Run& run) {
     link.session().report_controller_name();
-    run.found.add("controller",
-                  controller_json(protocol::DeviceSession::FAN_CONTROLLER_ADDRESS, link.session().controller_name()));
+    run.found.add("controller", controller_json(link.session().controller_address(), link.session().controller_name()));
 }
 
-void keep_reads(CtlLink& link, const Run& run) {
+void set_up_session(CtlLink& link, const Run& run) {
+    link.session().set_controller_address(run.options.address);
     if (run.options.keep && !run.environment.kept_configurations.empty()) {
         link.session().keep_reads_with(console::configuration_keeper(
             run.environment.logger, console::ConfigurationArchive(run.environment.kept_configurations)));
@@ -132,7 +132,7 @@ std::variant<MsgConfig, int> connect_and_read(Run& run, const Target& target) {
     if (!link.open(target.interface, target.channel)) {
         return EXIT_NOT_OPENED;
     }
-    keep_reads(link, run);
+    set_up_session(link, run);
     const std::optional<MsgConfig> record = link.session().read_config_data();
     if (link.lost()) {
         return link_lost(run.environment);

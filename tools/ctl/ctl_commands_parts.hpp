@@ -34,9 +34,10 @@ int report_differences(const protocol::MsgConfig& expected, const protocol::MsgC
 // The unit by the NAME it claimed on this link: in the log, and for --json.
 void name_controller(CtlLink& link, Run& run);
 
-// Every configuration the link reads from now on is kept, unless the command
-// line or the environment says otherwise.
-void keep_reads(CtlLink& link, const Run& run);
+// The session as the command line asks: the controller's address, and every
+// configuration it reads kept unless the command line or the environment
+// says otherwise.
+void set_up_session(CtlLink& link, const Run& run);
 
 // Writes wanted, judges the status and verifies the write by reading it back.
 int write_command(Run& run, const Target& target, const protocol::MsgConfig& wanted);

@@ -77,7 +77,7 @@ int write_command(Run& run, const Target& target, const MsgConfig& wanted) {
     if (!link.open(target.interface, target.channel)) {
         return EXIT_NOT_OPENED;
     }
-    keep_reads(link, run);
+    set_up_session(link, run);
     run.found.add("written", config_json(wanted));
     note_write_progress(WriteProgress::SENT_UNANSWERED);
     const std::optional<std::uint8_t> status = link.session().write_config(wanted);

@@ -37,6 +37,20 @@ double parse_seconds(const std::string& option, const std::string& text) {
 
 double parse_timeout(const std::string& text) { return parse_seconds("--timeout", text); }
 
+// A controller's own address: 0 to 253, and not the host's.
+std::uint8_t parse_address(const std::string& text) {
+    unsigned value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc() || stop != end || value > 253) {
+        throw UsageError("--address takes a J1939 address from 0 to 253, not '" + text + "'");
+    }
+    if (value == 176) {
+        throw UsageError("--address 176 is the host's own address");
+    }
+    return static_cast<std::uint8_t>(value);
+}
+
 class ArgumentReader {
 public:
     explicit ArgumentReader(const std::vector<std::string>& arguments) : _arguments(arguments) {}
@@ -142,6 +156,7 @@ const std::vector<OptionSpec>& option_specs() {
         {"--quiet", "-q", nullptr, [](Parsing& p) { p.options.quiet = true; }},
         {"--json", nullptr, nullptr, [](Parsing& p) { p.options.json = true; }},
         {"--no-keep", nullptr, nullptr, [](Parsing& p) { p.options.keep = false; }},
+        {"--address", nullptr, [](Parsing& p, const std::string& v) { p.options.address = parse_address(v); }, nullptr},
         {"--trace", nullptr, [](Parsing& p, const std::string& v) { p.options.trace = v; }, nullptr},
         {"--seconds", nullptr,
          [](Parsing& p, const std::string& v) {
@@ -316,6 +331,8 @@ Options (--name=value works as well as --name value; '--' ends the options):
                       any adapter kind and channel, as the access point's
                       settings file names them (instead of --port)
   -o, --output FILE   read: where the configuration file goes
+  --address N         the controller's J1939 address (default 128); a write
+                      still goes to all nodes, only N's answer counts
   --timeout SECONDS   longest wait for each answer (default 2.0)
   --json              the result as one JSON object on standard output
   --trace FILE        write every CAN frame received and sent to FILE in the

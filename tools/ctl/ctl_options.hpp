@@ -2,6 +2,7 @@
 // choose the adapter, the time-out and how much is said.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -45,6 +46,7 @@ struct CtlOptions {
     std::optional<std::string> trace;  // --trace FILE: every frame of the bus, candump log format
     double scan_s = 1.5;               // scan --seconds S
     bool keep = true;                  // --no-keep: no copy of the configurations read
+    std::uint8_t address = 128;        // --address N: the controller's J1939 address
 };
 
 // The file name that stands for standard input (write, verify) or standard
