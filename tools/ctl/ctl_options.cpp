@@ -266,7 +266,7 @@ std::string ctl_command_help(Command command) {
     for (const auto& [word, named] : command_names()) {
         name = named == command ? word : name;
     }
-    const std::string help = ctl_help();
+    std::string help = ctl_help();
     const std::size_t commands = help.find("\nCommands:\n");
     const std::size_t entry = help.find("\n  " + name, commands);
     if (name.empty() || commands == std::string::npos || entry == std::string::npos) {
