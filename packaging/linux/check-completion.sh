@@ -51,6 +51,10 @@ expect "help ports read scan verify write" halvexctl ""
 expect "scan" halvexctl sc
 expect "read" halvexctl help re
 expect "--no-keep" halvexctl read --no
+expect "--seconds" halvexctl scan --se
+expect "" halvexctl read --se
+expect "" halvexctl write --out
+expect "--output" halvexctl read --out
 expect "--trace" halvexctl read --tr
 expect "read" halvexctl re
 expect "read" halvexctl --json re
