@@ -65,9 +65,16 @@ TEST(CommandLine, EveryModeNameRoundTrips) {
 }
 
 TEST(CommandLine, RejectsWhatItDoesNotKnow) {
-    const std::vector<std::vector<std::string>> bad{
-        {"--mode", "noisy"},   {"--ack"},     {"--ack", "lf"},         {"--transport", "udp"}, {"--flood-rate", "0"},
-        {"--flood-rate", "x"}, {"--verbose"}, {"--unplug-delay", "-5"}};
+    const std::vector<std::vector<std::string>> bad{{"--mode", "noisy"},
+                                                    {"--ack"},
+                                                    {"--ack", "lf"},
+                                                    {"--transport", "udp"},
+                                                    {"--flood-rate", "0"},
+                                                    {"--flood-rate", "x"},
+                                                    {"--verbose"},
+                                                    {"--unplug-delay", "-5"},
+                                                    {"--unplug-delay", "86400001"},
+                                                    {"--unplug-delay", std::string(120, '5')}};
     for (const auto& arguments : bad) {
         EXPECT_THROW((void)parse_command_line(arguments), InvalidValueError) << arguments.front();
     }

@@ -106,7 +106,14 @@ void apply_option(Options& options, const std::string& option, const std::string
     } else if (option == "--mode") {
         options.fault = parse_fault(value);
     } else if (option == "--unplug-delay") {
-        options.unplug_delay = std::chrono::milliseconds(std::llround(parse_positive(option, value)));
+        // A day at most: a larger number of milliseconds would not even fit
+        // the delay's count, and no test waits that long.
+        constexpr double MAX_UNPLUG_DELAY_MS = 24.0 * 60 * 60 * 1000;
+        const double delay_ms = parse_positive(option, value);
+        if (delay_ms > MAX_UNPLUG_DELAY_MS) {
+            throw InvalidValueError(option + " needs at most 86400000 milliseconds (a day), not \"" + value + "\".");
+        }
+        options.unplug_delay = std::chrono::milliseconds(std::llround(delay_ms));
     } else if (option == "--flood-rate") {
         options.flood_rate_hz = parse_positive(option, value);
     } else if (option == "--replay") {
