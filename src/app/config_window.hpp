@@ -185,6 +185,9 @@ private:
     void _on_picker_value_written(std::size_t index);
     void _on_control_input_changed();
 
+    // The record's values in the pickers and the curve, its millivolts kept
+    // behind the points; the baseline stays as it is.
+    void _put_on_screen(const protocol::MsgConfig& record);
     void _show_file_config(const protocol::MsgConfig& record);
     void _set_dirty(bool dirty);
     void _take_baseline();

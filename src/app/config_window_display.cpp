@@ -40,12 +40,16 @@ CurvePoints ConfigWindow::convert_char_to_curve_points(const protocol::ControlAn
 }
 
 void ConfigWindow::show_config(const protocol::MsgConfig& record) {
+    _put_on_screen(record);
+    _take_baseline();
+}
+
+void ConfigWindow::_put_on_screen(const protocol::MsgConfig& record) {
     for (std::size_t i = 0; i < PICKER_COUNT; ++i) {
         _settings->set_value(i, protocol::settings_table()[i].member_in(record).value);
     }
     _curve->set_points(convert_char_to_curve_points(record.control_analog_in_characteristic));
     _device_characteristic = record.control_analog_in_characteristic;
-    _take_baseline();
 }
 
 void ConfigWindow::_on_picker_value_written(std::size_t index) {

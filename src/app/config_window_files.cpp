@@ -38,11 +38,7 @@ void ConfigWindow::open_config_file(const std::filesystem::path& path) {
 // gets the changed look; the file's own millivolts go out with WRITE for
 // each point the user leaves where the file put it.
 void ConfigWindow::_show_file_config(const protocol::MsgConfig& record) {
-    for (std::size_t i = 0; i < PICKER_COUNT; ++i) {
-        _settings->set_value(i, protocol::settings_table()[i].member_in(record).value);
-    }
-    _curve->set_points(convert_char_to_curve_points(record.control_analog_in_characteristic));
-    _device_characteristic = record.control_analog_in_characteristic;
+    _put_on_screen(record);
     _on_curve_release();
 }
 
