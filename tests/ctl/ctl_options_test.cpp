@@ -106,6 +106,10 @@ TEST(CtlOptions, SaysWhatWasMeantAndHelpsWithOneCommand) {
     EXPECT_EQ(parse_ctl_options({"read"}).address, 128);
     EXPECT_EQ(parse_ctl_options({"help"}).help_topic, std::nullopt);
     EXPECT_EQ(parse_ctl_options({"help", "scan"}).help_topic, Command::SCAN);
+    // Options before help are not carried out, half a pair included.
+    const CtlOptions help_only = parse_ctl_options({"-i", "slcan", "help"});
+    EXPECT_EQ(help_only.command, Command::HELP);
+    EXPECT_EQ(help_only.interface, std::nullopt);
     EXPECT_EQ(parse_ctl_options({"read", "--help"}).help_topic, Command::READ);
     const std::string read_help = ctl_command_help(Command::READ);
     EXPECT_EQ(read_help.rfind("Usage: halvexctl read [-o FILE] [OPTIONS]\n\n  read the configuration and print it as a "

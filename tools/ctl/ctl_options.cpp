@@ -242,10 +242,13 @@ CtlOptions parse_ctl_options(const std::vector<std::string>& arguments) {
     if (!parsing.command) {
         throw UsageError("no command given");
     }
-    parsing.options.command = *parsing.command;
-    if (parsing.options.command == Command::HELP) {
-        return parsing.options;
+    if (*parsing.command == Command::HELP) {
+        // Help is only help: whatever else the line gave is not carried out.
+        CtlOptions shown;
+        shown.help_topic = parsing.options.help_topic;
+        return shown;
     }
+    parsing.options.command = *parsing.command;
     check_combination(parsing.options, parsing.output_given, parsing.seconds_given);
     return parsing.options;
 }
