@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks every #include of src/ and tools/ against the include rules of
 # docs/ARCHITECTURE.md (the table after the "include-rules" marker): a file
-# may include, by path, only the roots its directory's row names, and Qt
+# may include, by path, only from the folders its own folder's row names (each
+# folder is one library, so the rows are the libraries' dependencies), and Qt
 # Widgets or QCustomPlot only where the row says so. A file beside it (no
 # directory in the name) is always allowed. A directory without a row fails,
 # so that a new layer gets its rules written down first.
@@ -50,15 +51,16 @@ problems="$(find "$tree/src" "$tree/tools" -type f \( -name '*.cpp' -o -name '*.
   }
   FNR == 1 {
     rel = substr(FILENAME, length(tree) + 1)
-    split(rel, part, "/")
-    dir = part[1] "/" part[2]
+    dir = rel
+    sub(/\/[^\/]*$/, "", dir)
     if (!(dir in roots)) print rel ": its directory " dir " has no row in the include rules"
   }
   !(dir in roots) || !/^[ \t]*#[ \t]*include/ { next }
   match($0, /"[^"]+"/) {
     name = substr($0, RSTART + 1, RLENGTH - 2)
     if (index(name, "/") == 0) next
-    root = substr(name, 1, index(name, "/") - 1)
+    root = name
+    sub(/\/[^\/]*$/, "", root)
     if (index(roots[dir], " " root " ") == 0)
       print rel ":" FNR ": includes \"" name "\"; its layer may include" roots[dir]
     next

@@ -10,7 +10,7 @@
 
 #include <qcustomplot.h>
 
-#include "app/curve_frame.hpp"
+#include "app/curve/curve_frame.hpp"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "app/assets.hpp"
-#include "app/config_window.hpp"
+#include "app/look/assets.hpp"
+#include "app/window/config_window.hpp"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "can/can_frame.hpp"
+#include "can/codec/can_frame.hpp"
 
 namespace halvex::can::bench {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "can/slcan_codec.hpp"
-#include "can/slcan_line_reader.hpp"
+#include "can/codec/slcan_codec.hpp"
+#include "can/codec/slcan_line_reader.hpp"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include <string>
 
 #include "can/pty_pair.hpp"
-#include "can/slcan_bus.hpp"
-#include "can/slcan_codec.hpp"
+#include "can/drivers/slcan_bus.hpp"
+#include "can/codec/slcan_codec.hpp"
 #include "reception_run.hpp"
 
 namespace {

@@ -16,7 +16,7 @@
 #include <ctime>
 #include <string>
 
-#include "can/qt_canbus_bus.hpp"
+#include "can/drivers/qt_canbus_bus.hpp"
 #include "reception_run.hpp"
 #include "support/virtualcan_channel.hpp"
 

@@ -28,11 +28,11 @@
 #include <benchmark/benchmark.h>
 #include <spdlog/logger.h>
 
-#include "can/adapter_drivers.hpp"
+#include "can/drivers/adapter_drivers.hpp"
 #include "ctl_commands.hpp"
-#include "protocol/can_ctrl_data.hpp"
-#include "protocol/config_file.hpp"
-#include "protocol/testpoint_can.hpp"
+#include "protocol/record/can_ctrl_data.hpp"
+#include "protocol/config_file/config_file.hpp"
+#include "protocol/access_point/testpoint_can.hpp"
 #include "simulator.hpp"
 
 namespace {

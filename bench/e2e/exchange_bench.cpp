@@ -27,10 +27,10 @@
 #include <benchmark/benchmark.h>
 #include <spdlog/sinks/base_sink.h>
 
-#include "app/config_window.hpp"
+#include "app/window/config_window.hpp"
 #include "console/logger.hpp"
-#include "protocol/can_ctrl_data.hpp"
-#include "protocol/testpoint_can.hpp"
+#include "protocol/record/can_ctrl_data.hpp"
+#include "protocol/access_point/testpoint_can.hpp"
 
 namespace {
 
@@ -106,9 +106,9 @@ struct Rig {
     std::unique_ptr<halvex::app::ConfigWindow> window;
 
     Rig() {
-        halvex::app::window_logger()->sinks().push_back(line_clock);
+        halvex::console::window_logger()->sinks().push_back(line_clock);
         window = std::make_unique<halvex::app::ConfigWindow>([this] {
-            return std::vector<halvex::app::PortInfo>{{simulator.link(), "Simulated CAN adapter"}};
+            return std::vector<halvex::console::PortInfo>{{simulator.link(), "Simulated CAN adapter"}};
         });
         window->window()->show();
         static_cast<void>(QTest::qWaitForWindowExposed(window->window()));
@@ -280,7 +280,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
-    halvex::app::window_logger()->set_level(spdlog::level::info);  // no per-poll debug lines on the console
+    halvex::console::window_logger()->set_level(spdlog::level::info);  // no per-poll debug lines on the console
     QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     the_rig = std::make_unique<Rig>();

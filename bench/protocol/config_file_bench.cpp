@@ -7,8 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "protocol/can_settings_file.hpp"
-#include "protocol/config_file.hpp"
+#include "protocol/access_point/can_settings_file.hpp"
+#include "protocol/config_file/config_file.hpp"
 #include "support/example_config_file.hpp"
 
 namespace {

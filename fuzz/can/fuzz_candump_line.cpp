@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "can/candump_log.hpp"
-#include "can/frame_check.hpp"
+#include "can/codec/candump_log.hpp"
+#include "can/codec/frame_check.hpp"
 
 namespace {
 

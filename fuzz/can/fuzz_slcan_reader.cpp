@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "can/frame_check.hpp"
-#include "can/slcan_codec.hpp"
-#include "can/slcan_line_reader.hpp"
+#include "can/codec/frame_check.hpp"
+#include "can/codec/slcan_codec.hpp"
+#include "can/codec/slcan_line_reader.hpp"
 
 namespace {
 

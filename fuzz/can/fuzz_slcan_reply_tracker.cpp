@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "can/slcan_reply_tracker.hpp"
+#include "can/codec/slcan_reply_tracker.hpp"
 #include "support/fuzz_input.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -14,8 +14,8 @@
 #include <string_view>
 #include <variant>
 
-#include "protocol/config_file.hpp"
-#include "protocol/config_file_text.hpp"
+#include "protocol/config_file/config_file.hpp"
+#include "protocol/config_file/config_file_text.hpp"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include <unistd.h>
 
-#include "protocol/config_file.hpp"
+#include "protocol/config_file/config_file.hpp"
 #include "support/fuzz_input.hpp"
 
 namespace {

@@ -14,8 +14,8 @@
 
 #include "j1939/can_id.hpp"
 #include "j1939/message.hpp"
-#include "protocol/heard_nodes.hpp"
-#include "protocol/heard_nodes_report.hpp"
+#include "protocol/access_point/heard_nodes.hpp"
+#include "protocol/access_point/heard_nodes_report.hpp"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <iostream>
 
-#include "app/config_window.hpp"
-#include "app/parent_console.hpp"
-#include "app/program_main.hpp"
+#include "app/window/config_window.hpp"
+#include "app/platform/parent_console.hpp"
+#include "app/window/program_main.hpp"
 
 namespace {
 

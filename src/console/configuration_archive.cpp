@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "core/log.hpp"
-#include "protocol/config_file.hpp"
-#include "protocol/config_file_comments.hpp"
+#include "protocol/config_file/config_file.hpp"
+#include "protocol/config_file/config_file_comments.hpp"
 
 namespace halvex::console {
 namespace {

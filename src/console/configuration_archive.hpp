@@ -22,8 +22,8 @@
 
 #include <spdlog/logger.h>
 
-#include "protocol/can_ctrl_data.hpp"
-#include "protocol/device_session.hpp"
+#include "protocol/record/can_ctrl_data.hpp"
+#include "protocol/session/device_session.hpp"
 
 namespace halvex::console {
 

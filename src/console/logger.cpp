@@ -12,7 +12,7 @@
 #include "core/diagnostics.hpp"
 #include "core/standard_streams.hpp"
 
-namespace halvex::app {
+namespace halvex::console {
 
 const char* level_display_name(spdlog::level::level_enum level) noexcept {
     switch (level) {
@@ -179,4 +179,4 @@ std::shared_ptr<spdlog::sinks::dist_sink_mt> neighbour_warnings() {
     return relay;
 }
 
-}  // namespace halvex::app
+}  // namespace halvex::console

@@ -19,7 +19,7 @@
 
 #include "core/log.hpp"
 
-namespace halvex::app {
+namespace halvex::console {
 
 inline constexpr const char* WINDOW_LOGGER_NAME = "config_window";
 inline constexpr const char* ACCESS_POINT_LOGGER_NAME = "testpoint_can";
@@ -104,4 +104,4 @@ std::vector<std::shared_ptr<spdlog::logger>> neighbour_loggers();
 // log pane's, while it exists). Safe to change while other threads log.
 std::shared_ptr<spdlog::sinks::dist_sink_mt> neighbour_warnings();
 
-}  // namespace halvex::app
+}  // namespace halvex::console

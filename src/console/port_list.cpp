@@ -8,7 +8,7 @@
 
 #include <QSerialPortInfo>
 
-namespace halvex::app {
+namespace halvex::console {
 
 namespace {
 
@@ -141,4 +141,4 @@ std::string channel_of_port_label(const std::string& label) {
     return label.substr(0, label.find(PORT_LABEL_SEPARATOR));
 }
 
-}  // namespace halvex::app
+}  // namespace halvex::console

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace halvex::app {
+namespace halvex::console {
 
 struct PortInfo {
     // As the system names it: "COM3" on Windows, "/dev/ttyACM0" elsewhere.
@@ -51,4 +51,4 @@ std::size_t preferred_port_index(const std::vector<std::string>& choices);
 // The device name of a label: everything before the first separator.
 std::string channel_of_port_label(const std::string& label);
 
-}  // namespace halvex::app
+}  // namespace halvex::console

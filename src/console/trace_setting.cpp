@@ -4,10 +4,10 @@
 #include <exception>
 #include <string>
 
-#include "can/frame_trace.hpp"
+#include "can/bus/frame_trace.hpp"
 #include "core/log.hpp"
 
-namespace halvex::app {
+namespace halvex::console {
 
 void trace_as_the_environment_asks(const std::shared_ptr<spdlog::logger>& logger) {
     const char* file = std::getenv(TRACE_VARIABLE);
@@ -25,4 +25,4 @@ void trace_as_the_environment_asks(const std::shared_ptr<spdlog::logger>& logger
     }
 }
 
-}  // namespace halvex::app
+}  // namespace halvex::console

@@ -7,7 +7,7 @@
 
 #include <spdlog/logger.h>
 
-namespace halvex::app {
+namespace halvex::console {
 
 inline constexpr const char* TRACE_VARIABLE = "HALVEX_TRACE";
 
@@ -16,4 +16,4 @@ inline constexpr const char* TRACE_VARIABLE = "HALVEX_TRACE";
 // as is, once, a trace that cannot be written (a full disk).
 void trace_as_the_environment_asks(const std::shared_ptr<spdlog::logger>& logger);
 
-}  // namespace halvex::app
+}  // namespace halvex::console

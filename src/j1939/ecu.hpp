@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "can/bus.hpp"
+#include "can/bus/bus.hpp"
 #include "j1939/controller_application.hpp"
 #include "j1939/frame_observer.hpp"
 

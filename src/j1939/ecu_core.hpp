@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "can/can_frame.hpp"
+#include "can/codec/can_frame.hpp"
 #include "j1939/clock.hpp"
 #include "j1939/controller_application.hpp"
 #include "j1939/frame_observer.hpp"

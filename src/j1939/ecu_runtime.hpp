@@ -15,7 +15,7 @@
 #include <span>
 #include <thread>
 
-#include "can/bus.hpp"
+#include "can/bus/bus.hpp"
 #include "j1939/clock.hpp"
 #include "j1939/ecu_core.hpp"
 

@@ -15,9 +15,9 @@
 
 #include "core/diagnostics.hpp"
 #include "core/errors.hpp"
-#include "protocol/can_config_loader.hpp"
-#include "protocol/can_settings_file.hpp"
-#include "protocol/operating_system_name.hpp"
+#include "protocol/access_point/can_config_loader.hpp"
+#include "protocol/access_point/can_settings_file.hpp"
+#include "protocol/access_point/operating_system_name.hpp"
 #include "support/temp_dir.hpp"
 
 namespace halvex::protocol {

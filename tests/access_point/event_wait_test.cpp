@@ -10,7 +10,7 @@
 #include "core/errors.hpp"
 #include "j1939/controller_application.hpp"
 #include "j1939/ecu.hpp"
-#include "protocol/testpoint_can.hpp"
+#include "protocol/access_point/testpoint_can.hpp"
 
 namespace halvex::protocol {
 namespace {

@@ -6,8 +6,8 @@
 #include <fstream>
 
 #include "core/program_dir.hpp"
-#include "protocol/can_config_loader.hpp"
-#include "protocol/operating_system_name.hpp"
+#include "protocol/access_point/can_config_loader.hpp"
+#include "protocol/access_point/operating_system_name.hpp"
 
 namespace halvex::protocol {
 namespace {

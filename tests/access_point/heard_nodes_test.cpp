@@ -8,8 +8,8 @@
 #include "j1939/can_id.hpp"
 #include "j1939/message.hpp"
 #include "j1939/transport_frames.hpp"
-#include "protocol/heard_nodes.hpp"
-#include "protocol/heard_nodes_report.hpp"
+#include "protocol/access_point/heard_nodes.hpp"
+#include "protocol/access_point/heard_nodes_report.hpp"
 
 namespace halvex::protocol {
 namespace {

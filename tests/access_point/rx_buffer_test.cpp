@@ -3,7 +3,7 @@
 // access point's constants.
 #include <gtest/gtest.h>
 
-#include "protocol/testpoint_can.hpp"
+#include "protocol/access_point/testpoint_can.hpp"
 
 namespace halvex::protocol {
 namespace {

@@ -12,12 +12,12 @@
 #include <thread>
 #include <vector>
 
-#include "can/bus.hpp"
+#include "can/bus/bus.hpp"
 #include "core/errors.hpp"
-#include "protocol/can_config_loader.hpp"
-#include "protocol/can_ctrl_data.hpp"
-#include "protocol/operating_system_name.hpp"
-#include "protocol/testpoint_can.hpp"
+#include "protocol/access_point/can_config_loader.hpp"
+#include "protocol/record/can_ctrl_data.hpp"
+#include "protocol/access_point/operating_system_name.hpp"
+#include "protocol/access_point/testpoint_can.hpp"
 #include "settings_answer.hpp"
 #include "simulator.hpp"
 #include "support/failure_recorder.hpp"

@@ -9,10 +9,10 @@
 #include <optional>
 #include <vector>
 
-#include "can/frame_trace.hpp"
+#include "can/bus/frame_trace.hpp"
 #include "j1939/can_id.hpp"
-#include "protocol/can_ctrl_data.hpp"
-#include "protocol/testpoint_can.hpp"
+#include "protocol/record/can_ctrl_data.hpp"
+#include "protocol/access_point/testpoint_can.hpp"
 #include "simulator.hpp"
 #include "support/temp_dir.hpp"
 #include "trace_replay.hpp"

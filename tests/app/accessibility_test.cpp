@@ -8,10 +8,10 @@
 
 #include <qcustomplot.h>
 
-#include "app/curve_accessible.hpp"
-#include "app/display_tables.hpp"
-#include "app/window_styles.hpp"
-#include "app/window_texts.hpp"
+#include "app/curve/curve_accessible.hpp"
+#include "app/controls/display_tables.hpp"
+#include "app/look/window_styles.hpp"
+#include "app/look/window_texts.hpp"
 #include "window_fixture.hpp"
 #include "window_probe.hpp"
 

@@ -9,8 +9,8 @@
 
 #include <QString>
 
-#include "app/assets.hpp"
-#include "app/native_path.hpp"
+#include "app/look/assets.hpp"
+#include "app/platform/native_path.hpp"
 
 namespace halvex::app {
 namespace {

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/background_error_hook.hpp"
+#include "app/platform/background_error_hook.hpp"
 #include "core/errors.hpp"
 #include "core/failure_hook.hpp"
 

@@ -2,7 +2,7 @@
 #include <QPushButton>
 
 #include <qcustomplot.h>
-#include "app/window_styles.hpp"
+#include "app/look/window_styles.hpp"
 
 #include "plot_mouse.hpp"
 #include "window_fixture.hpp"

@@ -2,7 +2,7 @@
 // millivolts, which must round the way the controller's values are shown.
 #include <gtest/gtest.h>
 
-#include "app/config_window.hpp"
+#include "app/window/config_window.hpp"
 
 namespace halvex::app {
 namespace {

@@ -10,7 +10,7 @@
 
 #include <qcustomplot.h>
 
-#include "app/app_config.hpp"
+#include "app/look/app_config.hpp"
 #include "curve_clearance.hpp"
 #include "plot_mouse.hpp"
 

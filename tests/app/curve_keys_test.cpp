@@ -9,7 +9,7 @@
 
 #include <qcustomplot.h>
 
-#include "app/curve_accessible.hpp"
+#include "app/curve/curve_accessible.hpp"
 #include "plot_mouse.hpp"
 
 namespace halvex::app {

@@ -9,7 +9,7 @@
 
 #include <qcustomplot.h>
 
-#include "app/app_config.hpp"
+#include "app/look/app_config.hpp"
 #include "plot_mouse.hpp"
 
 namespace halvex::app {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/curve_points.hpp"
+#include "app/curve/curve_points.hpp"
 
 namespace halvex::app {
 namespace {

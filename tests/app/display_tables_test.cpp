@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/display_tables.hpp"
-#include "protocol/display_texts.hpp"
+#include "app/controls/display_tables.hpp"
+#include "protocol/record/display_texts.hpp"
 
 namespace halvex::app {
 namespace {

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/file_icon.hpp"
-#include "app/native_path.hpp"
+#include "app/look/file_icon.hpp"
+#include "app/platform/native_path.hpp"
 #include "support/temp_dir.hpp"
 
 namespace halvex::app {

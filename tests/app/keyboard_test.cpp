@@ -12,7 +12,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/keyboard_focus.hpp"
+#include "app/look/keyboard_focus.hpp"
 #include "window_fixture.hpp"
 #include "window_probe.hpp"
 

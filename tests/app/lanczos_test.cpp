@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/lanczos.hpp"
+#include "app/look/lanczos.hpp"
 
 namespace halvex::app {
 namespace {

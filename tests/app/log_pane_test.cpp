@@ -10,8 +10,8 @@
 
 #include <spdlog/sinks/null_sink.h>
 
-#include "app/app_config.hpp"
-#include "app/log_widget.hpp"
+#include "app/look/app_config.hpp"
+#include "app/log/log_widget.hpp"
 #include "console/logger.hpp"
 
 namespace halvex::app {
@@ -99,14 +99,14 @@ TEST_F(LogPaneTest, UserCannotType) {
 TEST_F(LogPaneTest, AttachedPaneShowsTheNeighboursWarningsFromAnyThread) {
     spdlog::logger window("pane_window", std::make_shared<spdlog::sinks::null_sink_mt>());
     attach_log_pane(window, pane.logging_handler);
-    auto j1939 = neighbour_loggers().back();
+    auto j1939 = console::neighbour_loggers().back();
     j1939->set_level(spdlog::level::debug);
     std::thread([&] {
         j1939->warn("Transfer of PGN 0x1ff01 from 0x80 timed out after packet 2 of 5");
         j1939->info("Address 176 claimed");
         j1939->debug("chatter");
     }).join();
-    HALVEX_LOG_INFO(neighbour_loggers().front(), "access point info");
+    HALVEX_LOG_INFO(console::neighbour_loggers().front(), "access point info");
     window.info("window info");
     EXPECT_TRUE(QTest::qWaitFor([this] { return text().contains("timed out after packet 2 of 5 "); }, 10000))
         << text().toStdString();

@@ -22,8 +22,8 @@
 #include <spdlog/details/os.h>
 #include <spdlog/sinks/ringbuffer_sink.h>
 
-#include "app/log_file.hpp"
-#include "can/frame_trace.hpp"
+#include "app/log/log_file.hpp"
+#include "can/bus/frame_trace.hpp"
 #include "console/logger.hpp"
 #include "console/trace_setting.hpp"
 
@@ -71,7 +71,7 @@ private:
 };
 
 std::shared_ptr<spdlog::logger> console_logger(std::FILE* stream) {
-    auto logger = std::make_shared<spdlog::logger>("console_test", std::make_shared<ConsoleSink>(stream));
+    auto logger = std::make_shared<spdlog::logger>("console_test", std::make_shared<console::ConsoleSink>(stream));
     logger->set_level(spdlog::level::debug);
     return logger;
 }
@@ -141,16 +141,16 @@ TEST(ConsoleSink, UnwritableConsoleDropsTheLineOnly) {
 // The access point's and the lower layers' records go where the window's go;
 // only their warnings also take the pane's relay.
 TEST(ProgramLoggers, TheNeighboursShareTheConsoleAndSendTheirWarningsToThePane) {
-    auto window = window_logger();
-    EXPECT_EQ(window->name(), WINDOW_LOGGER_NAME);
+    auto window = console::window_logger();
+    EXPECT_EQ(window->name(), console::WINDOW_LOGGER_NAME);
     EXPECT_EQ(window->level(), spdlog::level::debug);
-    EXPECT_EQ(window, window_logger());
+    EXPECT_EQ(window, console::window_logger());
     ASSERT_EQ(window->sinks().size(), 1u);
-    EXPECT_NE(std::dynamic_pointer_cast<ConsoleSink>(window->sinks().front()), nullptr);
-    const auto neighbours = neighbour_loggers();
+    EXPECT_NE(std::dynamic_pointer_cast<console::ConsoleSink>(window->sinks().front()), nullptr);
+    const auto neighbours = console::neighbour_loggers();
     ASSERT_EQ(neighbours.size(), 3u);
     const std::pair<const char*, spdlog::level::level_enum> expected[] = {
-        {ACCESS_POINT_LOGGER_NAME, spdlog::level::debug},
+        {console::ACCESS_POINT_LOGGER_NAME, spdlog::level::debug},
         {"can", spdlog::level::info},
         {"j1939", spdlog::level::info},
     };
@@ -158,16 +158,16 @@ TEST(ProgramLoggers, TheNeighboursShareTheConsoleAndSendTheirWarningsToThePane) 
         ASSERT_TRUE(neighbours[i]);
         EXPECT_EQ(neighbours[i]->name(), expected[i].first);
         EXPECT_EQ(neighbours[i]->level(), expected[i].second) << expected[i].first;
-        const std::vector<spdlog::sink_ptr> sinks{window->sinks().front(), neighbour_warnings()};
+        const std::vector<spdlog::sink_ptr> sinks{window->sinks().front(), console::neighbour_warnings()};
         EXPECT_EQ(neighbours[i]->sinks(), sinks) << expected[i].first;
     }
-    EXPECT_EQ(neighbour_warnings()->level(), spdlog::level::warn);
+    EXPECT_EQ(console::neighbour_warnings()->level(), spdlog::level::warn);
 }
 
 // A record the lower layers make without a source location names its logger.
 TEST(ConsoleLine, LowerLayerRecordNamesItsLogger) {
     auto sink = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(1);
-    sink->set_formatter(make_console_formatter());
+    sink->set_formatter(console::make_console_formatter());
     spdlog::logger j1939("j1939", sink);
     j1939.warn("Address 176 lost to a node with a lower NAME; cannot claim");
     const std::string line = sink->last_formatted().at(0);
@@ -179,8 +179,8 @@ TEST(ConsoleLine, LowerLayerRecordNamesItsLogger) {
 
 // Removes what attach_log_file added, for the next test in this process.
 void detach_log_file(const std::shared_ptr<RotatingFileSink>& file) {
-    std::erase(window_logger()->sinks(), file);
-    for (const auto& neighbour : neighbour_loggers()) {
+    std::erase(console::window_logger()->sinks(), file);
+    for (const auto& neighbour : console::neighbour_loggers()) {
         std::erase(neighbour->sinks(), file);
     }
 }
@@ -422,15 +422,15 @@ TEST(LogLevel, TheEnvironmentNamesTheLevelAndAnythingElseIsRefusedOnce) {
     };
     for (const Case& c : cases) {
         if (c.value == nullptr) {
-            qunsetenv(LOG_LEVEL_VARIABLE);
+            qunsetenv(console::LOG_LEVEL_VARIABLE);
         } else {
-            qputenv(LOG_LEVEL_VARIABLE, c.value);
+            qputenv(console::LOG_LEVEL_VARIABLE, c.value);
         }
         std::vector<std::string> warnings;
-        EXPECT_EQ(log_level_from_environment([&warnings](const std::string& text) { warnings.push_back(text); }),
+        EXPECT_EQ(console::log_level_from_environment([&warnings](const std::string& text) { warnings.push_back(text); }),
                   c.level)
             << (c.value ? c.value : "(unset)");
-        qunsetenv(LOG_LEVEL_VARIABLE);
+        qunsetenv(console::LOG_LEVEL_VARIABLE);
         ASSERT_EQ(warnings.size(), c.refused ? 1U : 0U) << (c.value ? c.value : "(unset)");
         if (c.refused) {
             EXPECT_EQ(warnings[0], std::string("HALVEX_LOG_LEVEL=\"") + c.value +
@@ -443,11 +443,11 @@ TEST(LogLevel, TheEnvironmentNamesTheLevelAndAnythingElseIsRefusedOnce) {
 TEST(ProgramLoggers, ALogLevelThatNamesNoLevelIsOneWarningOfTheWindow) {
     ScratchDir dir;
     auto records = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(20);
-    auto window = window_logger();
+    auto window = console::window_logger();
     window->sinks().push_back(records);
-    qputenv(LOG_LEVEL_VARIABLE, "junk");
+    qputenv(console::LOG_LEVEL_VARIABLE, "junk");
     const auto file = attach_log_file(dir.path() / "logs");
-    qunsetenv(LOG_LEVEL_VARIABLE);
+    qunsetenv(console::LOG_LEVEL_VARIABLE);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (records->last_raw().empty() && std::chrono::steady_clock::now() < deadline) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
@@ -467,7 +467,7 @@ TEST(ProgramLoggers, ALogLevelThatNamesNoLevelIsOneWarningOfTheWindow) {
 TEST(ProgramLoggers, TheLogFileLeavesOutDebugUnlessAsked) {
     for (const auto level : {spdlog::level::info, spdlog::level::debug}) {
         ScratchDir dir;
-        auto window = window_logger();
+        auto window = console::window_logger();
         const auto file = attach_log_file(dir.path() / "logs", level);
         HALVEX_LOG_DEBUG(window, "CAN RX: CanMessage(timestamp=1.000000, pgn=0xf004, data=00)");
         HALVEX_LOG_INFO(window, "Configuration read successfully");
@@ -495,9 +495,9 @@ TEST(ProgramTrace, TheEnvironmentNamesTheTraceFile) {
     for (const Case& c : cases) {
         CapturedStream console;
         auto logger = console_logger(console.file());
-        qputenv(TRACE_VARIABLE, QByteArray::fromStdString(c.file.string()));
-        trace_as_the_environment_asks(logger);
-        qunsetenv(TRACE_VARIABLE);
+        qputenv(console::TRACE_VARIABLE, QByteArray::fromStdString(c.file.string()));
+        console::trace_as_the_environment_asks(logger);
+        qunsetenv(console::TRACE_VARIABLE);
         EXPECT_EQ(can::frame_trace() != nullptr, c.traced) << c.file;
         EXPECT_EQ(std::filesystem::exists(c.file), c.traced) << c.file;
         EXPECT_NE(console.text().find(c.said + c.file.string() + "'"), std::string::npos) << console.text();
@@ -520,7 +520,7 @@ TEST(ProgramLoggers, ALogFileThatCannotBeKeptIsOneWarningOfTheWindow) {
     qunsetenv("XDG_DATA_HOME");
 #endif
     auto records = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(20);
-    auto window = window_logger();
+    auto window = console::window_logger();
     window->sinks().push_back(records);
     const auto file = attach_log_file(log_dir);
     const auto warnings = [&records] {
@@ -553,9 +553,9 @@ TEST(ProgramLoggers, ALogFileThatCannotBeKeptIsOneWarningOfTheWindow) {
 TEST(ProgramTrace, ATraceThatCannotBeWrittenSaysSoOnce) {
     CapturedStream console;
     auto logger = console_logger(console.file());
-    qputenv(TRACE_VARIABLE, QByteArray("/dev/full"));
-    trace_as_the_environment_asks(logger);
-    qunsetenv(TRACE_VARIABLE);
+    qputenv(console::TRACE_VARIABLE, QByteArray("/dev/full"));
+    console::trace_as_the_environment_asks(logger);
+    qunsetenv(console::TRACE_VARIABLE);
     const auto trace = can::frame_trace();
     ASSERT_NE(trace, nullptr);
     for (int i = 0; i < 3; ++i) {
@@ -574,14 +574,14 @@ TEST(ProgramTrace, ATraceThatCannotBeWrittenSaysSoOnce) {
 // it, as the window's lines are, and their INFO too.
 TEST(ProgramLoggers, LogFileTakesTheWindowAndEveryNeighbour) {
     ScratchDir dir;
-    auto window = window_logger();
+    auto window = console::window_logger();
     const std::size_t before = window->sinks().size();
     const auto file = attach_log_file(dir.path() / "logs");
     ASSERT_NE(file, nullptr);
     ASSERT_EQ(window->sinks().size(), before + 1);
     EXPECT_EQ(window->sinks().back(), file);
     HALVEX_LOG_WARNING(window, "to the file");
-    const auto neighbours = neighbour_loggers();
+    const auto neighbours = console::neighbour_loggers();
     for (const auto& neighbour : neighbours) {
         EXPECT_EQ(neighbour->sinks().back(), file) << neighbour->name();
         neighbour->info("{} info", neighbour->name());

@@ -4,7 +4,7 @@
 #include <QPoint>
 #include <QPointF>
 
-#include "app/curve_frame.hpp"
+#include "app/curve/curve_frame.hpp"
 
 namespace halvex::app::test {
 

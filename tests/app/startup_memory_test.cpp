@@ -7,7 +7,7 @@
 #include <QByteArray>
 #include <QtGlobal>
 
-#include "app/startup_memory.hpp"
+#include "app/platform/startup_memory.hpp"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/stop_runner.hpp"
+#include "app/platform/stop_runner.hpp"
 
 namespace halvex::app {
 namespace {

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/config_window.hpp"
+#include "app/window/config_window.hpp"
 
 namespace halvex::app::test {
 
@@ -37,7 +37,7 @@ protected:
 
     static void choose(QComboBox& picker, const QString& text) { choose_by_keys(picker, text); }
 
-    std::vector<PortInfo> ports;
+    std::vector<console::PortInfo> ports;
     std::vector<can::BusChannelInfo> bus_channels;
     std::unique_ptr<ConfigWindow> window;
 };

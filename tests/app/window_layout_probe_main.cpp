@@ -27,8 +27,8 @@
 
 #include <qcustomplot.h>
 
-#include "app/config_window.hpp"
-#include "app/stop_runner.hpp"
+#include "app/window/config_window.hpp"
+#include "app/platform/stop_runner.hpp"
 #include "console/logger.hpp"
 #include "settled_layout.hpp"
 
@@ -101,9 +101,9 @@ int centre_y(const QWidget& root, const QWidget& widget) { return widget.mapTo(&
 }  // namespace
 
 int main(int argc, char** argv) {
-    app::window_logger();
+    console::window_logger();
     QApplication application(argc, argv);
-    app::ConfigWindow window([] { return std::vector<app::PortInfo>{{"/dev/ttyACM0", "USB-CAN adapter (ttyACM0)"}}; });
+    app::ConfigWindow window([] { return std::vector<console::PortInfo>{{"/dev/ttyACM0", "USB-CAN adapter (ttyACM0)"}}; });
     QWidget& root = *window.window();
     root.show();
     // A loaded machine (or a sanitizer build) may take far longer than Qt's

@@ -1,7 +1,7 @@
 // Reaches into the window's state where a test stands in for a connection.
 #pragma once
 
-#include "app/config_window.hpp"
+#include "app/window/config_window.hpp"
 
 namespace halvex::app {
 

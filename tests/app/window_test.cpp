@@ -10,9 +10,9 @@
 #include <qcustomplot.h>
 #include <spdlog/sinks/ringbuffer_sink.h>
 
-#include "app/assets.hpp"
-#include "app/port_picker.hpp"
-#include "app/window_styles.hpp"
+#include "app/look/assets.hpp"
+#include "app/controls/port_picker.hpp"
+#include "app/look/window_styles.hpp"
 #include "console/logger.hpp"
 #include "core/version.hpp"
 #include "settled_layout.hpp"
@@ -121,7 +121,7 @@ TEST_F(WindowTest, ThePickersValueReachesTheRecordEvenWhereTwoItemsShowTheSameTe
 TEST_F(WindowTest, PortListFiltersLabelsAndPrefersTheLastCanAdapter) {
     struct Case {
         const char* name;
-        std::vector<PortInfo> ports;
+        std::vector<console::PortInfo> ports;
         QStringList labels;
         int selected;
     };
@@ -159,7 +159,7 @@ TEST_F(WindowTest, PortListFiltersLabelsAndPrefersTheLastCanAdapter) {
 TEST_F(WindowTest, PortListOffersTheBusChannelsAfterTheSerialPorts) {
     struct Case {
         const char* name;
-        std::vector<PortInfo> ports;
+        std::vector<console::PortInfo> ports;
         std::vector<can::BusChannelInfo> channels;
         QStringList labels;
         int selected;
@@ -197,7 +197,7 @@ TEST(WindowStart, BusChannelsJoinThePortListAfterTheFirstPaint) {
     bool channels_listed = false;
     ConfigWindow window(
         [] {
-            return std::vector<PortInfo>{{"COM3", "USB Serial Device (COM3)"}, {"COM7", "USB-CAN adapter (COM7)"}};
+            return std::vector<console::PortInfo>{{"COM3", "USB Serial Device (COM3)"}, {"COM7", "USB-CAN adapter (COM7)"}};
         },
         open_access_point,
         [&] {
@@ -335,9 +335,9 @@ TEST_F(WindowTest, ControlInputPickerEnablesTheEditorOnlyForTheVoltageSensor) {
 }
 
 TEST_F(WindowTest, LogPaneShowsTheWindowLoggerAndTheNeighboursWarnings) {
-    auto logger = window_logger();
+    auto logger = console::window_logger();
     HALVEX_LOG_INFO(logger, "window record");
-    SPDLOG_LOGGER_CALL(spdlog::get(ACCESS_POINT_LOGGER_NAME), spdlog::level::info, "access point record");
+    SPDLOG_LOGGER_CALL(spdlog::get(console::ACCESS_POINT_LOGGER_NAME), spdlog::level::info, "access point record");
     spdlog::get("j1939")->warn("Address 176 lost to a node with a lower NAME; cannot claim");
     const QString shown = window->log_frame()->text_view()->toPlainText();
     EXPECT_TRUE(shown.contains("window record "));
@@ -351,7 +351,7 @@ TEST_F(WindowTest, LogPaneShowsTheWindowLoggerAndTheNeighboursWarnings) {
 // The window goes for good; its owner destroys it once show() has returned.
 TEST_F(WindowTest, ClosingLogsQuitAndClosesTheWindowForGood) {
     auto records = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(20);
-    auto logger = window_logger();
+    auto logger = console::window_logger();
     logger->sinks().push_back(records);
     const std::size_t sinks_with_pane = logger->sinks().size();
     QSignalSpy closed(window.get(), &ConfigWindow::closed);

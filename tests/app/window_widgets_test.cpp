@@ -13,11 +13,11 @@
 
 #include <gtest/gtest.h>
 
-#include "app/control_group.hpp"
-#include "app/port_picker.hpp"
-#include "app/settings_panel.hpp"
-#include "app/window_styles.hpp"
-#include "app/window_texts.hpp"
+#include "app/controls/control_group.hpp"
+#include "app/controls/port_picker.hpp"
+#include "app/controls/settings_panel.hpp"
+#include "app/look/window_styles.hpp"
+#include "app/look/window_texts.hpp"
 
 namespace halvex::app {
 namespace {

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "can/blocking_open_bus.hpp"
-#include "can/worker_thread.hpp"
+#include "can/bus/worker_thread.hpp"
 #include "core/errors.hpp"
 #include "support/failure_recorder.hpp"
 #include "support/wait_until.hpp"

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "can/adapter_bus.hpp"
+#include "can/drivers/adapter_bus.hpp"
 
 namespace halvex::can::test {
 

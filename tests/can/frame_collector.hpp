@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "can/bus.hpp"
+#include "can/bus/bus.hpp"
 
 namespace halvex::can::testing {
 

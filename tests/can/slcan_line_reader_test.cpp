@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "can/frame_collector.hpp"
-#include "can/slcan_line_reader.hpp"
+#include "can/codec/slcan_line_reader.hpp"
 
 namespace halvex::can::slcan {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "can/slcan_reply_tracker.hpp"
+#include "can/codec/slcan_reply_tracker.hpp"
 
 namespace halvex::can::slcan {
 namespace {

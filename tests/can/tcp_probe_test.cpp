@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "can/qt_canbus_channels.hpp"
-#include "can/tcp_probe.hpp"
+#include "can/drivers/qt_canbus_channels.hpp"
+#include "can/drivers/tcp_probe.hpp"
 #include "support/loopback_socket.hpp"
 #include "support/virtualcan_channel.hpp"
 

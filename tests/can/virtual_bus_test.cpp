@@ -3,9 +3,9 @@
 #include <atomic>
 #include <thread>
 
-#include "can/bus.hpp"
+#include "can/bus/bus.hpp"
 #include "can/frame_collector.hpp"
-#include "can/wall_clock.hpp"
+#include "can/bus/wall_clock.hpp"
 #include "core/errors.hpp"
 
 namespace halvex::can {

@@ -10,7 +10,7 @@
 #include <spdlog/sinks/ringbuffer_sink.h>
 
 #include "console/configuration_archive.hpp"
-#include "protocol/config_file.hpp"
+#include "protocol/config_file/config_file.hpp"
 #include "support/example_config_file.hpp"
 #include "support/temp_dir.hpp"
 

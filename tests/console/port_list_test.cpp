@@ -9,7 +9,7 @@
 
 #include "console/port_list.hpp"
 
-namespace halvex::app {
+namespace halvex::console {
 namespace {
 
 TEST(PortLabel, ChannelIsEverythingBeforeTheSeparator) {
@@ -69,4 +69,4 @@ TEST_F(KernelTtyTree, NoTreeListsNothing) { EXPECT_TRUE(listed().empty()); }
 #endif
 
 }  // namespace
-}  // namespace halvex::app
+}  // namespace halvex::console

@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "bus_nodes.hpp"
-#include "can/candump_log.hpp"
+#include "can/codec/candump_log.hpp"
 #include "ctl/ctl_runner.hpp"
 #include "simulator.hpp"
 #include "support/wait_until.hpp"

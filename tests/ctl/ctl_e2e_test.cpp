@@ -18,7 +18,7 @@
 #include <unistd.h>
 
 #include "ctl/ctl_runner.hpp"
-#include "protocol/config_file.hpp"
+#include "protocol/config_file/config_file.hpp"
 #include "simulator.hpp"
 #include "support/example_config_file.hpp"
 

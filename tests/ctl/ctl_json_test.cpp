@@ -12,7 +12,7 @@
 #include "ctl_commands.hpp"
 #include "ctl_interruption.hpp"
 
-#include "protocol/config_file.hpp"
+#include "protocol/config_file/config_file.hpp"
 #include "support/example_config_file.hpp"
 
 namespace halvex::ctl {
@@ -68,7 +68,7 @@ TEST(CtlJson, EveryEndOfACommandPrintsOneObject) {
     CtlEnvironment environment{spdlog::null_logger_mt("ctl_json_test"), out};
     environment.errors = &errors;
     environment.find_settings = [] { return std::optional<protocol::FoundCanSettings>(); };
-    environment.list_ports = []() -> std::vector<app::PortInfo> { throw Interrupted(15); };
+    environment.list_ports = []() -> std::vector<console::PortInfo> { throw Interrupted(15); };
     std::istringstream refused_file("format: 2\n");
     environment.in = &refused_file;
 

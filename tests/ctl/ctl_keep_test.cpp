@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "ctl/ctl_runner.hpp"
-#include "protocol/config_file.hpp"
+#include "protocol/config_file/config_file.hpp"
 #include "simulator.hpp"
 #include "support/example_config_file.hpp"
 #include "support/temp_dir.hpp"

@@ -19,7 +19,7 @@
 namespace halvex::ctl {
 namespace {
 
-using app::PortInfo;
+using console::PortInfo;
 
 const PortInfo COM3{"COM3", "USB Serial Device (COM3)"};
 const PortInfo COM7{"COM7", "USB-CAN adapter (COM7)"};

@@ -12,8 +12,8 @@
 
 #include <unistd.h>
 
-#include "app/config_window.hpp"
-#include "app/program_main.hpp"
+#include "app/window/config_window.hpp"
+#include "app/window/program_main.hpp"
 
 namespace {
 
@@ -45,7 +45,7 @@ void press_start_and_report(halvex::app::ConfigWindow& window) {
 
 int main(int argc, char** argv) {
     halvex::app::ProgramHooks hooks;
-    hooks.port_lister = [] { return std::vector<halvex::app::PortInfo>{}; };
+    hooks.port_lister = [] { return std::vector<halvex::console::PortInfo>{}; };
     hooks.on_started = press_start_and_report;
     return halvex::app::run_program(argc, argv, hooks);
 }

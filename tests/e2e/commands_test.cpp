@@ -4,9 +4,9 @@
 #include <QComboBox>
 #include <QTest>
 
-#include "app/curve_frame.hpp"
+#include "app/curve/curve_frame.hpp"
 #include "app/plot_mouse.hpp"
-#include "app/window_styles.hpp"
+#include "app/look/window_styles.hpp"
 #include "e2e/rig_fixture.hpp"
 
 namespace halvex::app::test {

@@ -16,9 +16,9 @@
 #include <QTest>
 #include <QUrl>
 
-#include "app/window_styles.hpp"
+#include "app/look/window_styles.hpp"
 #include "e2e/rig_fixture.hpp"
-#include "protocol/config_file.hpp"
+#include "protocol/config_file/config_file.hpp"
 #include "support/example_config_file.hpp"
 #include "support/example_record.hpp"
 #include "support/temp_dir.hpp"

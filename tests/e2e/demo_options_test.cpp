@@ -45,8 +45,8 @@ TEST(DemoPorts, TheDemoAdapterComesLastAndIsPreselected) {
     const auto ports = demo_port_lister("/tmp/x/ttyACM-sim", "Simulated CAN adapter (halvex-sim)")();
     ASSERT_FALSE(ports.empty());
     EXPECT_EQ(ports.back().device, "/tmp/x/ttyACM-sim");
-    const auto choices = app::port_choices(ports);
-    EXPECT_EQ(choices.at(app::preferred_port_index(choices)), "/tmp/x/ttyACM-sim  |  Simulated CAN adapter ");
+    const auto choices = console::port_choices(ports);
+    EXPECT_EQ(choices.at(console::preferred_port_index(choices)), "/tmp/x/ttyACM-sim  |  Simulated CAN adapter ");
 }
 
 }  // namespace

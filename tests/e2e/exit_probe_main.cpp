@@ -8,8 +8,8 @@
 #include <QApplication>
 #include <QTimer>
 
-#include "app/config_window.hpp"
-#include "app/stop_runner.hpp"
+#include "app/window/config_window.hpp"
+#include "app/platform/stop_runner.hpp"
 #include "console/logger.hpp"
 #include "e2e/intercepting_access_point.hpp"
 #include "simulator.hpp"
@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
-    halvex::app::window_logger();
+    halvex::console::window_logger();
     QApplication application(argc, argv);
     halvex::sim::Simulator simulator;
     const std::string port = simulator.start().link;
@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
     {
         halvex::app::ConfigWindow window(
             [port] {
-                return std::vector<halvex::app::PortInfo>{{port, "Simulated CAN"}};
+                return std::vector<halvex::console::PortInfo>{{port, "Simulated CAN"}};
             },
             halvex::app::test::intercepting_factory(hooks));
         QTimer::singleShot(0, window.window(), [&window] {

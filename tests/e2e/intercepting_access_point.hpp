@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/config_window.hpp"
-#include "protocol/testpoint_can.hpp"
+#include "app/window/config_window.hpp"
+#include "protocol/access_point/testpoint_can.hpp"
 
 namespace halvex::app::test {
 

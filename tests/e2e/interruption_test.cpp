@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/stop_runner.hpp"
+#include "app/platform/stop_runner.hpp"
 #include "core/errors.hpp"
 #include "e2e/intercepting_access_point.hpp"
 #include "e2e/rig_fixture.hpp"

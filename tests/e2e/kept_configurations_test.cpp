@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "e2e/rig_fixture.hpp"
-#include "protocol/config_file.hpp"
+#include "protocol/config_file/config_file.hpp"
 #include "support/example_record.hpp"
 #include "support/temp_dir.hpp"
 

@@ -7,9 +7,9 @@
 
 #include <qcustomplot.h>
 
-#include "app/curve_frame.hpp"
-#include "app/keyboard_focus.hpp"
-#include "app/window_styles.hpp"
+#include "app/curve/curve_frame.hpp"
+#include "app/look/keyboard_focus.hpp"
+#include "app/look/window_styles.hpp"
 #include "e2e/rig_fixture.hpp"
 
 namespace halvex::app::test {

@@ -7,7 +7,7 @@
 namespace halvex::app::test {
 
 LogCapture::LogCapture(const std::string& logger_name) : _sink(std::make_shared<LogCaptureSink>()) {
-    window_logger();
+    console::window_logger();
     _logger = spdlog::get(logger_name);
     if (_logger) {
         _logger->sinks().push_back(_sink);

@@ -8,7 +8,7 @@
 
 #include <QComboBox>
 
-#include "app/stop_runner.hpp"
+#include "app/platform/stop_runner.hpp"
 #include "core/errors.hpp"
 #include "e2e/intercepting_access_point.hpp"
 #include "e2e/rig_fixture.hpp"

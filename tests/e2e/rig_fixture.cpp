@@ -8,7 +8,7 @@
 #include <QTest>
 
 #include "app/window_fixture.hpp"
-#include "app/window_styles.hpp"
+#include "app/look/window_styles.hpp"
 
 namespace halvex::app::test {
 

@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/config_window.hpp"
+#include "app/window/config_window.hpp"
 #include "console/logger.hpp"
 #include "e2e/log_capture.hpp"
 #include "simulator.hpp"
@@ -25,7 +25,7 @@ inline constexpr const char* SIM_PORT_DESCRIPTION = "Simulated CAN adapter (sim)
 
 class RigTest : public ::testing::Test {
 protected:
-    RigTest() : log(WINDOW_LOGGER_NAME) {}
+    RigTest() : log(console::WINDOW_LOGGER_NAME) {}
     void TearDown() override;
 
     // Starts the simulated controller and offers its port to the window.
@@ -54,7 +54,7 @@ protected:
     LogCapture log;
     std::unique_ptr<sim::Simulator> simulator;
     sim::SimulatorPaths paths;
-    std::vector<PortInfo> ports;
+    std::vector<console::PortInfo> ports;
     // The window's Qt SerialBus channels: none unless a test offers some.
     BusChannelLister bus_channel_lister = [] { return std::vector<can::BusChannelInfo>{}; };
     std::atomic<int> port_list_calls{0};

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/config_window.hpp"
-#include "app/program_main.hpp"
+#include "app/window/config_window.hpp"
+#include "app/window/program_main.hpp"
 
 namespace {
 constexpr int NOT_CONNECTED = 3;
@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
     }
     const std::string port = argv[1];
     halvex::app::ProgramHooks hooks;
-    hooks.port_lister = [port] { return std::vector<halvex::app::PortInfo>{{port, "Tapped CAN adapter"}}; };
+    hooks.port_lister = [port] { return std::vector<halvex::console::PortInfo>{{port, "Tapped CAN adapter"}}; };
     hooks.on_started = [](halvex::app::ConfigWindow& window) {
         window.run_control(true);
         if (!window.is_running()) {

@@ -8,7 +8,7 @@
 #include <QComboBox>
 #include <QTest>
 
-#include "can/qt_canbus_channels.hpp"
+#include "can/drivers/qt_canbus_channels.hpp"
 #include "e2e/rig_fixture.hpp"
 #include "support/child_process.hpp"
 #include "support/heard_nodes_line.hpp"

@@ -13,7 +13,7 @@
 #include <optional>
 #include <vector>
 
-#include "can/bus.hpp"
+#include "can/bus/bus.hpp"
 #include "j1939/can_id.hpp"
 
 namespace halvex::j1939::testing {

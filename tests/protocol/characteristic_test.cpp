@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "protocol/can_ctrl_data.hpp"
+#include "protocol/record/can_ctrl_data.hpp"
 
 namespace halvex::protocol {
 namespace {

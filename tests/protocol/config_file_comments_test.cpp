@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "protocol/config_file.hpp"
-#include "protocol/config_file_comments.hpp"
+#include "protocol/config_file/config_file.hpp"
+#include "protocol/config_file/config_file_comments.hpp"
 #include "support/example_config_file.hpp"
 
 namespace halvex::protocol {

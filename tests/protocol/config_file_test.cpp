@@ -3,7 +3,7 @@
 #include <unistd.h>
 #endif
 
-#include "protocol/config_file.hpp"
+#include "protocol/config_file/config_file.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 
 #include <fmt/format.h>
 
-#include "protocol/config_file_hints.hpp"
+#include "protocol/config_file/config_file_hints.hpp"
 #include "support/example_config_file.hpp"
 #include "support/example_record.hpp"
 #include "support/temp_dir.hpp"

@@ -9,7 +9,7 @@
 #include <fmt/format.h>
 
 #include "core/errors.hpp"
-#include "protocol/can_ctrl_data.hpp"
+#include "protocol/record/can_ctrl_data.hpp"
 
 namespace halvex::protocol {
 namespace {

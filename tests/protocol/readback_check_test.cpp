@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "protocol/readback_check.hpp"
+#include "protocol/session/readback_check.hpp"
 #include "support/example_record.hpp"
 
 namespace halvex::protocol {

@@ -1,7 +1,7 @@
 // Every row of the settings table through each of its users: the settings
 // message, the configuration file and the read-back texts, so that a row
 // with a wrong field, key or member list shows here.
-#include "protocol/settings_table.hpp"
+#include "protocol/record/settings_table.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,9 @@
 #include <string>
 
 #include "core/errors.hpp"
-#include "protocol/can_ctrl_data.hpp"
-#include "protocol/config_file.hpp"
-#include "protocol/readback_check.hpp"
+#include "protocol/record/can_ctrl_data.hpp"
+#include "protocol/config_file/config_file.hpp"
+#include "protocol/session/readback_check.hpp"
 #include "support/example_config_file.hpp"
 
 namespace halvex::protocol {

@@ -32,20 +32,25 @@ expect() {
   fi
 }
 
-expect passes "clean" src/j1939/ecu.cpp '#include "can/bus.hpp"'
+expect passes "clean" src/j1939/ecu.cpp '#include "can/bus/bus.hpp"'
 expect passes "clean" tools/ctl/main.cpp '#include "console/logger.hpp"'
-expect passes "clean" src/app/window.cpp '#include <QWidget>'
-expect fails 'src/can/bus.hpp:3: includes "j1939/name.hpp"' src/can/bus.hpp '#include "j1939/name.hpp"'
-expect fails 'src/protocol/codec.cpp:3: includes "app/config_window.hpp"' src/protocol/codec.cpp \
-  '#include "app/config_window.hpp"'
-expect fails 'src/console/logger.cpp:3: includes "app/log_file.hpp"' src/console/logger.cpp '#include "app/log_file.hpp"'
+expect passes "clean" src/app/window/window.cpp '#include <QWidget>'
+expect fails 'src/can/codec/slcan_codec.cpp:3: includes "can/bus/bus.hpp"' src/can/codec/slcan_codec.cpp \
+  '#include "can/bus/bus.hpp"'
+expect fails 'src/app/curve/curve_frame.cpp:3: includes "app/window/config_window.hpp"' src/app/curve/curve_frame.cpp \
+  '#include "app/window/config_window.hpp"'
+expect fails 'src/can/bus/bus.hpp:3: includes "j1939/name.hpp"' src/can/bus/bus.hpp '#include "j1939/name.hpp"'
+expect fails 'src/protocol/record/codec.cpp:3: includes "app/window/config_window.hpp"' src/protocol/record/codec.cpp \
+  '#include "app/window/config_window.hpp"'
+expect fails 'src/console/logger.cpp:3: includes "app/log/log_file.hpp"' src/console/logger.cpp \
+  '#include "app/log/log_file.hpp"'
 expect fails 'src/core/log.cpp:3: includes "../app/logger.hpp"' src/core/log.cpp '#include "../app/logger.hpp"'
 expect fails 'tools/sim/main.cpp:3: includes "console/port_list.hpp"' tools/sim/main.cpp \
   '#include "console/port_list.hpp"'
 expect fails 'src/console/port_list.cpp:3: includes <QtWidgets/QComboBox>' src/console/port_list.cpp \
   '#include <QtWidgets/QComboBox>'
 expect fails 'tools/ctl/main.cpp:3: includes <qcustomplot.h>' tools/ctl/main.cpp '#include <qcustomplot.h>'
-expect fails 'src/plugins/x.cpp: its directory src/plugins has no row' src/plugins/x.cpp '#include "core/log.hpp"'
+expect fails 'src/can/plugins/x.cpp: its directory src/can/plugins has no row' src/can/plugins/x.cpp '#include "core/log.hpp"'
 
 output="$(bash "$check" "$source_dir" 2>&1)" || { echo "FAIL: the checkout breaks its own rules:" >&2; echo "$output" >&2; failures=$((failures + 1)); }
 

@@ -2,7 +2,7 @@
 // EXAMPLE_CONFIG_FILE describes, for tests that need one ordinary record.
 #pragma once
 
-#include "protocol/can_ctrl_data.hpp"
+#include "protocol/record/can_ctrl_data.hpp"
 
 namespace halvex::testing {
 

@@ -13,7 +13,7 @@
 #include <windows.h>
 #endif
 
-#include "can/adapter_drivers.hpp"
+#include "can/drivers/adapter_drivers.hpp"
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {

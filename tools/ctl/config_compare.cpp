@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "protocol/settings_table.hpp"
+#include "protocol/record/settings_table.hpp"
 
 namespace halvex::ctl {
 

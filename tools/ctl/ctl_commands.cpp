@@ -11,7 +11,7 @@
 
 #include <fmt/format.h>
 
-#include "can/frame_trace.hpp"
+#include "can/bus/frame_trace.hpp"
 #include "config_compare.hpp"
 #include "console/configuration_archive.hpp"
 #include "core/errors.hpp"
@@ -22,11 +22,11 @@
 #include "ctl_link.hpp"
 #include "ctl_ports.hpp"
 #include "ctl_scan.hpp"
-#include "protocol/can_config_loader.hpp"
-#include "protocol/can_settings_file.hpp"
-#include "protocol/config_file.hpp"
-#include "protocol/config_file_comments.hpp"
-#include "protocol/testpoint_can.hpp"
+#include "protocol/access_point/can_config_loader.hpp"
+#include "protocol/access_point/can_settings_file.hpp"
+#include "protocol/config_file/config_file.hpp"
+#include "protocol/config_file/config_file_comments.hpp"
+#include "protocol/access_point/testpoint_can.hpp"
 
 namespace halvex::ctl {
 
@@ -203,7 +203,7 @@ int scan_command(Run& run, const Target& target) {
 
 int ports_command(Run& run) {
     const CtlEnvironment& environment = run.environment;
-    const std::vector<app::PortInfo> ports = environment.list_ports();
+    const std::vector<console::PortInfo> ports = environment.list_ports();
     const can::BusChannelListing listing =
         environment.list_bus_channels ? environment.list_bus_channels() : can::BusChannelListing{};
     // A vendor plugin without its driver library is normal, not a fault: only

@@ -12,12 +12,12 @@
 
 #include <spdlog/logger.h>
 
-#include "can/adapter_drivers.hpp"
-#include "can/bus_registry.hpp"
+#include "can/drivers/adapter_drivers.hpp"
+#include "can/bus/bus_registry.hpp"
 #include "console/port_list.hpp"
 #include "ctl_options.hpp"
 #include "ctl_ports.hpp"
-#include "protocol/can_settings_file.hpp"
+#include "protocol/access_point/can_settings_file.hpp"
 
 namespace halvex::ctl {
 
@@ -28,7 +28,7 @@ namespace halvex::ctl {
 struct CtlEnvironment {
     std::shared_ptr<spdlog::logger> logger;  // progress and errors (standard error)
     std::ostream& out;                       // results (standard output)
-    app::PortLister list_ports = list_ctl_ports;
+    console::PortLister list_ports = list_ctl_ports;
     std::function<can::BusChannelListing()> list_bus_channels = list_present_bus_channels;
     std::function<std::vector<std::string>()> bus_kinds = can::registered_bus_kinds;
     // The CAN settings file the access point would read.

@@ -12,7 +12,7 @@
 #include "ctl_json.hpp"
 #include "ctl_link.hpp"
 #include "ctl_options.hpp"
-#include "protocol/can_ctrl_data.hpp"
+#include "protocol/record/can_ctrl_data.hpp"
 
 namespace halvex::ctl {
 

@@ -6,7 +6,7 @@
 #include "core/log.hpp"
 #include "ctl_commands_parts.hpp"
 #include "ctl_interruption.hpp"
-#include "protocol/readback_check.hpp"
+#include "protocol/session/readback_check.hpp"
 
 namespace halvex::ctl {
 

@@ -14,14 +14,14 @@
 #include <unistd.h>
 #endif
 
-#include "can/frame_trace.hpp"
+#include "can/bus/frame_trace.hpp"
 #include "core/errors.hpp"
 #include "core/log.hpp"
 #include "core/standard_input.hpp"
 #include "ctl_interruption.hpp"
-#include "protocol/can_settings_file.hpp"
-#include "protocol/config_file_hints.hpp"
-#include "protocol/operating_system_name.hpp"
+#include "protocol/access_point/can_settings_file.hpp"
+#include "protocol/config_file/config_file_hints.hpp"
+#include "protocol/access_point/operating_system_name.hpp"
 
 namespace halvex::ctl {
 

@@ -10,7 +10,7 @@
 
 #include "ctl_commands.hpp"
 #include "ctl_options.hpp"
-#include "protocol/config_file.hpp"
+#include "protocol/config_file/config_file.hpp"
 
 namespace halvex::ctl {
 

@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "protocol/config_file.hpp"
+#include "protocol/config_file/config_file.hpp"
 
 namespace halvex::ctl {
 

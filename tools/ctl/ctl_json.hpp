@@ -12,7 +12,7 @@
 
 #include "config_compare.hpp"
 #include "j1939/name.hpp"
-#include "protocol/can_ctrl_data.hpp"
+#include "protocol/record/can_ctrl_data.hpp"
 
 namespace halvex::ctl {
 

@@ -5,7 +5,7 @@
 #include "core/errors.hpp"
 #include "core/log.hpp"
 #include "ctl_interruption.hpp"
-#include "protocol/can_ctrl_data.hpp"
+#include "protocol/record/can_ctrl_data.hpp"
 
 namespace halvex::ctl {
 

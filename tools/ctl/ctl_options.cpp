@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "protocol/config_file_hints.hpp"
+#include "protocol/config_file/config_file_hints.hpp"
 
 namespace halvex::ctl {
 

@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "can/bus/bus_registry.hpp"
+
 namespace halvex::ctl {
 
 inline constexpr double DEFAULT_TIMEOUT_S = 2.0;
-inline constexpr const char* DEFAULT_INTERFACE = "slcan";
+inline constexpr const char* DEFAULT_INTERFACE = can::SLCAN_KIND;
 
 // The exit statuses, as --help and the documentation list them.
 enum ExitStatus : int {

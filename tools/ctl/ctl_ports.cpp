@@ -13,7 +13,7 @@
 #include <unistd.h>
 #endif
 
-#include "can/qt_canbus_channels.hpp"
+#include "can/drivers/qt_canbus_channels.hpp"
 #include "core/log.hpp"
 #include "ctl_json.hpp"
 #include "ctl_options.hpp"
@@ -23,9 +23,9 @@ namespace halvex::ctl {
 namespace {
 
 // The window's choices without its "N/A" stand-in.
-std::vector<std::string> offered_ports(const std::vector<app::PortInfo>& ports) {
-    std::vector<std::string> choices = app::port_choices(ports);
-    if (choices.size() == 1 && choices.front() == app::NO_PORT_CHOICE) {
+std::vector<std::string> offered_ports(const std::vector<console::PortInfo>& ports) {
+    std::vector<std::string> choices = console::port_choices(ports);
+    if (choices.size() == 1 && choices.front() == console::NO_PORT_CHOICE) {
         choices.clear();
     }
     return choices;
@@ -35,13 +35,13 @@ bool names_can(const std::string& label) { return label.find("CAN") != std::stri
 
 }  // namespace
 
-std::vector<std::string> port_lines(const std::vector<app::PortInfo>& ports) {
+std::vector<std::string> port_lines(const std::vector<console::PortInfo>& ports) {
     const std::vector<std::string> choices = offered_ports(ports);
     std::vector<std::string> lines;
     if (choices.empty()) {
         return lines;
     }
-    const std::size_t preferred = app::preferred_port_index(choices);
+    const std::size_t preferred = console::preferred_port_index(choices);
     for (std::size_t i = 0; i < choices.size(); ++i) {
         lines.push_back((i == preferred ? "* " : "  ") + choices[i]);
     }
@@ -101,9 +101,9 @@ std::string simulator_link_refusal(const std::filesystem::path& folder, const st
 }  // namespace
 #endif
 
-std::vector<app::PortInfo> simulator_ports(const std::filesystem::path& temporary_directory,
+std::vector<console::PortInfo> simulator_ports(const std::filesystem::path& temporary_directory,
                                            const SkippedLinkNote& note_skipped) {
-    std::vector<app::PortInfo> ports;
+    std::vector<console::PortInfo> ports;
 #ifdef _WIN32
     (void)temporary_directory;
     (void)note_skipped;
@@ -126,8 +126,8 @@ std::vector<app::PortInfo> simulator_ports(const std::filesystem::path& temporar
     return ports;
 }
 
-std::vector<app::PortInfo> list_ctl_ports() {
-    std::vector<app::PortInfo> ports = app::list_system_ports();
+std::vector<console::PortInfo> list_ctl_ports() {
+    std::vector<console::PortInfo> ports = console::list_system_ports();
 #ifndef _WIN32
     // The simulator runs on a pseudo-terminal, which Windows does not have:
     // there it is reached through a COM port that the system lists.
@@ -195,13 +195,13 @@ can::BusChannelListing list_present_bus_channels() {
                                                        can::plugin_creates_device});
 }
 
-std::string ports_json(const std::vector<app::PortInfo>& ports) {
+std::string ports_json(const std::vector<console::PortInfo>& ports) {
     std::vector<std::string> items;
     const std::vector<std::string> choices = offered_ports(ports);
-    const std::size_t preferred = choices.empty() ? 0 : app::preferred_port_index(choices);
+    const std::size_t preferred = choices.empty() ? 0 : console::preferred_port_index(choices);
     for (std::size_t i = 0; i < choices.size(); ++i) {
         items.push_back(JsonObject()
-                            .add_text("device", app::channel_of_port_label(choices[i]))
+                            .add_text("device", console::channel_of_port_label(choices[i]))
                             .add_text("label", choices[i])
                             .add_bool("preselected", i == preferred)
                             .text());
@@ -221,7 +221,7 @@ std::string bus_channels_json(const can::BusChannelListing& listing) {
     return json_array(items);
 }
 
-std::string unambiguous_port(const std::vector<app::PortInfo>& ports) {
+std::string unambiguous_port(const std::vector<console::PortInfo>& ports) {
     const std::vector<std::string> choices = offered_ports(ports);
     if (choices.empty()) {
         throw UsageError("no adapter port found; connect the adapter or give --port DEVICE");
@@ -234,7 +234,7 @@ std::string unambiguous_port(const std::vector<app::PortInfo>& ports) {
         }
         throw UsageError("several adapter ports would do; choose one with --port DEVICE:" + listed);
     }
-    return app::channel_of_port_label(choices[app::preferred_port_index(choices)]);
+    return console::channel_of_port_label(choices[console::preferred_port_index(choices)]);
 }
 
 }  // namespace halvex::ctl

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "can/adapter_drivers.hpp"
+#include "can/drivers/adapter_drivers.hpp"
 #include "console/port_list.hpp"
 
 namespace halvex::ctl {
@@ -17,7 +17,7 @@ namespace halvex::ctl {
 // The lines of `halvexctl ports`: each of the window's labels, the one the
 // window would preselect marked with "* ", the others indented by two blanks.
 // No lines when the window would show "N/A".
-[[nodiscard]] std::vector<std::string> port_lines(const std::vector<app::PortInfo>& ports);
+[[nodiscard]] std::vector<std::string> port_lines(const std::vector<console::PortInfo>& ports);
 
 // The lines of `halvexctl ports` for the other adapter kinds, after the serial
 // ports: each channel as the options that open it, then its description, so
@@ -35,7 +35,7 @@ inline constexpr const char* CTL_LOGGER_NAME = "halvexctl";
 // The system's serial ports, then the port of each halvex-sim running on
 // this machine (its "ttyACM-sim" link in the temporary directory). Links
 // skipped are said on halvexctl's logger at DEBUG.
-[[nodiscard]] std::vector<app::PortInfo> list_ctl_ports();
+[[nodiscard]] std::vector<console::PortInfo> list_ctl_ports();
 
 // Says why a simulator's link was not offered.
 using SkippedLinkNote = std::function<void(const std::string& link, const std::string& reason)>;
@@ -45,7 +45,7 @@ using SkippedLinkNote = std::function<void(const std::string& link, const std::s
 // is offered only from a folder that the user running this program owns and
 // nobody else may write to, and only when it points at a pseudo-terminal:
 // anyone could plant a link that sends our configuration somewhere else.
-[[nodiscard]] std::vector<app::PortInfo> simulator_ports(const std::filesystem::path& temporary_directory,
+[[nodiscard]] std::vector<console::PortInfo> simulator_ports(const std::filesystem::path& temporary_directory,
                                                          const SkippedLinkNote& note_skipped = {});
 
 struct ChannelProbes {
@@ -65,11 +65,11 @@ struct ChannelProbes {
 
 // The --json forms of the lists: [{"device", "label", "preselected"}, ...]
 // and [{"interface", "channel", "description"}, ...].
-[[nodiscard]] std::string ports_json(const std::vector<app::PortInfo>& ports);
+[[nodiscard]] std::string ports_json(const std::vector<console::PortInfo>& ports);
 [[nodiscard]] std::string bus_channels_json(const can::BusChannelListing& listing);
 
 // The device name of the one port the window would preselect without doubt.
 // UsageError when there is none, or when several are equally good.
-[[nodiscard]] std::string unambiguous_port(const std::vector<app::PortInfo>& ports);
+[[nodiscard]] std::string unambiguous_port(const std::vector<console::PortInfo>& ports);
 
 }  // namespace halvex::ctl

@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "protocol/testpoint_can.hpp"
+#include "protocol/access_point/testpoint_can.hpp"
 
 namespace halvex::ctl {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ctl_json.hpp"
-#include "protocol/heard_nodes.hpp"
+#include "protocol/access_point/heard_nodes.hpp"
 
 namespace halvex::ctl {
 

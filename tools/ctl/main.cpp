@@ -9,8 +9,8 @@
 #include <QCoreApplication>
 #include <QLoggingCategory>
 
-#include "can/adapter_drivers.hpp"
-#include "can/worker_thread.hpp"
+#include "can/drivers/adapter_drivers.hpp"
+#include "can/bus/worker_thread.hpp"
 #include "console/configuration_archive.hpp"
 #include "console/logger.hpp"
 #include "core/console_text.hpp"
@@ -64,7 +64,7 @@ int run_command(int argc, char** argv, const std::shared_ptr<spdlog::logger>& lo
         return EXIT_DONE;
     }
     halvex::can::register_adapter_drivers();
-    const auto level = halvex::app::log_level_from_environment(
+    const auto level = halvex::console::log_level_from_environment(
         [&logger](const std::string& text) { HALVEX_LOG_WARNING(logger, "{}", text); });
     logger->set_level(options.quiet ? std::max(level, spdlog::level::warn) : level);
     CtlEnvironment environment{logger, std::cout};
@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
     // A plugin whose vendor library is missing says so in Qt's own words on
     // every listing; `ports` reports it once in ours.
     QLoggingCategory::setFilterRules(QStringLiteral("qt.canbus.plugins.*=false"));
-    auto logger = halvex::app::Logger(halvex::ctl::CTL_LOGGER_NAME, stderr).get_logger();
+    auto logger = halvex::console::Logger(halvex::ctl::CTL_LOGGER_NAME, stderr).get_logger();
     const int command_status = run_command(argc, argv, logger);
     const int status = halvex::ctl::status_after_output(command_status, halvex::ctl::noted_write_progress(), logger);
     // An adapter whose opening never returned leaves its thread inside the

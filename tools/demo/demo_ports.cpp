@@ -31,11 +31,11 @@ AcceptedPortName::~AcceptedPortName() {
     std::filesystem::remove_all(_directory, error);
 }
 
-bool listed_by_port_picker(const std::string& device) { return app::can_carry_adapter(device); }
+bool listed_by_port_picker(const std::string& device) { return console::can_carry_adapter(device); }
 
-app::PortLister demo_port_lister(std::string device, std::string description) {
+console::PortLister demo_port_lister(std::string device, std::string description) {
     return [device = std::move(device), description = std::move(description)] {
-        std::vector<app::PortInfo> ports = app::list_system_ports();
+        std::vector<console::PortInfo> ports = console::list_system_ports();
         ports.push_back({device, description});
         return ports;
     };

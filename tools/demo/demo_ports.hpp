@@ -30,6 +30,6 @@ private:
 
 // The system's ports followed by the demo adapter, described so that its
 // label contains "CAN" and the picker selects it.
-[[nodiscard]] app::PortLister demo_port_lister(std::string device, std::string description);
+[[nodiscard]] console::PortLister demo_port_lister(std::string device, std::string description);
 
 }  // namespace halvex::demo

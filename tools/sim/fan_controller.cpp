@@ -4,8 +4,8 @@
 #include <exception>
 
 #include "j1939/wire.hpp"
-#include "protocol/control_enums.hpp"
-#include "protocol/enum_traits.hpp"
+#include "protocol/record/control_enums.hpp"
+#include "protocol/record/enum_traits.hpp"
 
 namespace halvex::sim {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "can/adapter_drivers.hpp"
+#include "can/drivers/adapter_drivers.hpp"
 #include "core/errors.hpp"
 
 namespace halvex::sim {

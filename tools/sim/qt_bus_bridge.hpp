@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "can/bus.hpp"
+#include "can/bus/bus.hpp"
 
 namespace halvex::sim {
 

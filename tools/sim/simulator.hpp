@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "can/bus.hpp"
+#include "can/bus/bus.hpp"
 #include "fan_controller.hpp"
 #include "sim_options.hpp"
 

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "can/can_frame.hpp"
+#include "can/codec/can_frame.hpp"
 
 namespace halvex::sim {
 

@@ -18,9 +18,9 @@
 #include <thread>
 #include <vector>
 
-#include "can/bus.hpp"
-#include "can/can_frame.hpp"
-#include "can/candump_log.hpp"
+#include "can/bus/bus.hpp"
+#include "can/codec/can_frame.hpp"
+#include "can/codec/candump_log.hpp"
 
 namespace halvex::sim {
 

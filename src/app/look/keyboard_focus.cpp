@@ -1,0 +1,96 @@
+#include "app/look/keyboard_focus.hpp"
+
+#include <utility>
+
+#include <QEvent>
+#include <QFocusEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QStyle>
+#include <QWidget>
+
+namespace halvex::app {
+
+namespace {
+
+bool has_mark(const QWidget& widget) { return widget.property(KEYBOARD_FOCUS_PROPERTY).toBool(); }
+
+void set_mark(QWidget& widget, bool marked) {
+    if (has_mark(widget) == marked) {
+        return;
+    }
+    widget.setProperty(KEYBOARD_FOCUS_PROPERTY, marked);
+    widget.style()->unpolish(&widget);
+    widget.style()->polish(&widget);
+    widget.update();
+}
+
+// A child of the watched control, so it goes with it.
+class KeyboardFocusMarker final : public QObject {
+public:
+    explicit KeyboardFocusMarker(QWidget* watched) : QObject(watched), _watched(watched) {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::FocusIn) {
+            _on_focus_in(static_cast<QFocusEvent*>(event)->reason());
+        } else if (event->type() == QEvent::FocusOut) {
+            _on_focus_out(static_cast<QFocusEvent*>(event)->reason());
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    // Focus that comes back from an open list or another window keeps the
+    // mark it had; the mouse takes it away; anything else is the keyboard.
+    void _on_focus_in(Qt::FocusReason reason) {
+        if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason) {
+            set_mark(*_watched, _had_mark);
+            return;
+        }
+        _had_mark = reason != Qt::MouseFocusReason;
+        set_mark(*_watched, _had_mark);
+    }
+
+    // While its list is open, a drop-down list keeps its mark.
+    void _on_focus_out(Qt::FocusReason reason) {
+        if (reason == Qt::PopupFocusReason) {
+            return;
+        }
+        if (reason != Qt::ActiveWindowFocusReason) {
+            _had_mark = false;
+        }
+        set_mark(*_watched, false);
+    }
+
+    QWidget* _watched;
+    bool _had_mark = false;
+};
+
+}  // namespace
+
+void mark_keyboard_focus(QWidget& root) {
+    for (QWidget* widget : root.findChildren<QWidget*>()) {
+        if ((widget->focusPolicy() & Qt::TabFocus) != 0) {
+            new KeyboardFocusMarker(widget);
+        }
+    }
+}
+
+void mark_keyboard_focus_of(QWidget& control) { new KeyboardFocusMarker(&control); }
+
+void connect_keeping_focus(QPushButton* button, QObject* context, std::function<void()> command) {
+    QObject::connect(button, &QPushButton::clicked, context,
+                     [button = QPointer<QPushButton>(button), command = std::move(command)] {
+                         const bool had_focus = button->hasFocus();
+                         const bool had_mark = has_mark(*button);
+                         command();
+                         if (had_focus && button && button->isEnabled() && button->isVisible() && !button->hasFocus()) {
+                             button->setFocus(had_mark ? Qt::TabFocusReason : Qt::MouseFocusReason);
+                         }
+                     });
+}
+
+}  // namespace halvex::app

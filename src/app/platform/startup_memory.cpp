@@ -1,0 +1,70 @@
+#include "app/platform/startup_memory.hpp"
+
+#include <utility>
+
+#include <QEvent>
+#include <QTimer>
+#include <QWidget>
+#include <QtGlobal>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace halvex::app {
+
+namespace {
+
+// A child of the window, so it goes with it; ends itself after its work.
+class FirstPaintWatcher final : public QObject {
+public:
+    FirstPaintWatcher(QWidget& window, std::function<void()> work) : QObject(&window), _work(std::move(work)) {
+        window.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !_seen) {
+            _seen = true;
+            watched->removeEventFilter(this);
+            // After the paint has finished (and freed its scratch memory).
+            QTimer::singleShot(0, parent(), std::move(_work));
+            deleteLater();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> _work;
+    bool _seen = false;
+};
+
+}  // namespace
+
+void share_one_allocator_arena() {
+#if defined(__GLIBC__)
+    mallopt(M_ARENA_MAX, 1);
+#endif
+}
+
+void interpret_regular_expressions() {
+    if (!qEnvironmentVariableIsSet("QT_ENABLE_REGEXP_JIT")) {
+        qputenv("QT_ENABLE_REGEXP_JIT", "0");
+    }
+}
+
+void release_freed_memory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
+void release_freed_memory_after_first_paint(QWidget& window) {
+    run_after_first_paint(window, [] { release_freed_memory(); });
+}
+
+void run_after_first_paint(QWidget& window, std::function<void()> work) {
+    new FirstPaintWatcher(window, std::move(work));
+}
+
+}  // namespace halvex::app
