@@ -16,9 +16,9 @@
 #include <ctime>
 #include <string>
 
-#include "can/pty_pair.hpp"
-#include "can/drivers/slcan_bus.hpp"
 #include "can/codec/slcan_codec.hpp"
+#include "can/drivers/slcan_bus.hpp"
+#include "can/pty_pair.hpp"
 #include "reception_run.hpp"
 
 namespace {

@@ -30,9 +30,9 @@
 
 #include "can/drivers/adapter_drivers.hpp"
 #include "ctl_commands.hpp"
-#include "protocol/record/can_ctrl_data.hpp"
-#include "protocol/config_file/config_file.hpp"
 #include "protocol/access_point/testpoint_can.hpp"
+#include "protocol/config_file/config_file.hpp"
+#include "protocol/record/can_ctrl_data.hpp"
 #include "simulator.hpp"
 
 namespace {

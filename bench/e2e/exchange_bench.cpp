@@ -29,8 +29,8 @@
 
 #include "app/window/config_window.hpp"
 #include "console/logger.hpp"
-#include "protocol/record/can_ctrl_data.hpp"
 #include "protocol/access_point/testpoint_can.hpp"
+#include "protocol/record/can_ctrl_data.hpp"
 
 namespace {
 

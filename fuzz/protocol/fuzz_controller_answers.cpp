@@ -9,9 +9,9 @@
 
 #include "core/errors.hpp"
 #include "j1939/can_id.hpp"
+#include "protocol/access_point/rx_message_buffer.hpp"
 #include "protocol/record/can_ctrl_data.hpp"
 #include "protocol/session/controller_answers.hpp"
-#include "protocol/access_point/rx_message_buffer.hpp"
 #include "support/fuzz_input.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

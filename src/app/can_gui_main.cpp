@@ -4,8 +4,8 @@
 #include <cstring>
 #include <iostream>
 
-#include "app/window/config_window.hpp"
 #include "app/platform/parent_console.hpp"
+#include "app/window/config_window.hpp"
 #include "app/window/program_main.hpp"
 
 namespace {

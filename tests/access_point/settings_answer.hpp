@@ -3,8 +3,8 @@
 
 #include <optional>
 
-#include "protocol/record/can_ctrl_data.hpp"
 #include "protocol/access_point/testpoint_can.hpp"
+#include "protocol/record/can_ctrl_data.hpp"
 #include "support/wait_until.hpp"
 
 namespace halvex::protocol::testing {

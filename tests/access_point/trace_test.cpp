@@ -11,8 +11,8 @@
 
 #include "can/bus/frame_trace.hpp"
 #include "j1939/can_id.hpp"
-#include "protocol/record/can_ctrl_data.hpp"
 #include "protocol/access_point/testpoint_can.hpp"
+#include "protocol/record/can_ctrl_data.hpp"
 #include "simulator.hpp"
 #include "support/temp_dir.hpp"
 #include "trace_replay.hpp"

@@ -8,8 +8,8 @@
 
 #include <qcustomplot.h>
 
-#include "app/curve/curve_accessible.hpp"
 #include "app/controls/display_tables.hpp"
+#include "app/curve/curve_accessible.hpp"
 #include "app/look/window_styles.hpp"
 #include "app/look/window_texts.hpp"
 #include "window_fixture.hpp"

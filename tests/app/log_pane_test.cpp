@@ -10,8 +10,8 @@
 
 #include <spdlog/sinks/null_sink.h>
 
-#include "app/look/app_config.hpp"
 #include "app/log/log_widget.hpp"
+#include "app/look/app_config.hpp"
 #include "console/logger.hpp"
 
 namespace halvex::app {

@@ -427,8 +427,9 @@ TEST(LogLevel, TheEnvironmentNamesTheLevelAndAnythingElseIsRefusedOnce) {
             qputenv(console::LOG_LEVEL_VARIABLE, c.value);
         }
         std::vector<std::string> warnings;
-        EXPECT_EQ(console::log_level_from_environment([&warnings](const std::string& text) { warnings.push_back(text); }),
-                  c.level)
+        EXPECT_EQ(
+            console::log_level_from_environment([&warnings](const std::string& text) { warnings.push_back(text); }),
+            c.level)
             << (c.value ? c.value : "(unset)");
         qunsetenv(console::LOG_LEVEL_VARIABLE);
         ASSERT_EQ(warnings.size(), c.refused ? 1U : 0U) << (c.value ? c.value : "(unset)");

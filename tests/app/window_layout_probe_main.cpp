@@ -27,8 +27,8 @@
 
 #include <qcustomplot.h>
 
-#include "app/window/config_window.hpp"
 #include "app/platform/stop_runner.hpp"
+#include "app/window/config_window.hpp"
 #include "console/logger.hpp"
 #include "settled_layout.hpp"
 
@@ -103,7 +103,9 @@ int centre_y(const QWidget& root, const QWidget& widget) { return widget.mapTo(&
 int main(int argc, char** argv) {
     console::window_logger();
     QApplication application(argc, argv);
-    app::ConfigWindow window([] { return std::vector<console::PortInfo>{{"/dev/ttyACM0", "USB-CAN adapter (ttyACM0)"}}; });
+    app::ConfigWindow window([] {
+        return std::vector<console::PortInfo>{{"/dev/ttyACM0", "USB-CAN adapter (ttyACM0)"}};
+    });
     QWidget& root = *window.window();
     root.show();
     // A loaded machine (or a sanitizer build) may take far longer than Qt's

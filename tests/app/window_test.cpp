@@ -10,8 +10,8 @@
 #include <qcustomplot.h>
 #include <spdlog/sinks/ringbuffer_sink.h>
 
-#include "app/look/assets.hpp"
 #include "app/controls/port_picker.hpp"
+#include "app/look/assets.hpp"
 #include "app/look/window_styles.hpp"
 #include "console/logger.hpp"
 #include "core/version.hpp"
@@ -197,7 +197,8 @@ TEST(WindowStart, BusChannelsJoinThePortListAfterTheFirstPaint) {
     bool channels_listed = false;
     ConfigWindow window(
         [] {
-            return std::vector<console::PortInfo>{{"COM3", "USB Serial Device (COM3)"}, {"COM7", "USB-CAN adapter (COM7)"}};
+            return std::vector<console::PortInfo>{{"COM3", "USB Serial Device (COM3)"},
+                                                  {"COM7", "USB-CAN adapter (COM7)"}};
         },
         open_access_point,
         [&] {

@@ -2,8 +2,8 @@
 
 #include <QObject>
 
-#include "can/drivers/adapter_session.hpp"
 #include "can/bus/bus_registry.hpp"
+#include "can/drivers/adapter_session.hpp"
 
 namespace halvex::can::test {
 namespace {

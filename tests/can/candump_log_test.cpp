@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "can/codec/candump_log.hpp"
 #include "can/bus/frame_trace.hpp"
+#include "can/codec/candump_log.hpp"
 #include "support/process_id.hpp"
 
 namespace halvex::can {

@@ -8,12 +8,12 @@
 #include <mutex>
 #include <thread>
 
-#include "can/drivers/adapter_drivers.hpp"
 #include "can/bus/bus_registry.hpp"
-#include "can/frame_collector.hpp"
 #include "can/bus/link_origin.hpp"
+#include "can/drivers/adapter_drivers.hpp"
 #include "can/drivers/qt_canbus_bus.hpp"
 #include "can/drivers/qt_canbus_frames.hpp"
+#include "can/frame_collector.hpp"
 #include "core/errors.hpp"
 #include "support/failure_recorder.hpp"
 #include "support/loopback_socket.hpp"

@@ -12,10 +12,10 @@
 #include <unistd.h>
 
 #include "can/bus/bus.hpp"
+#include "can/bus/wall_clock.hpp"
+#include "can/drivers/slcan_bus.hpp"
 #include "can/frame_collector.hpp"
 #include "can/pty_pair.hpp"
-#include "can/drivers/slcan_bus.hpp"
-#include "can/bus/wall_clock.hpp"
 #include "core/diagnostics.hpp"
 #include "core/errors.hpp"
 #include "core/failure_hook.hpp"

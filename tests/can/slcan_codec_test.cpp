@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "can/frame_collector.hpp"
 #include "can/codec/slcan_codec.hpp"
+#include "can/frame_collector.hpp"
 #include "core/errors.hpp"
 
 namespace halvex::can::slcan {

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "can/frame_collector.hpp"
 #include "can/codec/slcan_line_reader.hpp"
+#include "can/frame_collector.hpp"
 
 namespace halvex::can::slcan {
 namespace {

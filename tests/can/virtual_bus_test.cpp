@@ -4,8 +4,8 @@
 #include <thread>
 
 #include "can/bus/bus.hpp"
-#include "can/frame_collector.hpp"
 #include "can/bus/wall_clock.hpp"
+#include "can/frame_collector.hpp"
 #include "core/errors.hpp"
 
 namespace halvex::can {

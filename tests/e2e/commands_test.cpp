@@ -5,8 +5,8 @@
 #include <QTest>
 
 #include "app/curve/curve_frame.hpp"
-#include "app/plot_mouse.hpp"
 #include "app/look/window_styles.hpp"
+#include "app/plot_mouse.hpp"
 #include "e2e/rig_fixture.hpp"
 
 namespace halvex::app::test {

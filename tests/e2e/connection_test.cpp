@@ -3,10 +3,10 @@
 #include <QComboBox>
 #include <QTest>
 
-#include "app/curve/curve_frame.hpp"
 #include "app/controls/port_picker.hpp"
-#include "app/window_fixture.hpp"
+#include "app/curve/curve_frame.hpp"
 #include "app/look/window_styles.hpp"
+#include "app/window_fixture.hpp"
 #include "can/blocking_open_bus.hpp"
 #include "e2e/rig_fixture.hpp"
 #include "support/heard_nodes_line.hpp"

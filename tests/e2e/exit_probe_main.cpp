@@ -8,8 +8,8 @@
 #include <QApplication>
 #include <QTimer>
 
-#include "app/window/config_window.hpp"
 #include "app/platform/stop_runner.hpp"
+#include "app/window/config_window.hpp"
 #include "console/logger.hpp"
 #include "e2e/intercepting_access_point.hpp"
 #include "simulator.hpp"

@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "can/pty_pair.hpp"
-#include "protocol/record/can_ctrl_data.hpp"
 #include "protocol/access_point/testpoint_can.hpp"
+#include "protocol/record/can_ctrl_data.hpp"
 
 namespace halvex::app::test {
 namespace {

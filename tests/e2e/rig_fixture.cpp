@@ -7,8 +7,8 @@
 #include <QLabel>
 #include <QTest>
 
-#include "app/window_fixture.hpp"
 #include "app/look/window_styles.hpp"
+#include "app/window_fixture.hpp"
 
 namespace halvex::app::test {
 

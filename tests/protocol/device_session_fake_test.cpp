@@ -15,9 +15,9 @@
 #include "core/errors.hpp"
 #include "e2e/log_capture.hpp"
 #include "j1939/message.hpp"
+#include "protocol/access_point/testpoint_can.hpp"
 #include "protocol/record/can_ctrl_data.hpp"
 #include "protocol/session/device_session.hpp"
-#include "protocol/access_point/testpoint_can.hpp"
 #include "support/wait_until.hpp"
 
 namespace halvex::protocol {

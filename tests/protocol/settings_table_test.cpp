@@ -11,8 +11,8 @@
 #include <string>
 
 #include "core/errors.hpp"
-#include "protocol/record/can_ctrl_data.hpp"
 #include "protocol/config_file/config_file.hpp"
+#include "protocol/record/can_ctrl_data.hpp"
 #include "protocol/session/readback_check.hpp"
 #include "support/example_config_file.hpp"
 

@@ -5,8 +5,8 @@
 #include <chrono>
 #include <functional>
 
-#include "protocol/record/can_ctrl_data.hpp"
 #include "protocol/access_point/testpoint_can.hpp"
+#include "protocol/record/can_ctrl_data.hpp"
 #include "simulator.hpp"
 #include "support/wait_until.hpp"
 

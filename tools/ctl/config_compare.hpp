@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "protocol/record/can_ctrl_data.hpp"
 #include "protocol/config_file/config_file.hpp"
+#include "protocol/record/can_ctrl_data.hpp"
 
 namespace halvex::ctl {
 

@@ -24,9 +24,9 @@
 #include "ctl_scan.hpp"
 #include "protocol/access_point/can_config_loader.hpp"
 #include "protocol/access_point/can_settings_file.hpp"
+#include "protocol/access_point/testpoint_can.hpp"
 #include "protocol/config_file/config_file.hpp"
 #include "protocol/config_file/config_file_comments.hpp"
-#include "protocol/access_point/testpoint_can.hpp"
 
 namespace halvex::ctl {
 

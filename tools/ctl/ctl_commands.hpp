@@ -12,8 +12,8 @@
 
 #include <spdlog/logger.h>
 
-#include "can/drivers/adapter_drivers.hpp"
 #include "can/bus/bus_registry.hpp"
+#include "can/drivers/adapter_drivers.hpp"
 #include "console/port_list.hpp"
 #include "ctl_options.hpp"
 #include "ctl_ports.hpp"

@@ -20,8 +20,8 @@
 #include "core/standard_input.hpp"
 #include "ctl_interruption.hpp"
 #include "protocol/access_point/can_settings_file.hpp"
-#include "protocol/config_file/config_file_hints.hpp"
 #include "protocol/access_point/operating_system_name.hpp"
+#include "protocol/config_file/config_file_hints.hpp"
 
 namespace halvex::ctl {
 

@@ -12,8 +12,8 @@
 #include <spdlog/logger.h>
 
 #include "core/failure_hook.hpp"
-#include "protocol/session/device_session.hpp"
 #include "protocol/access_point/testpoint_can.hpp"
+#include "protocol/session/device_session.hpp"
 
 namespace halvex::ctl {
 

@@ -102,7 +102,7 @@ std::string simulator_link_refusal(const std::filesystem::path& folder, const st
 #endif
 
 std::vector<console::PortInfo> simulator_ports(const std::filesystem::path& temporary_directory,
-                                           const SkippedLinkNote& note_skipped) {
+                                               const SkippedLinkNote& note_skipped) {
     std::vector<console::PortInfo> ports;
 #ifdef _WIN32
     (void)temporary_directory;

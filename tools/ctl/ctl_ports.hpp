@@ -46,7 +46,7 @@ using SkippedLinkNote = std::function<void(const std::string& link, const std::s
 // nobody else may write to, and only when it points at a pseudo-terminal:
 // anyone could plant a link that sends our configuration somewhere else.
 [[nodiscard]] std::vector<console::PortInfo> simulator_ports(const std::filesystem::path& temporary_directory,
-                                                         const SkippedLinkNote& note_skipped = {});
+                                                             const SkippedLinkNote& note_skipped = {});
 
 struct ChannelProbes {
     std::function<bool()> virtualcan_server_answers;

@@ -9,8 +9,8 @@
 #include <QCoreApplication>
 #include <QLoggingCategory>
 
-#include "can/drivers/adapter_drivers.hpp"
 #include "can/bus/worker_thread.hpp"
+#include "can/drivers/adapter_drivers.hpp"
 #include "console/configuration_archive.hpp"
 #include "console/logger.hpp"
 #include "core/console_text.hpp"

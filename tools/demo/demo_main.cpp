@@ -10,11 +10,11 @@
 
 #include <QApplication>
 
-#include "app/window/config_window.hpp"
 #include "app/log/log_file.hpp"
-#include "app/window/program_main.hpp"
 #include "app/platform/stop_request_watch.hpp"
 #include "app/platform/stop_runner.hpp"
+#include "app/window/config_window.hpp"
+#include "app/window/program_main.hpp"
 #include "core/version.hpp"
 #include "demo_options.hpp"
 #include "demo_ports.hpp"

@@ -8,9 +8,9 @@
 #include <QPushButton>
 
 #include "app/controls/control_row.hpp"
+#include "app/controls/port_picker.hpp"
 #include "app/look/keyboard_focus.hpp"
 #include "app/look/layout_padding.hpp"
-#include "app/controls/port_picker.hpp"
 #include "app/look/window_controls.hpp"
 #include "app/look/window_styles.hpp"
 #include "app/look/window_texts.hpp"

@@ -7,11 +7,11 @@
 
 #include <qcustomplot.h>
 
-#include "app/look/app_config.hpp"
 #include "app/curve/curve_accessible.hpp"
 #include "app/curve/curve_plot_buffers.hpp"
 #include "app/curve/curve_plot_style.hpp"
 #include "app/curve/label_placement.hpp"
+#include "app/look/app_config.hpp"
 #include "app/look/window_texts.hpp"
 
 namespace halvex::app {

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "app/look/app_config.hpp"
 #include "app/curve/curve_frame.hpp"
+#include "app/look/app_config.hpp"
 
 namespace halvex::app {
 

@@ -11,9 +11,9 @@
 #include <QStandardPaths>
 
 #include "app/platform/native_path.hpp"
-#include "threads/thread_mailbox.hpp"
 #include "console/configuration_archive.hpp"
 #include "console/logger.hpp"
+#include "threads/thread_mailbox.hpp"
 
 namespace halvex::app {
 

@@ -10,8 +10,8 @@
 #include <spdlog/pattern_formatter.h>
 
 #include "app/look/app_config.hpp"
-#include "threads/thread_mailbox.hpp"
 #include "console/logger.hpp"
+#include "threads/thread_mailbox.hpp"
 
 namespace halvex::app {
 

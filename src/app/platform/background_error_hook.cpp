@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "can/bus/link_origin.hpp"
-#include "threads/thread_mailbox.hpp"
 #include "core/errors.hpp"
 #include "core/failure_hook.hpp"
+#include "threads/thread_mailbox.hpp"
 
 namespace halvex::app {
 

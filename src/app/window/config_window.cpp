@@ -9,18 +9,18 @@
 #include <QTimer>
 
 #include "app/look/assets.hpp"
-#include "app/platform/background_error_hook.hpp"
 #include "app/look/file_icon.hpp"
 #include "app/look/keyboard_focus.hpp"
-#include "app/platform/platform_setup.hpp"
-#include "threads/qt_thread_task.hpp"
-#include "app/platform/startup_memory.hpp"
 #include "app/look/window_styles.hpp"
+#include "app/platform/background_error_hook.hpp"
+#include "app/platform/platform_setup.hpp"
+#include "app/platform/startup_memory.hpp"
 #include "can/drivers/adapter_drivers.hpp"
 #include "console/configuration_archive.hpp"
 #include "console/logger.hpp"
 #include "protocol/access_point/operating_system_name.hpp"
 #include "protocol/access_point/testpoint_can.hpp"
+#include "threads/qt_thread_task.hpp"
 
 namespace halvex::app {
 

@@ -23,17 +23,17 @@
 
 #include <spdlog/logger.h>
 
-#include "app/window/config_file_actions.hpp"
 #include "app/controls/control_group.hpp"
-#include "app/curve/curve_frame.hpp"
-#include "app/curve/curve_points.hpp"
 #include "app/controls/display_tables.hpp"
-#include "app/look/footer_label.hpp"
-#include "app/log/log_widget.hpp"
-#include "app/look/logo_view.hpp"
 #include "app/controls/port_choices.hpp"
 #include "app/controls/port_picker.hpp"
 #include "app/controls/settings_panel.hpp"
+#include "app/curve/curve_frame.hpp"
+#include "app/curve/curve_points.hpp"
+#include "app/log/log_widget.hpp"
+#include "app/look/footer_label.hpp"
+#include "app/look/logo_view.hpp"
+#include "app/window/config_file_actions.hpp"
 #include "can/bus/bus_registry.hpp"
 #include "console/port_list.hpp"
 #include "core/version.hpp"

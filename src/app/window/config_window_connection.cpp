@@ -3,10 +3,10 @@
 #include <exception>
 #include <utility>
 
-#include "app/window/config_window.hpp"
-#include "app/platform/stop_runner.hpp"
 #include "app/look/window_styles.hpp"
 #include "app/look/window_texts.hpp"
+#include "app/platform/stop_runner.hpp"
+#include "app/window/config_window.hpp"
 #include "can/drivers/adapter_drivers.hpp"
 #include "console/logger.hpp"
 #include "protocol/access_point/testpoint_can.hpp"

@@ -3,8 +3,8 @@
 // until WRITE), and what the screen shows is saved as one.
 #include <QSaveFile>
 
-#include "app/window/config_window.hpp"
 #include "app/platform/native_path.hpp"
+#include "app/window/config_window.hpp"
 #include "core/errors.hpp"
 #include "core/log.hpp"
 #include "protocol/config_file/config_file.hpp"

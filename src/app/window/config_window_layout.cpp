@@ -9,11 +9,11 @@
 #include <qcustomplot.h>
 
 #include "app/look/assets.hpp"
-#include "app/window/config_window.hpp"
 #include "app/look/keyboard_focus.hpp"
 #include "app/look/lanczos.hpp"
 #include "app/look/layout_padding.hpp"
 #include "app/look/window_texts.hpp"
+#include "app/window/config_window.hpp"
 
 namespace halvex::app {
 

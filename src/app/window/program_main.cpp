@@ -5,12 +5,12 @@
 #include <QApplication>
 #include <QTimer>
 
-#include "app/window/config_window.hpp"
 #include "app/log/log_file.hpp"
 #include "app/platform/platform_setup.hpp"
 #include "app/platform/startup_memory.hpp"
 #include "app/platform/stop_request_watch.hpp"
 #include "app/platform/stop_runner.hpp"
+#include "app/window/config_window.hpp"
 #include "console/logger.hpp"
 #include "console/trace_setting.hpp"
 #include "core/log.hpp"

@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "can/codec/can_frame.hpp"
 #include "can/bus/link_origin.hpp"
+#include "can/codec/can_frame.hpp"
 
 namespace halvex::can {
 

@@ -8,10 +8,10 @@
 #include <optional>
 #include <vector>
 
-#include "can/codec/frame_check.hpp"
 #include "can/bus/receiver_slot.hpp"
 #include "can/bus/wall_clock.hpp"
 #include "can/bus/worker_thread.hpp"
+#include "can/codec/frame_check.hpp"
 #include "core/errors.hpp"
 
 namespace halvex::can {

@@ -22,9 +22,9 @@
 #include <memory>
 #include <string>
 
+#include "can/bus/bus.hpp"
 #include "can/drivers/adapter_link.hpp"
 #include "can/drivers/adapter_session.hpp"
-#include "can/bus/bus.hpp"
 
 namespace halvex::can {
 

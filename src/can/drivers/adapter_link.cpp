@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "threads/thread_mailbox.hpp"
 #include "core/errors.hpp"
+#include "threads/thread_mailbox.hpp"
 
 namespace halvex::can {
 

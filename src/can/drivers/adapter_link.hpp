@@ -14,9 +14,9 @@
 
 #include <QObject>
 
-#include "can/codec/can_frame.hpp"
 #include "can/bus/link_origin.hpp"
 #include "can/bus/receiver_slot.hpp"
+#include "can/codec/can_frame.hpp"
 
 namespace halvex::threads {
 class ThreadMailbox;

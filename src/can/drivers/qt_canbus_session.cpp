@@ -14,9 +14,9 @@
 
 #include <fmt/format.h>
 
+#include "can/bus/wall_clock.hpp"
 #include "can/drivers/qt_canbus_frames.hpp"
 #include "can/drivers/virtualcan_server.hpp"
-#include "can/bus/wall_clock.hpp"
 #include "core/diagnostics.hpp"
 #include "core/errors.hpp"
 

@@ -23,8 +23,8 @@
 #include <memory>
 #include <string>
 
-#include "can/drivers/adapter_bus.hpp"
 #include "can/codec/slcan_line_reader.hpp"
+#include "can/drivers/adapter_bus.hpp"
 
 namespace halvex::can {
 

@@ -8,11 +8,11 @@
 
 #include <QTimer>
 
+#include "can/bus/wall_clock.hpp"
+#include "can/codec/slcan_codec.hpp"
 #include "can/drivers/port_lock.hpp"
 #include "can/drivers/serial_port_errors.hpp"
 #include "can/drivers/slcan_bus.hpp"
-#include "can/codec/slcan_codec.hpp"
-#include "can/bus/wall_clock.hpp"
 #include "core/diagnostics.hpp"
 #include "core/errors.hpp"
 

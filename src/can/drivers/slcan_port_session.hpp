@@ -14,10 +14,10 @@
 
 #include <QSerialPort>
 
-#include "can/drivers/adapter_session.hpp"
-#include "can/drivers/shared_counts.hpp"
 #include "can/codec/slcan_line_reader.hpp"
 #include "can/codec/slcan_reply_tracker.hpp"
+#include "can/drivers/adapter_session.hpp"
+#include "can/drivers/shared_counts.hpp"
 
 namespace halvex::can {
 

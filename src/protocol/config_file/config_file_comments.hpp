@@ -4,8 +4,8 @@
 // a file saved again by an editor in a Windows ANSI code page stays UTF-8.
 #pragma once
 
-#include "protocol/record/can_ctrl_data.hpp"
 #include "protocol/config_file/config_file.hpp"
+#include "protocol/record/can_ctrl_data.hpp"
 
 namespace halvex::protocol {
 

@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "core/log.hpp"
-#include "protocol/session/controller_answers.hpp"
 #include "protocol/access_point/testpoint_can.hpp"
+#include "protocol/session/controller_answers.hpp"
 
 namespace halvex::protocol {
 

@@ -15,8 +15,8 @@
 #include <spdlog/logger.h>
 
 #include "j1939/name.hpp"
-#include "protocol/record/can_ctrl_data.hpp"
 #include "protocol/access_point/heard_nodes_report.hpp"
+#include "protocol/record/can_ctrl_data.hpp"
 
 namespace halvex::protocol {
 

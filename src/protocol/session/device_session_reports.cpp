@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "core/log.hpp"
+#include "protocol/access_point/testpoint_can.hpp"
 #include "protocol/session/device_session.hpp"
 #include "protocol/session/readback_check.hpp"
-#include "protocol/access_point/testpoint_can.hpp"
 
 namespace halvex::protocol {
 
