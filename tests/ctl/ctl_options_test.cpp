@@ -1,4 +1,5 @@
 #include "ctl_options.hpp"
+#include "ctl_help.hpp"
 
 #include <gtest/gtest.h>
 

@@ -16,6 +16,7 @@
 #include "console/configuration_archive.hpp"
 #include "core/errors.hpp"
 #include "core/log.hpp"
+#include "ctl_command_table.hpp"
 #include "ctl_inputs.hpp"
 #include "ctl_interruption.hpp"
 #include "ctl_json.hpp"
@@ -147,8 +148,10 @@ std::variant<MsgConfig, int> connect_and_read(Run& run, const Target& target) {
     return *record;
 }
 
-int read_command(Run& run, const Target& target) {
-    const auto read = connect_and_read(run, target);
+}  // namespace
+
+int read_command(Run& run) {
+    const auto read = connect_and_read(run, choose_target(run.options, run.environment));
     if (const int* status = std::get_if<int>(&read)) {
         return *status;
     }
@@ -159,13 +162,13 @@ int read_command(Run& run, const Target& target) {
     return put_result(text, run);
 }
 
-int verify_command(Run& run, const Target& target, const MsgConfig& wanted) {
-    const auto read = connect_and_read(run, target);
+int verify_command(Run& run) {
+    const auto read = connect_and_read(run, choose_target(run.options, run.environment));
     if (const int* status = std::get_if<int>(&read)) {
         return *status;
     }
     run.found.add("configuration", config_json(std::get<MsgConfig>(read)));
-    if (report_differences(wanted, std::get<MsgConfig>(read), run) != EXIT_DONE) {
+    if (report_differences(*run.wanted, std::get<MsgConfig>(read), run) != EXIT_DONE) {
         HALVEX_LOG_ERROR(run.environment.logger, "The controller's configuration differs from {}", *run.options.file);
         return EXIT_DIFFERENT;
     }
@@ -174,7 +177,8 @@ int verify_command(Run& run, const Target& target, const MsgConfig& wanted) {
 }
 
 // Listens in steps, so that a stop request ends the wait at once.
-int scan_command(Run& run, const Target& target) {
+int scan_command(Run& run) {
+    const Target target = choose_target(run.options, run.environment);
     CtlLink link(run.environment.logger, run.options.timeout_s);
     if (!link.open(target.interface, target.channel)) {
         return EXIT_NOT_OPENED;
@@ -228,58 +232,34 @@ int ports_command(Run& run) {
     return EXIT_DONE;
 }
 
+namespace {
+
 // The trace that was asked for lost frames (its failure was logged).
 bool trace_lost() {
     const auto trace = can::frame_trace();
     return trace && trace->failed();
 }
 
+// What every command needs first, in the order that keeps every file safe
+// (ctl_inputs.hpp); then the command's own function.
 int run_command(Run& run) {
     const CtlOptions& options = run.options;
-    if (options.json && options.command == Command::READ && is_standard_stream(options.file)) {
+    const CommandSpec& command = *command_spec(options.command);
+    if (options.json && command.takes(*option_named("--output")) && is_standard_stream(options.file)) {
         throw UsageError("--json and -o - cannot both have standard output");
     }
-    std::optional<MsgConfig> wanted;
-    if (options.command == Command::WRITE || options.command == Command::VERIFY) {
-        wanted = load_wanted(options, run.environment);
+    if (command.operand == Operand::CONFIGURATION_FILE) {
+        run.wanted = load_wanted(options, run.environment);
     }
     refuse_unwritable_output(options);
     // Only once the files are read: the trace may not replace one of them.
     start_trace(options, run.environment);
-    if (options.command == Command::PORTS) {
-        return ports_command(run);
-    }
-    const Target target = choose_target(options, run.environment);
-    if (options.command == Command::READ) {
-        return read_command(run, target);
-    }
-    if (options.command == Command::SCAN) {
-        return scan_command(run, target);
-    }
-    return options.command == Command::WRITE ? write_command(run, target, *wanted)
-                                             : verify_command(run, target, *wanted);
-}
-
-const char* command_name(Command command) {
-    switch (command) {
-        case Command::PORTS:
-            return "ports";
-        case Command::READ:
-            return "read";
-        case Command::WRITE:
-            return "write";
-        case Command::VERIFY:
-            return "verify";
-        case Command::SCAN:
-            return "scan";
-        default:
-            return "help";
-    }
+    return command.run(run);
 }
 
 void print_json(const Run& run, int status, const std::string& error) {
     JsonObject object;
-    object.add_text("command", command_name(run.options.command)).add_number("exit_status", status);
+    object.add_text("command", std::string(command_spec(run.options.command)->name)).add_number("exit_status", status);
     if (status != EXIT_DONE) {
         object.add_text("error", error.empty() ? exit_status_meaning(status) : error);
     }

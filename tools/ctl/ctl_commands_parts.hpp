@@ -22,6 +22,8 @@ struct Run {
     const CtlOptions& options;
     const CtlEnvironment& environment;
     JsonObject found;
+    // write, verify: the configuration file, read before anything else.
+    std::optional<protocol::MsgConfig> wanted{};
 };
 
 // Logs the lost link; EXIT_LINK_LOST.
@@ -39,7 +41,12 @@ void name_controller(CtlLink& link, Run& run);
 // says otherwise.
 void set_up_session(CtlLink& link, const Run& run);
 
-// Writes wanted, judges the status and verifies the write by reading it back.
-int write_command(Run& run, const Target& target, const protocol::MsgConfig& wanted);
+// The commands as the command table runs them, each returning its exit status.
+int ports_command(Run& run);
+int read_command(Run& run);
+// Writes run.wanted, judges the status and verifies the write by reading it back.
+int write_command(Run& run);
+int verify_command(Run& run);
+int scan_command(Run& run);
 
 }  // namespace halvex::ctl

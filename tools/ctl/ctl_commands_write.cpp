@@ -72,7 +72,9 @@ int judge_write(CtlLink& link, Run& run, const MsgConfig& wanted, const std::opt
 
 // "accepted": the controller answered the write with status 0; "verified":
 // and the read-back came back as written.
-int write_command(Run& run, const Target& target, const MsgConfig& wanted) {
+int write_command(Run& run) {
+    const Target target = choose_target(run.options, run.environment);
+    const MsgConfig& wanted = *run.wanted;
     CtlLink link(run.environment.logger, run.options.timeout_s);
     if (!link.open(target.interface, target.channel)) {
         return EXIT_NOT_OPENED;

@@ -29,8 +29,8 @@ enum ExitStatus : int {
     EXIT_TRACE_LOST = 10,  // the command was done, but --trace's file could not be written
 };
 
-// The exit status's line of --help without its number, such as "no answer
-// within the time-out" for 4.
+// The exit status's line of --help (ctl_help.cpp) without its number, such
+// as "no answer within the time-out" for 4.
 [[nodiscard]] std::string exit_status_meaning(int status);
 
 enum class Command { PORTS, READ, WRITE, VERIFY, SCAN, HELP, VERSION };
@@ -65,11 +65,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The options by the option table, the command and its file by the command
+// table (ctl_command_table.hpp); UsageError for a line that cannot be
+// carried out.
 [[nodiscard]] CtlOptions parse_ctl_options(const std::vector<std::string>& arguments);
-[[nodiscard]] std::string ctl_help();
-// One command's usage, taken from its entry in ctl_help().
-[[nodiscard]] std::string ctl_command_help(Command command);
-// ctl_help(), or the topic's own usage.
-[[nodiscard]] std::string ctl_help_for(const CtlOptions& options);
 
 }  // namespace halvex::ctl

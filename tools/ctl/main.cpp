@@ -17,6 +17,7 @@
 #include "core/process_end.hpp"
 #include "core/standard_streams.hpp"
 #include "core/version.hpp"
+#include "ctl_help.hpp"
 #include "ctl_interruption.hpp"
 #include "ctl_options.hpp"
 #include "ctl_output.hpp"
