@@ -42,8 +42,9 @@ foreach(program IN LISTS HALVEX_INSTALLED_PROGRAMS)
 endforeach()
 add_custom_target(halvex_package_files ALL DEPENDS ${halvex_compressed_files})
 
-if(TARGET halvexctl)
-  install(FILES ${PROJECT_SOURCE_DIR}/packaging/linux/halvexctl.bash-completion
+if(TARGET halvexctl_completion)
+  # Written by the build (tools/ctl/CMakeLists.txt).
+  install(FILES ${PROJECT_BINARY_DIR}/packaging/halvexctl.bash-completion
     DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME halvexctl)
 endif()
 

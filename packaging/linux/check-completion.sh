@@ -55,6 +55,12 @@ expect "--seconds" halvexctl scan --se
 expect "" halvexctl read --se
 expect "" halvexctl write --out
 expect "--output" halvexctl read --out
+expect "--json" halvexctl ports --j
+expect "" halvexctl ports --po
+expect "" halvexctl scan --ad
+expect "--address" halvexctl --ad
+expect "" halvexctl help --
+expect "help ports read scan verify write" halvexctl help ""
 expect "--trace" halvexctl read --tr
 expect "read" halvexctl re
 expect "read" halvexctl --json re
