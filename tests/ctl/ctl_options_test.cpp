@@ -94,6 +94,14 @@ TEST(CtlOptions, SaysWhatWasMeantAndHelpsWithOneCommand) {
         {{"read", "--address", "254"}, "--address takes a J1939 address from 0 to 253, not '254'"},
         {{"read", "--address", "0x80"}, "--address takes a J1939 address from 0 to 253, not '0x80'"},
         {{"read", "--address", "176"}, "--address 176 is the host's own address"},
+        {{"hepl"}, "unknown command 'hepl'; did you mean 'help'?"},
+        {{"--help=x"}, "unknown option '--help=x'; did you mean '--help'?"},
+        {{"--json=1", "ports"}, "--json takes no value"},
+        // An option that belongs to other commands is refused by name.
+        {{"verify", "a.yaml", "--output=b.yaml"}, "-o and --output belong to the read command"},
+        {{"read", "--seconds", "1"}, "--seconds belongs to the scan command"},
+        {{"write", "f.yaml", "help"}, "unexpected argument 'help'"},
+        {{"write"}, "this command needs a configuration file"},
     };
     for (const auto& c : wrong) {
         try {
@@ -107,6 +115,8 @@ TEST(CtlOptions, SaysWhatWasMeantAndHelpsWithOneCommand) {
     EXPECT_EQ(parse_ctl_options({"read"}).address, 128);
     EXPECT_EQ(parse_ctl_options({"help"}).help_topic, std::nullopt);
     EXPECT_EQ(parse_ctl_options({"help", "scan"}).help_topic, Command::SCAN);
+    // Help's own usage is the whole help.
+    EXPECT_EQ(ctl_help_for(parse_ctl_options({"help", "help"})), ctl_help());
     // Options before help are not carried out, half a pair included.
     const CtlOptions help_only = parse_ctl_options({"-i", "slcan", "help"});
     EXPECT_EQ(help_only.command, Command::HELP);
@@ -129,6 +139,9 @@ TEST(CtlOptions, HelpListsEveryExitStatus) {
                              "  9  written, but not verified", "  10 done, but the trace"}) {
         EXPECT_NE(help.find(line), std::string::npos) << line;
     }
+    EXPECT_EQ(exit_status_meaning(4), "no answer within the time-out (scan: nothing heard)");
+    EXPECT_EQ(exit_status_meaning(10), "done, but the trace could not be written");
+    EXPECT_EQ(exit_status_meaning(77), "exit status 77");
 }
 
 TEST(CtlOptions, RefusesWhatCannotBeCarriedOut) {

@@ -18,7 +18,7 @@ inline constexpr const char* DEFAULT_INTERFACE = can::SLCAN_KIND;
 // The exit statuses, as --help and the documentation list them.
 enum ExitStatus : int {
     EXIT_DONE = 0,
-    EXIT_USAGE = 2,        // usage or file error; nothing was sent
+    EXIT_USAGE = 2,        // usage or file error; nothing was sent, unless output failed after a read
     EXIT_NOT_OPENED = 3,   // adapter cannot be opened or the address not claimed
     EXIT_NO_ANSWER = 4,    // no (usable) answer within the time-out
     EXIT_BUSY = 5,         // controller busy (240)
