@@ -88,6 +88,8 @@ expect "-odd.yaml" halvexctl write -- -o
 expect "fan-2.yaml fan.yaml" halvexctl read -o fan
 expect "--output=fan-2.yaml --output=fan.yaml" halvexctl read --output=fan
 expect "" halvexctl read --timeout ""
+expect "" halvexctl scan --seconds ""
+expect "fan-2.yaml fan.yaml" halvexctl read --trace fan
 expect "" halvexctl ports ""
 
 if [ "$failures" -ne 0 ]; then

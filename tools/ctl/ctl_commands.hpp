@@ -39,6 +39,8 @@ struct CtlEnvironment {
     std::filesystem::path kept_configurations{};
 };
 
+// Runs a command that has a function in the command table: not help or
+// --version, which main() answers before anything starts.
 [[nodiscard]] int run_ctl_command(const CtlOptions& options, const CtlEnvironment& environment);
 
 }  // namespace halvex::ctl

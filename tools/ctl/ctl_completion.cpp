@@ -57,6 +57,11 @@ std::string short_valued_letters() {
     return letters;
 }
 
+// "printf '%s\n' WORDS -h --help --version --": a case's list of options.
+std::string printed_with_always(const std::string& words) {
+    return "printf '%s\\n' " + words + (words.empty() ? "" : " ") + std::string(ALWAYS.substr(1));
+}
+
 std::string options_of_function() {
     std::string text =
         "# The options each command takes; before the command (or after an unknown\n"
@@ -64,16 +69,13 @@ std::string options_of_function() {
         "_halvexctl_options_of() {\n"
         "    case \"$1\" in\n";
     for (const CommandSpec& command : command_specs()) {
+        // Help shows the help whatever follows it: nothing to offer.
         const std::string words = option_words([&command](const OptionSpec& o) { return command.takes(o); });
-        text += "        " + std::string(command.name) + ")";
-        if (command.operand != Operand::COMMAND_NAME) {
-            text += " printf '%s\\n' " + words + (words.empty() ? "" : " ") + std::string(ALWAYS.substr(1)) + " ;;\n";
-        } else {
-            text += " ;;\n";
-        }
+        text += "        " + std::string(command.name) + ") " +
+                (command.command == Command::HELP ? "" : printed_with_always(words) + " ") + ";;\n";
     }
     const std::string every = option_words([](const OptionSpec&) { return true; });
-    return text + "        *) printf '%s\\n' " + every + std::string(ALWAYS) + " ;;\n    esac\n}\n";
+    return text + "        *) " + printed_with_always(every) + " ;;\n    esac\n}\n";
 }
 
 }  // namespace
@@ -84,7 +86,8 @@ std::string completion_lists() {
            command_words([](const CommandSpec&) { return true; }) + "\"\n_halvexctl_file_commands=\"" +
            commands_with(Operand::CONFIGURATION_FILE) + "\"\n_halvexctl_topic_commands=\"" +
            commands_with(Operand::COMMAND_NAME) + "\"\n_halvexctl_valued=\"" +
-           option_words([](const OptionSpec& o) { return o.takes_value(); }) +
+           option_words([](const OptionSpec& o) { return o.takes_value(); }) + "\"\n_halvexctl_file_valued=\"" +
+           option_words([](const OptionSpec& o) { return o.value_name == "FILE"; }) +
            "\"\n# Short options whose value may follow at once (-p/dev/ttyACM0).\n_halvexctl_short_valued=\"" +
            short_valued_letters() + "\"\n\n" + options_of_function();
 }
