@@ -46,8 +46,9 @@ const std::vector<CommandSpec>& command_specs() {
          {},
          nullptr},
         {Command::PORTS, "ports", "ports",
-         "list the adapter ports the window would offer; '*' marks\nthe one it would preselect; then the other "
-         "adapters'\nchannels that are there",
+         "list the serial ports that can carry an adapter and each\nrunning halvex-sim; '*' marks the one the window "
+         "would\n"
+         "preselect; then the other adapters' channels that are\nthere",
          Operand::NONE, joined({RESULT_OPTIONS}), ports_command},
         {Command::READ, "read", "read [-o FILE]",
          "read the configuration and print it as a configuration\nfile (to standard output, or to FILE)", Operand::NONE,

@@ -51,7 +51,7 @@ std::string option_entries() {
 
 constexpr std::string_view EXIT_STATUSES = R"(Exit status:
   0  done (written and verified, or equal)
-  2  usage or file error (nothing sent)
+  2  usage, file or output error (nothing written)
   3  adapter cannot be opened or the address not claimed
   4  no answer within the time-out (scan: nothing heard)
   5  controller busy (240)
