@@ -260,15 +260,6 @@ std::string unreadable(int error) {
 
 }  // namespace
 
-ConfigFileError::ConfigFileError(std::string file, std::size_t line, std::size_t column, const std::string& problem)
-    // One line whatever the file holds: a message goes to a terminal.
-    : InvalidValueError(line == 0 ? fmt::format("{}: {}", printable(file), printable(problem))
-                                  : fmt::format("{}:{}:{}: {}", printable(file), line, column, printable(problem))),
-      _file(std::move(file)),
-      _line(line),
-      _column(line == 0 ? 0 : column),
-      _problem(printable(problem)) {}
-
 std::string write_config_file(const MsgConfig& config, const SettingComments& comments) {
     std::string text = fmt::format("{}: {}\n", FORMAT_KEY, CONFIG_FILE_FORMAT);
     for (std::size_t i = 0; i < SETTING_COUNT; ++i) {

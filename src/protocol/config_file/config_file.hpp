@@ -22,6 +22,7 @@
 #include <string_view>
 
 #include "core/errors.hpp"
+#include "protocol/config_file/config_file_error.hpp"
 #include "protocol/record/can_ctrl_data.hpp"
 #include "protocol/record/settings_table.hpp"
 
@@ -34,24 +35,6 @@ inline constexpr std::uint32_t CONFIG_FILE_MAX_FAN_POWER_PERCENT = 100;
 // Far beyond any real file; keeps a wrong path (a log, a device) from being
 // read in whole.
 inline constexpr std::uintmax_t CONFIG_FILE_MAX_BYTES = std::uintmax_t{64} * 1024;
-
-// A refused file. what() reads "FILE:LINE:COLUMN: PROBLEM" (line and column
-// from 1), or "FILE: PROBLEM" when the fault has no place (unreadable file).
-class ConfigFileError : public InvalidValueError {
-public:
-    ConfigFileError(std::string file, std::size_t line, std::size_t column, const std::string& problem);
-
-    [[nodiscard]] const std::string& file() const noexcept { return _file; }
-    [[nodiscard]] std::size_t line() const noexcept { return _line; }  // 0: no place
-    [[nodiscard]] std::size_t column() const noexcept { return _column; }
-    [[nodiscard]] const std::string& problem() const noexcept { return _problem; }
-
-private:
-    std::string _file;
-    std::size_t _line;
-    std::size_t _column;
-    std::string _problem;
-};
 
 // One comment per setting, in the order of the settings table; an empty
 // one writes none.

@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "protocol/config_file/config_file.hpp"
+#include "protocol/config_file/config_file_error.hpp"
 
 namespace halvex::protocol {
 
