@@ -34,6 +34,7 @@
 #include "protocol/config_file/config_file.hpp"
 #include "protocol/record/can_ctrl_data.hpp"
 #include "simulator.hpp"
+#include "support/example_record.hpp"
 
 namespace {
 
@@ -54,13 +55,7 @@ struct Bench {
     std::string port;
     std::string file = (std::filesystem::temp_directory_path() / "halvexctl_bench.yaml").string();
     // What the simulated controller holds at start, so every write takes.
-    halvex::protocol::MsgConfig record = halvex::protocol::read_config_file(
-        "format: halvex-config 1\n"
-        "control_motor_type: BLDC\ncontrol_input: ANALOG_CHANNEL\ncontrol_temp_preset: TEMP_120_170\n"
-        "control_fuse_setting: AMPS_20_4\ncontrol_bldc_1_setting: ON_POLARITY_NORMAL\n"
-        "control_bldc_2_setting: OFF\ncontrol_relay_setting: DRIVE_POSITIVE\ncontrol_pwm_in_polarity: NORMAL\n"
-        "control_analog_in_characteristic: [[0, 0], [1250, 25], [2500, 50], [3750, 75], [5000, 100]]\n",
-        "bench");
+    halvex::protocol::MsgConfig record = halvex::testing::example_record();
 };
 
 std::unique_ptr<Bench> the_bench;

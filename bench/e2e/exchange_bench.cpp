@@ -31,6 +31,7 @@
 #include "console/logger.hpp"
 #include "protocol/access_point/testpoint_can.hpp"
 #include "protocol/record/can_ctrl_data.hpp"
+#include "support/example_record.hpp"
 
 namespace {
 
@@ -162,12 +163,7 @@ double read_transport_ms(TestPointCan& access_point) {
 
 double write_transport_ms(TestPointCan& access_point) {
     const auto payload = [] {
-        CanSettingsMsg message(halvex::protocol::MsgConfig(
-            halvex::protocol::MsgConfigStatus::STATUS_OK, halvex::protocol::ControlMotorType::BLDC,
-            halvex::protocol::ControlInput::ANALOG_CHANNEL, halvex::protocol::ControlTemperaturePreset::TEMP_120_170,
-            halvex::protocol::ControlFuseSetting::AMPS_20_4, halvex::protocol::ControlBldcSetting::ON_POLARITY_NORMAL,
-            halvex::protocol::ControlBldcSetting::OFF, halvex::protocol::ControlRelaySetting::DRIVE_POSITIVE,
-            halvex::protocol::ControlPwmInPolarity::NORMAL, halvex::protocol::ControlAnalogInCharacteristic()));
+        CanSettingsMsg message(halvex::testing::example_record());
         message.serialize();
         return message.data;
     }();

@@ -25,10 +25,16 @@ void require(bool condition) {
 
 const MsgConfig& sentinel_config() {
     using namespace halvex::protocol;
-    static const MsgConfig sentinel(
-        MsgConfigStatus::STATUS_EINVAL, ControlMotorType::DC, ControlInput::PWM, ControlTemperaturePreset::TEMP_160_210,
-        ControlFuseSetting::AMPS_50_6, ControlBldcSetting::ON_POLARITY_INVERTED, ControlBldcSetting::OFF,
-        ControlRelaySetting::DRIVE_NEGATIVE, ControlPwmInPolarity::INVERTED, ControlAnalogInCharacteristic({{1, 2}}));
+    static const MsgConfig sentinel{.config_status = MsgConfigStatus::STATUS_EINVAL,
+                                    .control_motor_type = ControlMotorType::DC,
+                                    .control_input = ControlInput::PWM,
+                                    .control_temp_preset = ControlTemperaturePreset::TEMP_160_210,
+                                    .control_fuse_setting = ControlFuseSetting::AMPS_50_6,
+                                    .control_bldc_1_setting = ControlBldcSetting::ON_POLARITY_INVERTED,
+                                    .control_bldc_2_setting = ControlBldcSetting::OFF,
+                                    .control_relay_setting = ControlRelaySetting::DRIVE_NEGATIVE,
+                                    .control_pwm_in_polarity = ControlPwmInPolarity::INVERTED,
+                                    .control_analog_in_characteristic = ControlAnalogInCharacteristic({{1, 2}})};
     return sentinel;
 }
 
@@ -38,7 +44,7 @@ void check_round_trip(const std::vector<std::uint8_t>& input, const MsgConfig& d
     require(encoder.data.size() == CanSettingsMsg::DATA_LENGTH);
     // Bytes 0-2 are not checked on decoding and bytes 3-31 carry the record,
     // so every input byte from 3 on that exists must come back unchanged.
-    for (std::size_t i = 3; i < CanSettingsMsg::DATA_LENGTH && i < input.size(); ++i) {
+    for (std::size_t i = CanSettingsMsg::STATUS_OFFSET; i < CanSettingsMsg::DATA_LENGTH && i < input.size(); ++i) {
         require(encoder.data[i] == input[i]);
     }
     CanSettingsMsg decoder(encoder.data);

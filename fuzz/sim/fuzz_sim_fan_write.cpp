@@ -18,7 +18,7 @@ using namespace halvex::sim;
 
 constexpr Fault MODES[] = {Fault::NONE,         Fault::FUSE_MISMATCH, Fault::RELAY_MISMATCH, Fault::WRITE_STATUS_7,
                            Fault::WRITE_EINVAL, Fault::WRITE_BUSY,    Fault::NO_READBACK,    Fault::WRITE_UNANSWERED};
-constexpr std::size_t STATUS_BYTE = 3;
+constexpr std::size_t STATUS_BYTE = halvex::protocol::CanSettingsMsg::STATUS_OFFSET;
 
 void check(const SettingsRecord& before, std::span<const std::uint8_t> payload, Fault fault,
            const WriteOutcome& outcome) {
@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         rest = rest.subspan(1 + length);
         const auto outcome = take_write(stored, payload, fault);
         if (!outcome) {
-            if (payload.size() < 3) {
+            if (payload.size() < STATUS_BYTE) {
                 std::abort();  // too short to belong to another definer
             }
             continue;

@@ -20,6 +20,7 @@
 #include "protocol/record/can_ctrl_data.hpp"
 #include "settings_answer.hpp"
 #include "simulator.hpp"
+#include "support/example_record.hpp"
 #include "support/failure_recorder.hpp"
 #include "support/temp_dir.hpp"
 #include "support/wait_until.hpp"
@@ -131,10 +132,7 @@ TEST_P(AccessPointKinds, TakesKindAndChannelFromTheSettingsFile) {
 
 TEST_P(AccessPointKinds, WritesTheSettingsAndReadsThemBack) {
     TestPointCan access_point(rig->kind(), rig->channel());
-    const MsgConfig wanted(
-        MsgConfigStatus::STATUS_OK, ControlMotorType::DC, ControlInput::PWM, ControlTemperaturePreset::TEMP_160_210,
-        ControlFuseSetting::AMPS_50_6, ControlBldcSetting::OFF, ControlBldcSetting::ON_POLARITY_INVERTED,
-        ControlRelaySetting::DRIVE_NEGATIVE, ControlPwmInPolarity::INVERTED, ControlAnalogInCharacteristic());
+    const MsgConfig wanted = halvex::testing::record_unlike_example();
     CanSettingsMsg message(wanted);
     message.serialize();
     access_point.clear_rx_messages();

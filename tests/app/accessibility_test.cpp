@@ -12,6 +12,7 @@
 #include "app/curve/curve_accessible.hpp"
 #include "app/look/window_styles.hpp"
 #include "app/look/window_texts.hpp"
+#include "support/example_record.hpp"
 #include "window_fixture.hpp"
 #include "window_probe.hpp"
 
@@ -27,17 +28,9 @@ QAccessibleInterface* accessible(QWidget* widget) {
 }
 
 protocol::MsgConfig config_with_input(protocol::ControlInput input) {
-    using namespace protocol;
-    return {MsgConfigStatus::STATUS_OK,
-            ControlMotorType::BLDC,
-            input,
-            ControlTemperaturePreset::TEMP_120_170,
-            ControlFuseSetting::AMPS_20_4,
-            ControlBldcSetting::ON_POLARITY_NORMAL,
-            ControlBldcSetting::OFF,
-            ControlRelaySetting::DRIVE_POSITIVE,
-            ControlPwmInPolarity::NORMAL,
-            ControlAnalogInCharacteristic()};
+    protocol::MsgConfig record = testing::example_record();
+    record.control_input = input;
+    return record;
 }
 
 QString name_of(QWidget* widget) { return accessible(widget)->text(QAccessible::Name); }

@@ -5,6 +5,7 @@
 #include "app/look/window_styles.hpp"
 
 #include "plot_mouse.hpp"
+#include "support/example_record.hpp"
 #include "window_fixture.hpp"
 #include "window_probe.hpp"
 
@@ -14,10 +15,11 @@ namespace {
 using namespace protocol;
 
 MsgConfig device_config(ControlFuseSetting fuse = ControlFuseSetting::AMPS_20_4) {
-    return MsgConfig(MsgConfigStatus::STATUS_OK, ControlMotorType::BLDC, ControlInput::ANALOG_CHANNEL,
-                     ControlTemperaturePreset::TEMP_120_170, fuse, ControlBldcSetting::OFF,
-                     ControlBldcSetting::ON_POLARITY_NORMAL, ControlRelaySetting::DRIVE_POSITIVE,
-                     ControlPwmInPolarity::NORMAL, ControlAnalogInCharacteristic());
+    MsgConfig record = testing::example_record();
+    record.control_fuse_setting = fuse;
+    record.control_bldc_1_setting = ControlBldcSetting::OFF;
+    record.control_bldc_2_setting = ControlBldcSetting::ON_POLARITY_NORMAL;
+    return record;
 }
 
 // A window standing in for one that is connected and has shown the

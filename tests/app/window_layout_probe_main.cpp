@@ -38,16 +38,16 @@ using namespace halvex;
 
 protocol::MsgConfig shown_config() {
     using namespace protocol;
-    return {MsgConfigStatus::STATUS_OK,
-            ControlMotorType::BLDC,
-            ControlInput::PWM,
-            ControlTemperaturePreset::TEMP_160_210,
-            ControlFuseSetting::AMPS_20_4,
-            ControlBldcSetting::ON_POLARITY_INVERTED,
-            ControlBldcSetting::ON_POLARITY_NORMAL,
-            ControlRelaySetting::DRIVE_NEGATIVE,
-            ControlPwmInPolarity::INVERTED,
-            ControlAnalogInCharacteristic()};
+    return {.config_status = MsgConfigStatus::STATUS_OK,
+            .control_motor_type = ControlMotorType::BLDC,
+            .control_input = ControlInput::PWM,
+            .control_temp_preset = ControlTemperaturePreset::TEMP_160_210,
+            .control_fuse_setting = ControlFuseSetting::AMPS_20_4,
+            .control_bldc_1_setting = ControlBldcSetting::ON_POLARITY_INVERTED,
+            .control_bldc_2_setting = ControlBldcSetting::ON_POLARITY_NORMAL,
+            .control_relay_setting = ControlRelaySetting::DRIVE_NEGATIVE,
+            .control_pwm_in_polarity = ControlPwmInPolarity::INVERTED,
+            .control_analog_in_characteristic = ControlAnalogInCharacteristic()};
 }
 
 void print_control(const QWidget& root, const char* kind, const QWidget& widget, const QString& text, int text_room) {

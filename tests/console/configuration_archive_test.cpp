@@ -11,7 +11,7 @@
 
 #include "console/configuration_archive.hpp"
 #include "protocol/config_file/config_file.hpp"
-#include "support/example_config_file.hpp"
+#include "support/example_record.hpp"
 #include "support/temp_dir.hpp"
 
 namespace halvex::console {
@@ -23,9 +23,7 @@ using std::chrono::system_clock;
 // 2027-01-04 10:57:17.123 UTC
 const system_clock::time_point READ_AT{milliseconds(1'799'060'237'123)};
 
-protocol::MsgConfig example_record() {
-    return protocol::read_config_file(testing::EXAMPLE_CONFIG_FILE, "example.yaml");
-}
+using testing::example_record;
 
 std::set<std::string> names_in(const std::filesystem::path& dir) {
     std::set<std::string> names;

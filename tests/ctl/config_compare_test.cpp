@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "support/example_config_file.hpp"
+#include "support/example_record.hpp"
 
 namespace halvex::ctl {
 namespace {
 
 using namespace protocol;
 
-MsgConfig record() { return read_config_file(halvex::testing::EXAMPLE_CONFIG_FILE, "example"); }
+MsgConfig record() { return halvex::testing::example_record(); }
 
 TEST(ConfigCompare, EqualRecordsDifferInNothingWhateverTheirStatus) {
     MsgConfig busy = record();

@@ -13,7 +13,7 @@
 #include "ctl_interruption.hpp"
 
 #include "protocol/config_file/config_file.hpp"
-#include "support/example_config_file.hpp"
+#include "support/example_record.hpp"
 
 namespace halvex::ctl {
 namespace {
@@ -37,7 +37,7 @@ TEST(CtlJson, EscapesWhatJsonStringsCannotHold) {
 }
 
 TEST(CtlJson, WritesTheRecordByFileKeysAndMemberNames) {
-    const auto record = protocol::read_config_file(halvex::testing::EXAMPLE_CONFIG_FILE, "example");
+    const auto record = halvex::testing::example_record();
     EXPECT_EQ(config_json(record),
               R"({"format": "halvex-config 1", "control_motor_type": "BLDC", "control_input": "ANALOG_CHANNEL", )"
               R"("control_temp_preset": "TEMP_120_170", "control_fuse_setting": "AMPS_20_4", )"

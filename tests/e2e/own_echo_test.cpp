@@ -86,11 +86,9 @@ TEST(OwnEcho, TheHostsOwnWriteAndRequestNeverReachItsBuffer) {
 
     access_point.clear_rx_messages();
     access_point.send_pgn_request(protocol::CanSettingsMsg::PGN, 128);
-    protocol::CanSettingsMsg write(protocol::MsgConfig(
-        protocol::MsgConfigStatus::STATUS_OK, protocol::ControlMotorType::BLDC, protocol::ControlInput::NTC,
-        protocol::ControlTemperaturePreset::TEMP_100_150, protocol::ControlFuseSetting::AMPS_6_0,
-        protocol::ControlBldcSetting::OFF, protocol::ControlBldcSetting::OFF, protocol::ControlRelaySetting::DISABLED,
-        protocol::ControlPwmInPolarity::NORMAL, protocol::ControlAnalogInCharacteristic()));
+    // Every setting at its first member but the motor type.
+    protocol::CanSettingsMsg write(protocol::MsgConfig{.config_status = protocol::MsgConfigStatus::STATUS_OK,
+                                                       .control_motor_type = protocol::ControlMotorType::BLDC});
     write.serialize();
     access_point.send_message(protocol::CanSettingsMsg::PGN, write.data);
     // The announcement and the five data packets have come back.

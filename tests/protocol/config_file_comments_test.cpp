@@ -7,20 +7,20 @@
 
 #include "protocol/config_file/config_file.hpp"
 #include "protocol/config_file/config_file_comments.hpp"
-#include "support/example_config_file.hpp"
+#include "support/example_record.hpp"
 
 namespace halvex::protocol {
 namespace {
 
-MsgConfig record() { return read_config_file(halvex::testing::EXAMPLE_CONFIG_FILE, "example"); }
+using halvex::testing::example_record;
 
 TEST(SettingComments, AreTheWindowsTextsInAscii) {
-    EXPECT_EQ(setting_comments(record()), (SettingComments{"BLDC", "0-5V sensor", "120 ~ 170 [deg F]", "20 [A]",
-                                                           "On - Normal", "Off", "Drive Positive", "Normal"}));
+    EXPECT_EQ(setting_comments(example_record()), (SettingComments{"BLDC", "0-5V sensor", "120 ~ 170 [deg F]", "20 [A]",
+                                                                   "On - Normal", "Off", "Drive Positive", "Normal"}));
 }
 
 TEST(SettingComments, TheFileWrittenWithThemIsAsciiThroughout) {
-    MsgConfig config = record();
+    MsgConfig config = example_record();
     config.control_bldc_2_setting = ControlBldcSetting::ON_POLARITY_INVERTED;
     const std::string text = write_config_file(config, setting_comments(config));
     EXPECT_TRUE(std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))

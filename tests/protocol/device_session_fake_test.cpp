@@ -18,6 +18,7 @@
 #include "protocol/access_point/testpoint_can.hpp"
 #include "protocol/record/can_ctrl_data.hpp"
 #include "protocol/session/device_session.hpp"
+#include "support/example_record.hpp"
 #include "support/wait_until.hpp"
 
 namespace halvex::protocol {
@@ -29,7 +30,6 @@ using app::test::LogLine;
 
 constexpr std::uint8_t CONTROLLER = DeviceSession::FAN_CONTROLLER_ADDRESS;
 constexpr std::uint32_t UNRELATED_PGN = 0xFEF1;
-constexpr std::size_t STATUS_BYTE = 3;
 const std::vector<std::uint8_t> SETTINGS_REQUEST{0x01, 0xFF, 0x01};
 constexpr j1939::Name FAKE_NAME{.industry_group = 5, .function = 2, .manufacturer_code = 9, .identity_number = 1};
 
@@ -39,17 +39,12 @@ struct Reply {
     std::vector<std::uint8_t> data;
 };
 
-MsgConfig some_config() {
-    return MsgConfig(MsgConfigStatus::STATUS_OK, ControlMotorType::DC, ControlInput::PWM,
-                     ControlTemperaturePreset::TEMP_140_190, ControlFuseSetting::AMPS_30_1, ControlBldcSetting::OFF,
-                     ControlBldcSetting::ON_POLARITY_INVERTED, ControlRelaySetting::DRIVE_NEGATIVE,
-                     ControlPwmInPolarity::INVERTED, ControlAnalogInCharacteristic());
-}
+MsgConfig some_config() { return halvex::testing::record_unlike_example(); }
 
 std::vector<std::uint8_t> settings_payload(std::uint8_t status) {
     CanSettingsMsg message(some_config());
     message.serialize();
-    message.data[STATUS_BYTE] = status;
+    message.data[CanSettingsMsg::STATUS_OFFSET] = status;
     return message.data;
 }
 

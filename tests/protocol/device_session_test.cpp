@@ -14,8 +14,10 @@
 #include "core/errors.hpp"
 #include "e2e/log_capture.hpp"
 #include "protocol/access_point/testpoint_can.hpp"
+#include "protocol/record/settings_table.hpp"
 #include "protocol/session/device_session.hpp"
 #include "simulator.hpp"
+#include "support/example_record.hpp"
 #include "support/heard_nodes_line.hpp"
 #include "support/wait_until.hpp"
 
@@ -28,8 +30,6 @@ using app::test::LogLine;
 using halvex::testing::CONTROLLER_HEARD_ONLY;
 using halvex::testing::with_frame_counts_hidden;
 using sim::Fault;
-
-constexpr std::size_t FUSE_BYTE = 7;
 
 // A real access point whose send or fetch can be made to fail, as when the
 // adapter goes away in the middle of an exchange, or whose fetches miss the
@@ -73,11 +73,10 @@ public:
 };
 
 MsgConfig wanted_config() {
-    return MsgConfig(MsgConfigStatus::STATUS_OK, ControlMotorType::DC, ControlInput::PWM,
-                     ControlTemperaturePreset::TEMP_140_190, ControlFuseSetting::AMPS_30_1, ControlBldcSetting::OFF,
-                     ControlBldcSetting::ON_POLARITY_INVERTED, ControlRelaySetting::DRIVE_NEGATIVE,
-                     ControlPwmInPolarity::INVERTED,
-                     ControlAnalogInCharacteristic({{0, 10}, {1000, 20}, {2000, 40}, {3500, 80}, {5000, 100}}));
+    MsgConfig record = halvex::testing::record_unlike_example();
+    record.control_analog_in_characteristic =
+        ControlAnalogInCharacteristic({{0, 10}, {1000, 20}, {2000, 40}, {3500, 80}, {5000, 100}});
+    return record;
 }
 
 class DeviceSessionTest : public ::testing::Test {
@@ -204,7 +203,8 @@ TEST_F(DeviceSessionTest, OnlyTheControllersOwnMessagesAnswerAnExchange) {
     }
     const MsgConfig wanted = wanted_config();
     EXPECT_EQ(session->finish_write(session->write_config(wanted), wanted), WriteOutcome::VERIFIED);
-    EXPECT_EQ(simulator->stored_settings()[FUSE_BYTE], value_of(ControlFuseSetting::AMPS_30_1));
+    EXPECT_EQ(simulator->stored_settings()[setting_of<&MsgConfig::control_fuse_setting>().payload_offset],
+              value_of(ControlFuseSetting::AMPS_30_1));
     EXPECT_EQ(texts(), (std::vector<std::string>{"Configuration written and verified successfully"}));
 }
 
@@ -301,7 +301,8 @@ TEST_F(DeviceSessionTest, WritesJudgesTheStatusAndVerifiesByReadingBack) {
         EXPECT_EQ(session->finish_write(session->write_config(wanted), wanted), c.outcome);
         EXPECT_EQ(texts(), c.lines);
         if (c.outcome == WriteOutcome::VERIFIED) {
-            EXPECT_EQ(simulator->stored_settings()[FUSE_BYTE], value_of(ControlFuseSetting::AMPS_30_1));
+            EXPECT_EQ(simulator->stored_settings()[setting_of<&MsgConfig::control_fuse_setting>().payload_offset],
+                      value_of(ControlFuseSetting::AMPS_30_1));
         }
         close_rig();
     }

@@ -65,11 +65,17 @@ MsgConfig example_with_points(Points points) {
 
 // A record unlike every decoded one, to see that a failed parse keeps it.
 MsgConfig earlier_config() {
-    return MsgConfig(MsgConfigStatus::STATUS_EINVAL, ControlMotorType::DC, ControlInput::PWM,
-                     ControlTemperaturePreset::TEMP_160_210, ControlFuseSetting::AMPS_50_6,
-                     ControlBldcSetting::ON_POLARITY_INVERTED, ControlBldcSetting::ON_POLARITY_INVERTED,
-                     ControlRelaySetting::DRIVE_NEGATIVE, ControlPwmInPolarity::INVERTED,
-                     ControlAnalogInCharacteristic(Points{{7, 7}, {6, 6}, {5, 5}, {4, 4}, {3, 3}}));
+    return {.config_status = MsgConfigStatus::STATUS_EINVAL,
+            .control_motor_type = ControlMotorType::DC,
+            .control_input = ControlInput::PWM,
+            .control_temp_preset = ControlTemperaturePreset::TEMP_160_210,
+            .control_fuse_setting = ControlFuseSetting::AMPS_50_6,
+            .control_bldc_1_setting = ControlBldcSetting::ON_POLARITY_INVERTED,
+            .control_bldc_2_setting = ControlBldcSetting::ON_POLARITY_INVERTED,
+            .control_relay_setting = ControlRelaySetting::DRIVE_NEGATIVE,
+            .control_pwm_in_polarity = ControlPwmInPolarity::INVERTED,
+            .control_analog_in_characteristic =
+                ControlAnalogInCharacteristic(Points{{7, 7}, {6, 6}, {5, 5}, {4, 4}, {3, 3}})};
 }
 
 TEST(CanSettingsMsg, EncodesTheExampleByteForByte) {
@@ -148,6 +154,18 @@ TEST(CanSettingsMsg, StatusOfAPayloadIsItsFourthByte) {
     EXPECT_EQ(CanSettingsMsg::status_of(example_with(4, 0xEE)), std::optional<std::uint8_t>(0));
     EXPECT_EQ(CanSettingsMsg::status_of(example_prefix(3)), std::nullopt);
     EXPECT_EQ(CanSettingsMsg::status_of(Payload{}), std::nullopt);
+}
+
+// Only our definer's fan controller group is ours; a payload too short to
+// name its group names none.
+TEST(CanSettingsMsg, TheFanControllerGroupIsTheTagAndGroupOfTheFirstThreeBytes) {
+    EXPECT_TRUE(CanSettingsMsg::is_fan_controller_group(EXAMPLE_PAYLOAD));
+    EXPECT_TRUE(CanSettingsMsg::is_fan_controller_group(example_prefix(3)));
+    EXPECT_FALSE(CanSettingsMsg::is_fan_controller_group(example_prefix(2)));
+    EXPECT_FALSE(CanSettingsMsg::is_fan_controller_group(Payload{}));
+    for (std::size_t byte = 0; byte < CanSettingsMsg::STATUS_OFFSET; ++byte) {
+        EXPECT_FALSE(CanSettingsMsg::is_fan_controller_group(example_with(byte, 0x01))) << "byte " << byte;
+    }
 }
 
 struct ParseCase {

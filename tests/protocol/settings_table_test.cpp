@@ -14,7 +14,7 @@
 #include "protocol/config_file/config_file.hpp"
 #include "protocol/record/can_ctrl_data.hpp"
 #include "protocol/session/readback_check.hpp"
-#include "support/example_config_file.hpp"
+#include "support/example_record.hpp"
 
 namespace halvex::protocol {
 namespace {
@@ -23,7 +23,7 @@ constexpr std::size_t FIRST_SETTING_OFFSET = 4;
 
 // A record whose settings are not all at their first member, so that a row
 // that writes the wrong field shows.
-MsgConfig base_record() { return read_config_file(testing::EXAMPLE_CONFIG_FILE, "example.yaml"); }
+MsgConfig base_record() { return testing::example_record(); }
 
 std::vector<std::uint8_t> encoded(const MsgConfig& record) {
     CanSettingsMsg message(record);
@@ -75,6 +75,7 @@ TEST(SettingsTable, EveryMemberOfEveryRowRoundTripsThroughMessageFileAndTexts) {
             expect_other_rows_unchanged(i, base, record);
 
             const auto payload = encoded(record);
+            EXPECT_EQ(setting.payload_offset, FIRST_SETTING_OFFSET + i);
             EXPECT_EQ(payload.at(FIRST_SETTING_OFFSET + i), member.value);
             EXPECT_EQ(decoded(payload), record);
 
@@ -106,6 +107,15 @@ TEST(SettingsTable, RowsTellTheirKeysLabelsAndMembersApart) {
         }
         EXPECT_EQ(setting.member_named(""), nullptr);
     }
+}
+
+// Code that names one setting by its field finds that field's row: the first,
+// one between and the last.
+TEST(SettingsTable, AFieldFindsItsOwnRow) {
+    EXPECT_EQ(setting_of<&MsgConfig::control_motor_type>().key, "control_motor_type");
+    EXPECT_EQ(setting_of<&MsgConfig::control_fuse_setting>().key, "control_fuse_setting");
+    EXPECT_EQ(setting_of<&MsgConfig::control_pwm_in_polarity>().key, "control_pwm_in_polarity");
+    EXPECT_EQ(&setting_of<&MsgConfig::control_bldc_2_setting>(), &settings_table()[5]);
 }
 
 // Names are matched exactly: the file refuses a name in another case or with

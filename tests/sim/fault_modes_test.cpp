@@ -7,7 +7,9 @@
 
 #include "protocol/access_point/testpoint_can.hpp"
 #include "protocol/record/can_ctrl_data.hpp"
+#include "second_controller.hpp"
 #include "simulator.hpp"
+#include "support/example_record.hpp"
 #include "support/wait_until.hpp"
 
 namespace halvex::sim {
@@ -16,6 +18,15 @@ namespace {
 using namespace std::chrono_literals;
 using protocol::RxCanMessage;
 using protocol::TestPointCan;
+
+// The controller starts with the record the tests take for an ordinary one;
+// the second controller's is a valid record unlike it.
+TEST(ControllerRecords, AreTheExampleAndAValidOtherOne) {
+    EXPECT_EQ(default_settings(), encoded(halvex::testing::example_record()));
+    const SettingsRecord second = second_controller_settings();
+    EXPECT_TRUE(settings_are_valid(second));
+    EXPECT_NE(second, default_settings());
+}
 
 // The first settings message after the clear, or none within the wait.
 std::optional<RxCanMessage> first_settings(const TestPointCan& host, std::chrono::milliseconds wait) {

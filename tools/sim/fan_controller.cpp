@@ -6,6 +6,7 @@
 #include "j1939/wire.hpp"
 #include "protocol/record/control_enums.hpp"
 #include "protocol/record/enum_traits.hpp"
+#include "protocol/record/settings_table.hpp"
 
 namespace halvex::sim {
 
@@ -14,18 +15,13 @@ namespace {
 namespace p = halvex::protocol;
 
 constexpr std::uint8_t PRIORITY = 6;
-constexpr std::size_t STATUS_BYTE = 3;
-constexpr std::size_t MOTOR_BYTE = 4;
-constexpr std::size_t FUSE_BYTE = 7;
-constexpr std::size_t RELAY_BYTE = 10;
-constexpr std::uint8_t STATUS_OK = 0;
-constexpr std::uint8_t STATUS_EINVAL = 234;
-constexpr std::uint8_t STATUS_BUSY = 240;
+constexpr std::size_t STATUS_BYTE = p::CanSettingsMsg::STATUS_OFFSET;
+constexpr std::uint8_t STATUS_OK = p::value_of(p::MsgConfigStatus::STATUS_OK);
+constexpr std::uint8_t STATUS_EINVAL = p::value_of(p::MsgConfigStatus::STATUS_EINVAL);
+constexpr std::uint8_t STATUS_BUSY = p::value_of(p::MsgConfigStatus::STATUS_BUSY);
 constexpr std::uint8_t STATUS_UNKNOWN = 7;
 constexpr std::uint8_t UNKNOWN_MOTOR_TYPE = 7;
 constexpr std::size_t SHORT_ANSWER_LENGTH = 3;
-constexpr std::uint8_t FUSE_SETTINGS = 10;
-constexpr std::uint8_t RELAY_SETTINGS = 3;
 
 constexpr j1939::Name CONTROLLER_NAME{.industry_group = 5,
                                       .vehicle_system_instance = 1,
@@ -44,29 +40,57 @@ bool holds_value(std::uint8_t byte) {
     }
 }
 
+bool holds_member(const p::SettingRow& setting, std::uint8_t byte) {
+    return std::any_of(setting.members.begin(), setting.members.end(),
+                       [byte](const p::SettingMember& member) { return member.value == byte; });
+}
+
+// The setting's byte set to its next member, the last one's next being the first.
+void step_member(SettingsRecord& record, const p::SettingRow& setting) {
+    std::uint8_t& byte = record[setting.payload_offset];
+    const auto& members = setting.members;
+    const auto held = std::find_if(members.begin(), members.end(),
+                                   [byte](const p::SettingMember& member) { return member.value == byte; });
+    const auto next = held == members.end() || held + 1 == members.end() ? members.begin() : held + 1;
+    byte = next->value;
+}
+
 std::uint32_t requested_pgn(const j1939::Message& message) {
     return static_cast<std::uint32_t>(j1939::read_little_endian(std::span(message.data).first(j1939::REQUEST_BYTES)));
 }
 
 }  // namespace
 
+SettingsRecord encoded(const p::MsgConfig& record) {
+    p::CanSettingsMsg message(record);
+    message.serialize();
+    SettingsRecord bytes{};
+    std::copy_n(message.data.begin(), std::min(message.data.size(), bytes.size()), bytes.begin());
+    return bytes;
+}
+
 SettingsRecord default_settings() {
-    return {0x73, 0xA6, 0x00, STATUS_OK, 0x01, 0x01, 0x02, 0x03, 0x01, 0x00, 0x01,
-            0x00,  // BLDC, analogue, 120-170, 20.4
-                   // A, on, off, +, normal
-            0x00, 0x00, 0x00, 0x00, 0xE2, 0x04, 0x19, 0x00, 0xC4, 0x09, 0x32, 0x00, 0xA6, 0x0E, 0x4B, 0x00, 0x88, 0x13,
-            0x64, 0x00};
+    return encoded({.config_status = p::MsgConfigStatus::STATUS_OK,
+                    .control_motor_type = p::ControlMotorType::BLDC,
+                    .control_input = p::ControlInput::ANALOG_CHANNEL,
+                    .control_temp_preset = p::ControlTemperaturePreset::TEMP_120_170,
+                    .control_fuse_setting = p::ControlFuseSetting::AMPS_20_4,
+                    .control_bldc_1_setting = p::ControlBldcSetting::ON_POLARITY_NORMAL,
+                    .control_bldc_2_setting = p::ControlBldcSetting::OFF,
+                    .control_relay_setting = p::ControlRelaySetting::DRIVE_POSITIVE,
+                    .control_pwm_in_polarity = p::ControlPwmInPolarity::NORMAL,
+                    .control_analog_in_characteristic = p::ControlAnalogInCharacteristic()});
 }
 
 bool settings_are_valid(std::span<const std::uint8_t> payload) {
     if (payload.size() < SETTINGS_LENGTH) {
         return false;
     }
-    return holds_value<p::MsgConfigStatus>(payload[3]) && holds_value<p::ControlMotorType>(payload[4]) &&
-           holds_value<p::ControlInput>(payload[5]) && holds_value<p::ControlTemperaturePreset>(payload[6]) &&
-           holds_value<p::ControlFuseSetting>(payload[7]) && holds_value<p::ControlBldcSetting>(payload[8]) &&
-           holds_value<p::ControlBldcSetting>(payload[9]) && holds_value<p::ControlRelaySetting>(payload[10]) &&
-           holds_value<p::ControlPwmInPolarity>(payload[11]);
+    const auto& table = p::settings_table();
+    return holds_value<p::MsgConfigStatus>(payload[STATUS_BYTE]) &&
+           std::all_of(table.begin(), table.end(), [payload](const p::SettingRow& setting) {
+               return holds_member(setting, payload[setting.payload_offset]);
+           });
 }
 
 FanController::FanController(AnswerTransport transport, Fault fault, std::function<void()> on_unplug_cue,
@@ -160,7 +184,7 @@ void FanController::answer_read(std::uint8_t requester) {
             }
             break;
         case Fault::BAD_MOTOR:
-            answer[MOTOR_BYTE] = UNKNOWN_MOTOR_TYPE;
+            answer[p::setting_of<&p::MsgConfig::control_motor_type>().payload_offset] = UNKNOWN_MOTOR_TYPE;
             break;
         case Fault::SHORT_ANSWER:
             send_settings(std::span(answer).first(SHORT_ANSWER_LENGTH), requester, _transport);
@@ -178,9 +202,9 @@ SettingsRecord stored_as_written(std::span<const std::uint8_t> payload, Fault fa
     std::copy_n(payload.begin(), SETTINGS_LENGTH, stored.begin());
     stored[STATUS_BYTE] = STATUS_OK;
     if (fault == Fault::FUSE_MISMATCH) {
-        stored[FUSE_BYTE] = static_cast<std::uint8_t>((stored[FUSE_BYTE] + 1) % FUSE_SETTINGS);
+        step_member(stored, p::setting_of<&p::MsgConfig::control_fuse_setting>());
     } else if (fault == Fault::RELAY_MISMATCH) {
-        stored[RELAY_BYTE] = static_cast<std::uint8_t>((stored[RELAY_BYTE] + 1) % RELAY_SETTINGS);
+        step_member(stored, p::setting_of<&p::MsgConfig::control_relay_setting>());
     }
     return stored;
 }
@@ -196,7 +220,7 @@ SettingsRecord refused(const SettingsRecord& stored, std::uint8_t status) {
 
 std::optional<WriteOutcome> take_write(const SettingsRecord& stored, std::span<const std::uint8_t> payload,
                                        Fault fault) {
-    if (payload.size() >= 3 && (payload[0] != 0x73 || payload[1] != 0xA6 || payload[2] != 0x00)) {
+    if (payload.size() >= STATUS_BYTE && !p::CanSettingsMsg::is_fan_controller_group(payload)) {
         return std::nullopt;  // another definer's or another group's record
     }
     switch (fault) {

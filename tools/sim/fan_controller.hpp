@@ -15,6 +15,7 @@
 
 #include "bus_nodes.hpp"
 #include "j1939/message.hpp"
+#include "protocol/record/can_ctrl_data.hpp"
 #include "sim_options.hpp"
 
 namespace halvex::sim {
@@ -22,17 +23,22 @@ namespace halvex::sim {
 inline constexpr std::uint8_t FAN_CONTROLLER_ADDRESS = 128;
 // A second fan controller on the same vehicle, for the modes that need one.
 inline constexpr std::uint8_t SECOND_CONTROLLER_ADDRESS = 129;
-inline constexpr std::uint32_t SETTINGS_PGN = 130817;
-inline constexpr std::size_t SETTINGS_LENGTH = 32;
+inline constexpr std::uint32_t SETTINGS_PGN = protocol::CanSettingsMsg::PGN;
+inline constexpr std::size_t SETTINGS_LENGTH = protocol::CanSettingsMsg::DATA_LENGTH;
 
+// The settings message as the controller keeps it: bytes, so that a fault
+// can put into it what no record holds.
 using SettingsRecord = std::array<std::uint8_t, SETTINGS_LENGTH>;
+
+// The record's settings message.
+[[nodiscard]] SettingsRecord encoded(const protocol::MsgConfig& record);
 
 // BLDC, 0-5 V sensor input, 120-170 °F, 20.4 A, BLDC 1 on, relay driving
 // positive, normal PWM polarity, the straight-line characteristic; status 0.
 [[nodiscard]] SettingsRecord default_settings();
 
-// Bytes 3 (status) and 4-11 (the eight settings) each hold a value of their
-// enumeration; the record is 32 bytes or more.
+// The status and every setting each hold a value of their enumeration; the
+// record is the message's full length or more.
 [[nodiscard]] bool settings_are_valid(std::span<const std::uint8_t> payload);
 
 // What a write does: the answer to send (none: no answer) and the record

@@ -14,8 +14,18 @@ constexpr std::chrono::milliseconds BROADCAST_PERIOD{250};
 }  // namespace
 
 SettingsRecord second_controller_settings() {
-    return {0x73, 0xA6, 0x00, 0x00, 0x00, 0x02, 0x04, 0x05, 0x00, 0x00, 0x02, 0x01, 0x00, 0x00, 0x32, 0x00,
-            0xE8, 0x03, 0x32, 0x00, 0xD0, 0x07, 0x32, 0x00, 0xB8, 0x0B, 0x32, 0x00, 0x88, 0x13, 0x32, 0x00};
+    using namespace protocol;
+    return encoded({.config_status = MsgConfigStatus::STATUS_OK,
+                    .control_motor_type = ControlMotorType::DC,
+                    .control_input = ControlInput::PWM,
+                    .control_temp_preset = ControlTemperaturePreset::TEMP_140_190,
+                    .control_fuse_setting = ControlFuseSetting::AMPS_30_1,
+                    .control_bldc_1_setting = ControlBldcSetting::OFF,
+                    .control_bldc_2_setting = ControlBldcSetting::OFF,
+                    .control_relay_setting = ControlRelaySetting::DRIVE_NEGATIVE,
+                    .control_pwm_in_polarity = ControlPwmInPolarity::INVERTED,
+                    .control_analog_in_characteristic =
+                        ControlAnalogInCharacteristic({{0, 50}, {1000, 50}, {2000, 50}, {3000, 50}, {5000, 50}})});
 }
 
 SecondController::SecondController(const std::string& bus_channel)

@@ -1,5 +1,7 @@
 #include "protocol/record/can_ctrl_data.hpp"
 
+#include <algorithm>
+#include <array>
 #include <string_view>
 #include <utility>
 
@@ -14,13 +16,14 @@ namespace {
 
 using Payload = std::vector<std::uint8_t>;
 
-constexpr std::size_t STATUS_OFFSET = 3;
+// The bytes before the status: the definer tag (LE) and the settings group.
+constexpr std::array<std::uint8_t, CanSettingsMsg::STATUS_OFFSET> FAN_CONTROLLER_GROUP{
+    CanSettingsMsg::DEFINER_TAG & 0xFFU, CanSettingsMsg::DEFINER_TAG >> 8U,
+    CanSettingsMsg::SETTINGS_GROUP_FAN_CONTROLLER};
 constexpr std::size_t FIRST_POINT_OFFSET = CanSettingsMsg::HEADER_SIZE + CanSettingsMsg::CFG_ANALOG_POINTS_OFFSET;
 constexpr std::uint32_t MAX_WIRE_VALUE = 0xFFFF;
 
-static_assert(CanSettingsMsg::CONFIG_SIZE == 28 && CanSettingsMsg::DATA_LENGTH == 32);
-static_assert(FIRST_POINT_OFFSET == 12);
-static_assert(CanSettingsMsg::CFG_ANALOG_POINTS_OFFSET == SETTING_COUNT, "one byte per setting");
+static_assert(CanSettingsMsg::STATUS_OFFSET + 1 == CanSettingsMsg::HEADER_SIZE);
 
 // The byte at offset, which the payload may end before; what names the field
 // that byte carries.
@@ -60,13 +63,12 @@ void append_point_field(Payload& out, std::size_t index, std::string_view field,
 }
 
 Payload encode_header_and_settings(const MsgConfig& config) {
-    Payload out;
+    Payload out(FAN_CONTROLLER_GROUP.begin(), FAN_CONTROLLER_GROUP.end());
     out.reserve(CanSettingsMsg::DATA_LENGTH);
-    append_le16(out, CanSettingsMsg::DEFINER_TAG);
-    out.push_back(CanSettingsMsg::SETTINGS_GROUP_FAN_CONTROLLER);
     out.push_back(value_of(config.config_status));
+    out.resize(FIRST_POINT_OFFSET);
     for (const SettingRow& setting : settings_table()) {
-        out.push_back(setting.value_in(config));
+        out[setting.payload_offset] = setting.value_in(config);
     }
     return out;
 }
@@ -84,11 +86,11 @@ ControlAnalogInCharacteristic decode_characteristic(const Payload& data) {
 // The fields are read in payload order, so that the first byte that fails is
 // the one reported; the record is assigned only once all have been read.
 MsgConfig decode(const Payload& data) {
-    std::size_t offset = STATUS_OFFSET;
     MsgConfig config;
-    config.config_status = from_value<MsgConfigStatus>(byte_at(data, offset++, enum_name<MsgConfigStatus>()));
+    config.config_status =
+        from_value<MsgConfigStatus>(byte_at(data, CanSettingsMsg::STATUS_OFFSET, enum_name<MsgConfigStatus>()));
     for (const SettingRow& setting : settings_table()) {
-        setting.store(config, byte_at(data, offset++, setting.enumeration));
+        setting.store(config, byte_at(data, setting.payload_offset, setting.enumeration));
     }
     config.control_analog_in_characteristic = decode_characteristic(data);
     return config;
@@ -101,22 +103,6 @@ ControlAnalogInCharacteristic::ControlAnalogInCharacteristic()
 
 ControlAnalogInCharacteristic::ControlAnalogInCharacteristic(std::vector<ControlAnalogInCharacteristicPoint> points)
     : points(std::move(points)) {}
-
-MsgConfig::MsgConfig(MsgConfigStatus config_status, ControlMotorType control_motor_type, ControlInput control_input,
-                     ControlTemperaturePreset control_temp_preset, ControlFuseSetting control_fuse_setting,
-                     ControlBldcSetting control_bldc_1_setting, ControlBldcSetting control_bldc_2_setting,
-                     ControlRelaySetting control_relay_setting, ControlPwmInPolarity control_pwm_in_polarity,
-                     ControlAnalogInCharacteristic control_analog_in_characteristic)
-    : config_status(config_status),
-      control_motor_type(control_motor_type),
-      control_input(control_input),
-      control_temp_preset(control_temp_preset),
-      control_fuse_setting(control_fuse_setting),
-      control_bldc_1_setting(control_bldc_1_setting),
-      control_bldc_2_setting(control_bldc_2_setting),
-      control_relay_setting(control_relay_setting),
-      control_pwm_in_polarity(control_pwm_in_polarity),
-      control_analog_in_characteristic(std::move(control_analog_in_characteristic)) {}
 
 CanSettingsMsg::CanSettingsMsg(std::optional<MsgConfig> config, std::vector<std::uint8_t> data)
     : config(std::move(config)), data(std::move(data)) {
@@ -149,6 +135,11 @@ std::optional<std::uint8_t> CanSettingsMsg::status_of(std::span<const std::uint8
         return std::nullopt;
     }
     return payload[STATUS_OFFSET];
+}
+
+bool CanSettingsMsg::is_fan_controller_group(std::span<const std::uint8_t> payload) noexcept {
+    return payload.size() >= FAN_CONTROLLER_GROUP.size() &&
+           std::equal(FAN_CONTROLLER_GROUP.begin(), FAN_CONTROLLER_GROUP.end(), payload.begin());
 }
 
 }  // namespace halvex::protocol

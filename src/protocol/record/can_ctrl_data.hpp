@@ -37,18 +37,16 @@ public:
     friend bool operator==(const ControlAnalogInCharacteristic&, const ControlAnalogInCharacteristic&) = default;
 };
 
-// One configuration: what the controller reported (with its status) or what
-// is to be written (always STATUS_OK).
-struct MsgConfig {
-    // Every field at its byte 0 and the default curve: where a reader starts
-    // before it sets each setting from the settings table.
-    MsgConfig() = default;
-    MsgConfig(MsgConfigStatus config_status, ControlMotorType control_motor_type, ControlInput control_input,
-              ControlTemperaturePreset control_temp_preset, ControlFuseSetting control_fuse_setting,
-              ControlBldcSetting control_bldc_1_setting, ControlBldcSetting control_bldc_2_setting,
-              ControlRelaySetting control_relay_setting, ControlPwmInPolarity control_pwm_in_polarity,
-              ControlAnalogInCharacteristic control_analog_in_characteristic);
+// The enumerated settings of a MsgConfig, one byte each in the message.
+inline constexpr std::size_t SETTING_COUNT = 8;
 
+// One configuration: what the controller reported (with its status) or what
+// is to be written (always STATUS_OK). Built by field name,
+//   MsgConfig{.control_motor_type = ControlMotorType::BLDC, .control_fuse_setting = ControlFuseSetting::AMPS_20_4}
+// where a field left out holds its byte 0 (the curve its default points):
+// what a reader starts from before it sets each setting from the settings
+// table, so that a new setting changes no record built elsewhere.
+struct MsgConfig {
     MsgConfigStatus config_status{};
     ControlMotorType control_motor_type{};
     ControlInput control_input{};
@@ -58,7 +56,7 @@ struct MsgConfig {
     ControlBldcSetting control_bldc_2_setting{};
     ControlRelaySetting control_relay_setting{};
     ControlPwmInPolarity control_pwm_in_polarity{};
-    ControlAnalogInCharacteristic control_analog_in_characteristic;
+    ControlAnalogInCharacteristic control_analog_in_characteristic{};
 
     friend bool operator==(const MsgConfig&, const MsgConfig&) = default;
 };
@@ -72,12 +70,15 @@ public:
     static constexpr std::uint32_t PGN = 130817;  // 0x1FF01, PDU format 0xFF: to all nodes
     static constexpr std::size_t ANALOG_IN_POINTS = 5;
     static constexpr std::size_t HEADER_SIZE = 4;
-    static constexpr std::size_t CONFIG_SIZE = 8 + ANALOG_IN_POINTS * 4;
+    static constexpr std::size_t CFG_ANALOG_POINTS_OFFSET = SETTING_COUNT;  // inside the configuration block
+    static constexpr std::size_t CFG_ANALOG_POINT_SIZE = 4;
+    static constexpr std::size_t CONFIG_SIZE = CFG_ANALOG_POINTS_OFFSET + ANALOG_IN_POINTS * CFG_ANALOG_POINT_SIZE;
     static constexpr std::size_t DATA_LENGTH = HEADER_SIZE + CONFIG_SIZE;
     static constexpr std::uint16_t DEFINER_TAG = 42611;  // 0xA673
     static constexpr std::uint8_t SETTINGS_GROUP_FAN_CONTROLLER = 0;
-    static constexpr std::size_t CFG_ANALOG_POINTS_OFFSET = 8;  // inside the configuration block
-    static constexpr std::size_t CFG_ANALOG_POINT_SIZE = 4;
+    // The definer tag and the settings group come before it; the settings
+    // follow it, each at the byte its row of the settings table gives.
+    static constexpr std::size_t STATUS_OFFSET = 3;
 
     // InvalidValueError "config or data must be provided." when neither is.
     CanSettingsMsg(std::optional<MsgConfig> config, std::vector<std::uint8_t> data);
@@ -99,6 +100,9 @@ public:
     // when the payload is too short to hold one. The byte is not checked
     // against MsgConfigStatus, since any number is an answer.
     [[nodiscard]] static std::optional<std::uint8_t> status_of(std::span<const std::uint8_t> payload) noexcept;
+    // Whether the payload begins with our definer tag and the fan
+    // controller's settings group; false when it ends before them.
+    [[nodiscard]] static bool is_fan_controller_group(std::span<const std::uint8_t> payload) noexcept;
 
     std::optional<MsgConfig> config;
     std::vector<std::uint8_t> data;

@@ -26,7 +26,9 @@ std::vector<SettingMember> members_with(TextOf text_of) {
     std::vector<SettingMember> members;
     members.reserve(EnumTraits<E>::TABLE.size());
     for (const EnumMember<E>& entry : EnumTraits<E>::TABLE) {
-        members.push_back({value_of(entry.member), entry.name, std::string(std::invoke(text_of, entry.member))});
+        members.push_back({.value = value_of(entry.member),
+                           .name = entry.name,
+                           .text = std::string(std::invoke(text_of, entry.member))});
     }
     return members;
 }
@@ -38,17 +40,19 @@ std::vector<SettingMember> members_with_texts(const Texts<E>& texts) {
     return members_with<E>([&texts, &next](E) { return texts.at(next++); });
 }
 
+// A row in its place of the table; build_table() gives it its payload byte.
 template <auto Field>
 SettingRow row(std::string_view key, std::string_view label, ReadbackRole readback,
                std::vector<SettingMember> members) {
     using E = FieldType<Field>;
-    return {key,
-            label,
-            enum_name<E>(),
-            readback,
-            std::move(members),
-            [](const MsgConfig& config) { return value_of(config.*Field); },
-            [](MsgConfig& config, std::uint8_t value) { config.*Field = from_value<E>(value); }};
+    return {.key = key,
+            .label = label,
+            .enumeration = enum_name<E>(),
+            .readback = readback,
+            .members = std::move(members),
+            .value_in = &field_value<Field>,
+            .store = [](MsgConfig& config, std::uint8_t value) { config.*Field = from_value<E>(value); },
+            .payload_offset = 0};
 }
 
 // The dash of the BLDC texts is an en dash (U+2013).
@@ -56,7 +60,7 @@ const Texts<ControlBldcSetting> BLDC_TEXTS{"Off", "On \xE2\x80\x93 Normal", "On 
 
 std::array<SettingRow, SETTING_COUNT> build_table() {
     using R = ReadbackRole;
-    return {
+    std::array table{
         row<&MsgConfig::control_motor_type>("control_motor_type", "Motor type", R::VERDICT,
                                             members_with<ControlMotorType>(&name_of<ControlMotorType>)),
         row<&MsgConfig::control_input>("control_input", "Control input", R::VERDICT,
@@ -77,6 +81,12 @@ std::array<SettingRow, SETTING_COUNT> build_table() {
             "control_pwm_in_polarity", "PWM In Polarity", R::REPORTED_ONLY,
             members_with_texts<ControlPwmInPolarity>(Texts<ControlPwmInPolarity>{"Normal", "Inverted"})),
     };
+    static_assert(std::tuple_size_v<decltype(table)> == SETTING_COUNT, "a row for every setting of the record");
+    // The settings bytes follow the status in the order of the rows.
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        table[i].payload_offset = CanSettingsMsg::HEADER_SIZE + i;
+    }
+    return table;
 }
 
 }  // namespace
