@@ -14,7 +14,6 @@
 #include "core/errors.hpp"
 #include "e2e/log_capture.hpp"
 #include "protocol/access_point/testpoint_can.hpp"
-#include "protocol/record/settings_table.hpp"
 #include "protocol/session/device_session.hpp"
 #include "simulator.hpp"
 #include "support/example_record.hpp"
@@ -203,8 +202,7 @@ TEST_F(DeviceSessionTest, OnlyTheControllersOwnMessagesAnswerAnExchange) {
     }
     const MsgConfig wanted = wanted_config();
     EXPECT_EQ(session->finish_write(session->write_config(wanted), wanted), WriteOutcome::VERIFIED);
-    EXPECT_EQ(simulator->stored_settings()[setting_of<&MsgConfig::control_fuse_setting>().payload_offset],
-              value_of(ControlFuseSetting::AMPS_30_1));
+    EXPECT_EQ(simulator->stored_record(), wanted);
     EXPECT_EQ(texts(), (std::vector<std::string>{"Configuration written and verified successfully"}));
 }
 
@@ -301,8 +299,7 @@ TEST_F(DeviceSessionTest, WritesJudgesTheStatusAndVerifiesByReadingBack) {
         EXPECT_EQ(session->finish_write(session->write_config(wanted), wanted), c.outcome);
         EXPECT_EQ(texts(), c.lines);
         if (c.outcome == WriteOutcome::VERIFIED) {
-            EXPECT_EQ(simulator->stored_settings()[setting_of<&MsgConfig::control_fuse_setting>().payload_offset],
-                      value_of(ControlFuseSetting::AMPS_30_1));
+            EXPECT_EQ(simulator->stored_record().control_fuse_setting, wanted.control_fuse_setting);
         }
         close_rig();
     }

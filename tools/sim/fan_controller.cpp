@@ -69,6 +69,12 @@ SettingsRecord encoded(const p::MsgConfig& record) {
     return bytes;
 }
 
+p::MsgConfig decoded(const SettingsRecord& settings) {
+    p::CanSettingsMsg message(std::vector<std::uint8_t>(settings.begin(), settings.end()));
+    message.parse();
+    return *message.config;
+}
+
 SettingsRecord default_settings() {
     return encoded({.config_status = p::MsgConfigStatus::STATUS_OK,
                     .control_motor_type = p::ControlMotorType::BLDC,
@@ -225,23 +231,23 @@ std::optional<WriteOutcome> take_write(const SettingsRecord& stored, std::span<c
     }
     switch (fault) {
         case Fault::WRITE_UNANSWERED:
-            return WriteOutcome{std::nullopt, stored};
+            return WriteOutcome{.answer = std::nullopt, .stored = stored};
         case Fault::WRITE_EINVAL:
-            return WriteOutcome{refused(stored, STATUS_EINVAL), stored};
+            return WriteOutcome{.answer = refused(stored, STATUS_EINVAL), .stored = stored};
         default:
             break;
     }
     if (!settings_are_valid(payload)) {
-        return WriteOutcome{refused(stored, STATUS_EINVAL), stored};
+        return WriteOutcome{.answer = refused(stored, STATUS_EINVAL), .stored = stored};
     }
     if (fault == Fault::WRITE_STATUS_7) {
-        return WriteOutcome{refused(stored, STATUS_UNKNOWN), stored};
+        return WriteOutcome{.answer = refused(stored, STATUS_UNKNOWN), .stored = stored};
     }
     if (fault == Fault::WRITE_BUSY) {
-        return WriteOutcome{refused(stored, STATUS_BUSY), stored};
+        return WriteOutcome{.answer = refused(stored, STATUS_BUSY), .stored = stored};
     }
     const SettingsRecord taken = stored_as_written(payload, fault);
-    return WriteOutcome{taken, taken};
+    return WriteOutcome{.answer = taken, .stored = taken};
 }
 
 void FanController::on_write(const j1939::Message& message) {

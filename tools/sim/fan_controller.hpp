@@ -30,8 +30,10 @@ inline constexpr std::size_t SETTINGS_LENGTH = protocol::CanSettingsMsg::DATA_LE
 // can put into it what no record holds.
 using SettingsRecord = std::array<std::uint8_t, SETTINGS_LENGTH>;
 
-// The record's settings message.
+// The record's settings message, and the record a message holds (InvalidValueError
+// for a byte that no member has).
 [[nodiscard]] SettingsRecord encoded(const protocol::MsgConfig& record);
+[[nodiscard]] protocol::MsgConfig decoded(const SettingsRecord& settings);
 
 // BLDC, 0-5 V sensor input, 120-170 °F, 20.4 A, BLDC 1 on, relay driving
 // positive, normal PWM polarity, the straight-line characteristic; status 0.

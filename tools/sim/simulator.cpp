@@ -264,6 +264,8 @@ SettingsRecord Simulator::stored_settings() const {
     return _controller ? _controller->stored_settings() : default_settings();
 }
 
+protocol::MsgConfig Simulator::stored_record() const { return decoded(stored_settings()); }
+
 void Simulator::store_settings(const SettingsRecord& record) {
     if (_controller) {
         _controller->store_settings(record);

@@ -51,6 +51,9 @@ public:
     [[nodiscard]] bool unplugged() const;
 
     [[nodiscard]] SettingsRecord stored_settings() const;
+    // The same, decoded, so that a check names the fields it looks at;
+    // InvalidValueError for a byte that no member has.
+    [[nodiscard]] protocol::MsgConfig stored_record() const;
     // Replaces the simulated controller's record (not a replayed trace's).
     void store_settings(const SettingsRecord& record);
     // Whether the host has the adapter's channel open (O given, no C since,

@@ -62,8 +62,9 @@ struct MsgConfig {
 };
 
 // Converts between a MsgConfig and the settings message payload:
-//   0-1 definer tag (LE), 2 settings group, 3 status, 4-11 the eight settings,
-//   12 + 4i point i input voltage in mV (LE16), 14 + 4i point i fan power in % (LE16).
+//   0-1 definer tag (LE), 2 settings group, 3 status, 4-11 the eight settings
+//   (each at its row's payload_offset), 12 + 4i point i input voltage in mV
+//   (LE16), 14 + 4i point i fan power in % (LE16).
 // Construction only stores; serialize() fills data, parse() fills config.
 class CanSettingsMsg {
 public:
