@@ -11,15 +11,18 @@
 
 #include "core/errors.hpp"
 #include "protocol/record/can_ctrl_data.hpp"
+#include "protocol/record/settings_table.hpp"
 #include "support/example_record.hpp"
 
 namespace halvex::protocol {
 
 // Readable failure output for records.
 void PrintTo(const MsgConfig& c, std::ostream* out) {
-    *out << "MsgConfig{" << c.config_status << ' ' << c.control_motor_type << ' ' << c.control_input << ' '
-         << c.control_temp_preset << ' ' << c.control_fuse_setting << ' ' << c.control_bldc_1_setting << ' '
-         << c.control_bldc_2_setting << ' ' << c.control_relay_setting << ' ' << c.control_pwm_in_polarity << " [";
+    *out << "MsgConfig{" << c.config_status;
+    for (const SettingRow& setting : settings_table()) {
+        *out << ' ' << static_cast<unsigned>(setting.value_in(c));
+    }
+    *out << " [";
     for (const auto& p : c.control_analog_in_characteristic.points) {
         *out << " (" << p.v_in_mv << ", " << p.fan_power_percent << ")";
     }

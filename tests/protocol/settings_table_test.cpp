@@ -101,11 +101,13 @@ TEST(SettingsTable, RowsTellTheirKeysLabelsAndMembersApart) {
             // A picker shows the texts only: two alike could not be told apart.
             EXPECT_TRUE(texts.insert(member.text).second) << setting.key << " shows '" << member.text << "' twice";
             EXPECT_EQ(setting.member_named(member.name), &member);
+            EXPECT_EQ(setting.member_valued(member.value), &member);
             if (m > 0) {
                 EXPECT_LT(setting.members[m - 1].value, member.value) << setting.key;
             }
         }
         EXPECT_EQ(setting.member_named(""), nullptr);
+        EXPECT_EQ(setting.member_valued(0xFF), nullptr);
     }
 }
 

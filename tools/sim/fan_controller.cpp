@@ -40,19 +40,12 @@ bool holds_value(std::uint8_t byte) {
     }
 }
 
-bool holds_member(const p::SettingRow& setting, std::uint8_t byte) {
-    return std::any_of(setting.members.begin(), setting.members.end(),
-                       [byte](const p::SettingMember& member) { return member.value == byte; });
-}
-
 // The setting's byte set to its next member, the last one's next being the first.
 void step_member(SettingsRecord& record, const p::SettingRow& setting) {
     std::uint8_t& byte = record[setting.payload_offset];
-    const auto& members = setting.members;
-    const auto held = std::find_if(members.begin(), members.end(),
-                                   [byte](const p::SettingMember& member) { return member.value == byte; });
-    const auto next = held == members.end() || held + 1 == members.end() ? members.begin() : held + 1;
-    byte = next->value;
+    const p::SettingMember* held = setting.member_valued(byte);
+    const bool last = held == nullptr || held == &setting.members.back();
+    byte = last ? setting.members.front().value : (held + 1)->value;
 }
 
 std::uint32_t requested_pgn(const j1939::Message& message) {
@@ -95,7 +88,7 @@ bool settings_are_valid(std::span<const std::uint8_t> payload) {
     const auto& table = p::settings_table();
     return holds_value<p::MsgConfigStatus>(payload[STATUS_BYTE]) &&
            std::all_of(table.begin(), table.end(), [payload](const p::SettingRow& setting) {
-               return holds_member(setting, payload[setting.payload_offset]);
+               return setting.member_valued(payload[setting.payload_offset]) != nullptr;
            });
 }
 

@@ -43,7 +43,7 @@ std::vector<SettingMember> members_with_texts(const Texts<E>& texts) {
 // A row in its place of the table; build_table() gives it its payload byte.
 template <auto Field>
 SettingRow row(std::string_view key, std::string_view label, ReadbackRole readback,
-               std::vector<SettingMember> members) {
+               std::vector<SettingMember>&& members) {
     using E = FieldType<Field>;
     return {.key = key,
             .label = label,
@@ -93,9 +93,8 @@ std::array<SettingRow, SETTING_COUNT> build_table() {
 
 const SettingMember& SettingRow::member_in(const MsgConfig& config) const {
     const std::uint8_t value = value_in(config);
-    const auto found = std::find_if(members.begin(), members.end(),
-                                    [value](const SettingMember& member) { return member.value == value; });
-    if (found == members.end()) {
+    const SettingMember* found = member_valued(value);
+    if (found == nullptr) {
         throw InvalidValueError(std::to_string(value) + " is not a valid " + std::string(enumeration));
     }
     return *found;
@@ -104,6 +103,12 @@ const SettingMember& SettingRow::member_in(const MsgConfig& config) const {
 const SettingMember* SettingRow::member_named(std::string_view name) const {
     const auto found = std::find_if(members.begin(), members.end(),
                                     [name](const SettingMember& member) { return member.name == name; });
+    return found == members.end() ? nullptr : &*found;
+}
+
+const SettingMember* SettingRow::member_valued(std::uint8_t value) const {
+    const auto found = std::find_if(members.begin(), members.end(),
+                                    [value](const SettingMember& member) { return member.value == value; });
     return found == members.end() ? nullptr : &*found;
 }
 

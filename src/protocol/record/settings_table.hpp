@@ -46,6 +46,8 @@ struct SettingRow {
     [[nodiscard]] const SettingMember& member_in(const MsgConfig& config) const;
     // The member of exactly this name, or null.
     [[nodiscard]] const SettingMember* member_named(std::string_view name) const;
+    // The member whose byte this is, or null.
+    [[nodiscard]] const SettingMember* member_valued(std::uint8_t value) const;
 };
 
 // The rows in record order, which is also the order of the settings bytes,
