@@ -21,7 +21,7 @@ constexpr std::uint8_t STATUS_EINVAL = p::value_of(p::MsgConfigStatus::STATUS_EI
 constexpr std::uint8_t STATUS_BUSY = p::value_of(p::MsgConfigStatus::STATUS_BUSY);
 constexpr std::uint8_t STATUS_UNKNOWN = 7;
 constexpr std::uint8_t UNKNOWN_MOTOR_TYPE = 7;
-constexpr std::size_t SHORT_ANSWER_LENGTH = 3;
+constexpr std::size_t SHORT_ANSWER_LENGTH = STATUS_BYTE;  // the tag and the group, no status
 
 constexpr j1939::Name CONTROLLER_NAME{.industry_group = 5,
                                       .vehicle_system_instance = 1,
