@@ -10,24 +10,44 @@
 //          plus request to complete answer for the read-back.
 // The transport parts are measured with a bare access point polled every
 // millisecond, on the same simulator, between the window's runs.
+//
+// Margins, each against its goal (printed at the end), taken from a trace of
+// every frame on the host's bus (can/frame_trace.hpp) and the moment the
+// window has the result on screen:
+//   READ:  the configuration shown, after the controller's last packet
+//          (goal 25 ms);
+//   START: the first request sent, after the claim's 250 ms from the host's
+//          address claim (goal 20 ms);
+//   WRITE: the read-back shown, beyond the write's floor (goal 50 ms).
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 #include <spdlog/sinks/base_sink.h>
 
 #include "app/window/config_window.hpp"
+#include "can/bus/frame_trace.hpp"
+#include "can/bus/wall_clock.hpp"
+#include "can/codec/candump_log.hpp"
+#include "can/drivers/adapter_drivers.hpp"
 #include "console/logger.hpp"
 #include "protocol/access_point/testpoint_can.hpp"
 #include "protocol/record/can_ctrl_data.hpp"
@@ -41,6 +61,15 @@ using halvex::protocol::CanSettingsMsg;
 using halvex::protocol::TestPointCan;
 
 constexpr double ADDRESS_CLAIM_MS = 250.0;
+constexpr double READ_MARGIN_GOAL_MS = 25.0;
+constexpr double FIRST_REQUEST_MARGIN_GOAL_MS = 20.0;
+constexpr double WRITE_MARGIN_GOAL_MS = 50.0;
+
+// Frames on the host's bus, by their 29-bit identifiers.
+constexpr std::uint32_t HOST_ADDRESS_CLAIM_ID = 0x18EEFFB0;  // address claimed, from 176
+constexpr std::uint32_t SETTINGS_REQUEST_ID = 0x18EA80B0;    // Request to 128 from 176
+constexpr std::uint32_t TRANSPORT_DATA_FORMAT = 0xEB;        // TP.DT
+constexpr std::uint8_t CONTROLLER_ADDRESS = 0x80;
 
 double ms_between(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double, std::milli>(to - from).count();
@@ -104,16 +133,34 @@ private:
 struct Rig {
     SimulatorProcess simulator;
     std::shared_ptr<LineClock> line_clock = std::make_shared<LineClock>();
+    std::filesystem::path trace_path = std::filesystem::temp_directory_path() / "halvex_exchange_bench.log";
     std::unique_ptr<halvex::app::ConfigWindow> window;
+    // Wall-clock seconds, as the trace's, when the window last showed a
+    // configuration read and a write's read-back.
+    double shown_at = 0.0;
+    double written_at = 0.0;
 
     Rig() {
         halvex::console::window_logger()->sinks().push_back(line_clock);
+        halvex::can::set_frame_trace(halvex::can::FrameTrace::create(trace_path));
         window = std::make_unique<halvex::app::ConfigWindow>([this] {
             return std::vector<halvex::console::PortInfo>{{simulator.link(), "Simulated CAN adapter"}};
         });
+        // After the window's own handlers: the screen shows the result.
+        QObject::connect(window->controller(), &halvex::app::DeviceController::configuration_read, window.get(),
+                         [this] { shown_at = halvex::can::wall_clock_seconds(); });
+        QObject::connect(window->controller(), &halvex::app::DeviceController::written, window.get(),
+                         [this] { written_at = halvex::can::wall_clock_seconds(); });
         window->window()->show();
         static_cast<void>(QTest::qWaitForWindowExposed(window->window()));
     }
+    ~Rig() {
+        window.reset();
+        halvex::can::set_frame_trace(nullptr);
+        std::filesystem::remove(trace_path);
+    }
+    Rig(const Rig&) = delete;
+    Rig& operator=(const Rig&) = delete;
 };
 
 // Made in main after the application object and gone before it, so that the
@@ -122,7 +169,90 @@ std::unique_ptr<Rig> the_rig;
 
 Rig& rig() { return *the_rig; }
 
-// Clicks and returns the time until the line was logged.
+// Runs the event loop until the window's controller has ended its command.
+void wait_for_command() {
+    const halvex::app::DeviceController& controller = *rig().window->controller();
+    if (!controller.is_busy()) {
+        return;
+    }
+    QEventLoop loop;
+    QObject::connect(&controller, &halvex::app::DeviceController::command_finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void click(QPushButton* button) {
+    QTest::mouseClick(button, Qt::LeftButton);
+    wait_for_command();
+}
+
+// The trace's frames since a wall-clock moment.
+std::vector<halvex::can::CandumpRecord> traced_since(double since) {
+    std::vector<halvex::can::CandumpRecord> records;
+    std::ifstream file(rig().trace_path);
+    for (std::string line; std::getline(file, line);) {
+        if (auto record = halvex::can::parse_candump_line(line); record && record->timestamp >= since) {
+            records.push_back(std::move(*record));
+        }
+    }
+    return records;
+}
+
+bool from_controller_transport_data(const halvex::can::CanFrame& frame) {
+    return ((frame.id >> 16) & 0xFF) == TRANSPORT_DATA_FORMAT && (frame.id & 0xFF) == CONTROLLER_ADDRESS;
+}
+
+// The last of the controller's transport packets before until; none without one.
+std::optional<double> last_controller_packet(const std::vector<halvex::can::CandumpRecord>& records, double until) {
+    std::optional<double> last;
+    for (const auto& record : records) {
+        if (record.timestamp <= until && from_controller_transport_data(record.frame)) {
+            last = record.timestamp;
+        }
+    }
+    return last;
+}
+
+// The first request after the host's last address claim before it, less the
+// claim's 250 ms; none without either frame.
+std::optional<double> first_request_margin_ms(const std::vector<halvex::can::CandumpRecord>& records) {
+    std::optional<double> claimed;
+    for (const auto& record : records) {
+        if (record.frame.id == HOST_ADDRESS_CLAIM_ID) {
+            claimed = record.timestamp;
+        } else if (record.frame.id == SETTINGS_REQUEST_ID && claimed) {
+            return (record.timestamp - *claimed) * 1000.0 - ADDRESS_CLAIM_MS;
+        }
+    }
+    return std::nullopt;
+}
+
+// Each margin's runs, for the summary after the benchmarks.
+std::map<std::string, std::pair<std::vector<double>, double>>& margins() {
+    static std::map<std::string, std::pair<std::vector<double>, double>> taken;
+    return taken;
+}
+
+// key names the benchmark's counters; name is what the summary says.
+void note_margin(benchmark::State& state, const std::string& key, const std::string& name, std::vector<double> runs,
+                 double goal) {
+    std::sort(runs.begin(), runs.end());
+    state.counters[key + "_median_ms"] = runs[runs.size() / 2];
+    state.counters[key + "_max_ms"] = runs.back();
+    state.counters[key + "_goal_ms"] = goal;
+    margins()[name] = {std::move(runs), goal};
+}
+
+void print_margins() {
+    for (const auto& [name, taken] : margins()) {
+        const auto& [runs, goal] = taken;
+        std::printf("%s: median %.1f ms, max %.1f ms over %zu runs; goal %.0f ms: %s\n", name.c_str(),
+                    runs[runs.size() / 2], runs.back(), runs.size(), goal, runs.back() <= goal ? "met" : "not met");
+    }
+}
+
+// Clicks, waits for the command's end, and returns the time until the line
+// was logged.
 std::optional<double> click_until_logged(QPushButton* button, const std::string& line,
                                          Clock::time_point* clicked_at = nullptr) {
     rig().line_clock->reset();
@@ -130,7 +260,7 @@ std::optional<double> click_until_logged(QPushButton* button, const std::string&
     if (clicked_at != nullptr) {
         *clicked_at = clicked;
     }
-    QTest::mouseClick(button, Qt::LeftButton);
+    click(button);
     const auto seen = rig().line_clock->seen(line);
     if (!seen) {
         return std::nullopt;
@@ -191,51 +321,92 @@ void BM_StartToConfigurationRead(benchmark::State& state) {
     double total = 0.0;
     double floor = 0.0;
     double opened = 0.0;
+    std::vector<double> request_margins;
     int runs = 0;
     for (auto _ : state) {
         const double transport = measure_floor_transport(false);
         Clock::time_point clicked;
+        const double clicked_wall = halvex::can::wall_clock_seconds();
         const auto elapsed =
             click_until_logged(window.start_stop_button(), "Configuration read successfully", &clicked);
         const auto open_seen = rig().line_clock->seen("CAN interface opened");
-        if (!elapsed || !open_seen || transport < 0) {
+        const auto request_margin = first_request_margin_ms(traced_since(clicked_wall));
+        if (!elapsed || !open_seen || !request_margin || transport < 0) {
             state.SkipWithError("no configuration read");
             return;
         }
+        request_margins.push_back(*request_margin);
         state.SetIterationTime(*elapsed / 1000.0);
         total += *elapsed;
         floor += ADDRESS_CLAIM_MS + transport;
         // Adapter opening and address claim, beside the claim's 250 ms.
         opened += ms_between(clicked, *open_seen);
         ++runs;
-        QTest::mouseClick(window.start_stop_button(), Qt::LeftButton);  // STOP, not timed
+        click(window.start_stop_button());  // STOP, not timed
     }
     report(state, total, floor, runs);
     state.counters["open_and_claim_ms"] = opened / runs;
+    note_margin(state, "request_margin", "START first request after the claim's 250 ms", std::move(request_margins),
+                FIRST_REQUEST_MARGIN_GOAL_MS);
 }
 BENCHMARK(BM_StartToConfigurationRead)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
+
+// READ while connected: from the controller's last packet of its answer to
+// the configuration on screen.
+void BM_ReadToShown(benchmark::State& state) {
+    auto& window = *rig().window;
+    click(window.start_stop_button());  // START, not timed
+    if (!window.is_running()) {
+        state.SkipWithError("not connected");
+        return;
+    }
+    std::vector<double> margins_ms;
+    for (auto _ : state) {
+        const double clicked = halvex::can::wall_clock_seconds();
+        rig().shown_at = 0.0;
+        click(window.read_button());
+        const auto last_packet = last_controller_packet(traced_since(clicked), rig().shown_at);
+        if (rig().shown_at == 0.0 || !last_packet) {
+            state.SkipWithError("no configuration shown");
+            return;
+        }
+        state.SetIterationTime(rig().shown_at - clicked);
+        margins_ms.push_back((rig().shown_at - *last_packet) * 1000.0);
+    }
+    click(window.start_stop_button());  // STOP, not timed
+    note_margin(state, "read_margin", "READ shown after the controller's last packet", std::move(margins_ms),
+                READ_MARGIN_GOAL_MS);
+}
+BENCHMARK(BM_ReadToShown)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
 
 void BM_WriteToVerified(benchmark::State& state) {
     auto& window = *rig().window;
     double total = 0.0;
     double floor = 0.0;
+    std::vector<double> margins_ms;
     int runs = 0;
     for (auto _ : state) {
         const double transport = measure_floor_transport(true);
-        QTest::mouseClick(window.start_stop_button(), Qt::LeftButton);  // START, not timed
+        click(window.start_stop_button());  // START, not timed
+        rig().written_at = 0.0;
+        const double clicked = halvex::can::wall_clock_seconds();
         const auto elapsed =
             click_until_logged(window.write_button(), "Configuration written and verified successfully");
-        QTest::mouseClick(window.start_stop_button(), Qt::LeftButton);  // STOP, not timed
-        if (!elapsed || transport < 0) {
+        const double shown_after_ms = (rig().written_at - clicked) * 1000.0;
+        click(window.start_stop_button());  // STOP, not timed
+        if (!elapsed || transport < 0 || rig().written_at == 0.0) {
             state.SkipWithError("write not verified");
             return;
         }
         state.SetIterationTime(*elapsed / 1000.0);
         total += *elapsed;
         floor += transport;
+        margins_ms.push_back(shown_after_ms - transport);
         ++runs;
     }
     report(state, total, floor, runs);
+    note_margin(state, "write_margin", "WRITE read-back shown beyond its floor", std::move(margins_ms),
+                WRITE_MARGIN_GOAL_MS);
 }
 BENCHMARK(BM_WriteToVerified)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
 
@@ -249,7 +420,7 @@ double process_cpu_seconds() {
 // thread and the stack's timers are all that run.
 void BM_IdleWhileConnected(benchmark::State& state) {
     auto& window = *rig().window;
-    QTest::mouseClick(window.start_stop_button(), Qt::LeftButton);
+    click(window.start_stop_button());
     if (!window.is_running()) {
         state.SkipWithError("not connected");
         return;
@@ -266,7 +437,7 @@ void BM_IdleWhileConnected(benchmark::State& state) {
         state.SetIterationTime(5.0);
     }
     state.counters["cpu_percent_of_one_core"] = 100.0 * cpu / wall;
-    QTest::mouseClick(window.start_stop_button(), Qt::LeftButton);
+    click(window.start_stop_button());
 }
 BENCHMARK(BM_IdleWhileConnected)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(2);
 
@@ -279,8 +450,11 @@ int main(int argc, char** argv) {
     halvex::console::window_logger()->set_level(spdlog::level::info);  // no per-poll debug lines on the console
     QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
+    // The floors' bare access points open before the window's first START.
+    halvex::can::register_adapter_drivers();
     the_rig = std::make_unique<Rig>();
     benchmark::RunSpecifiedBenchmarks();
+    print_margins();
     the_rig.reset();
     benchmark::Shutdown();
     return 0;

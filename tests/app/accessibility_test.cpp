@@ -87,7 +87,7 @@ TEST_F(AccessibilityTest, EveryPickerIsLabelledByItsLabelAndNamedByItsValue) {
 // points can be moved.
 TEST_F(AccessibilityTest, TabReachesThePlotAfterThePickersOnlyWhileTheEditorIsEnabled) {
     ConfigWindowProbe::set_running(*window, true);
-    ConfigWindowProbe::set_pickers_state(*window, PickerState::READONLY);
+    window->settings_panel()->set_pickers_state(PickerState::READONLY);
     QApplication::setActiveWindow(window->window());
     ASSERT_TRUE(QTest::qWaitForWindowActive(window->window()));
     QWidget* plot = window->curve_frame()->fig;

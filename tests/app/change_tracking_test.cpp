@@ -29,7 +29,7 @@ protected:
     void SetUp() override {
         WindowTest::SetUp();
         ConfigWindowProbe::set_running(*window, true);
-        ConfigWindowProbe::set_pickers_state(*window, PickerState::READONLY);
+        window->settings_panel()->set_pickers_state(PickerState::READONLY);
         window->show_config(device_config());
         window->curve_frame()->fig->replot();
     }
@@ -107,11 +107,16 @@ TEST_F(ChangeTrackingTest, PickerChangeLooksAtPickersOnlyUntilTheNextRelease) {
     EXPECT_TRUE(write_marked());
 }
 
-// After a verified write the looks are cleared but the baseline stays that of
-// the last read, so the written fuse setting still counts as a change.
+// A lost link clears the looks but not the baseline of the last read, so
+// once connected again the fuse setting chosen before still counts as a
+// change.
 TEST_F(ChangeTrackingTest, ClearedLooksKeepTheBaselineOfTheLastRead) {
     choose(picker(FUSE_PICKER), "30 [A]");
-    ConfigWindowProbe::set_dirty(*window, false);
+    ConfigWindowProbe::lose_link(*window);
+    EXPECT_FALSE(marked(FUSE_PICKER));
+    EXPECT_FALSE(write_marked());
+    ConfigWindowProbe::set_running(*window, true);
+    window->settings_panel()->set_pickers_state(PickerState::READONLY);
     EXPECT_FALSE(marked(FUSE_PICKER));
     EXPECT_FALSE(write_marked());
     choose(picker(BLDC_1_PICKER), QString::fromUtf8("On \xE2\x80\x93 Inverted"));
@@ -125,7 +130,8 @@ TEST_F(ChangeTrackingTest, ANewBaselineLeavesNoMarkBehind) {
     test::drag(curve(), 3, 4.0, 10.0);
     window->show_config(device_config(ControlFuseSetting::AMPS_44_5));
     EXPECT_EQ(picker(FUSE_PICKER).currentText(), "45 [A]");
-    EXPECT_EQ(ConfigWindowProbe::baseline(*window).at(FUSE_PICKER), "45 [A]");
+    ASSERT_TRUE(window->controller()->baseline().has_value());
+    EXPECT_EQ(window->controller()->baseline()->control_fuse_setting, ControlFuseSetting::AMPS_44_5);
     EXPECT_EQ(marked_pickers(), 0);
     EXPECT_FALSE(write_marked());
     click_on_plot();
@@ -146,7 +152,7 @@ using FreshWindowTest = test::WindowTest;
 // Connected but before any configuration was shown: no baseline exists.
 TEST_F(FreshWindowTest, WithoutABaselineNothingCanBeMarked) {
     ConfigWindowProbe::set_running(*window, true);
-    ConfigWindowProbe::set_pickers_state(*window, PickerState::READONLY);
+    window->settings_panel()->set_pickers_state(PickerState::READONLY);
     choose(*window->picker(FUSE_PICKER), "10 [A]");
     EXPECT_NE(look_of(*window->picker(FUSE_PICKER)), CHANGED_PICKER_LOOK);
     const QPointF spot = test::pixel_of(*window->curve_frame(), 2.0, 50.0);

@@ -2,7 +2,7 @@
 // millivolts, which must round the way the controller's values are shown.
 #include <gtest/gtest.h>
 
-#include "app/window/config_window.hpp"
+#include "app/curve/curve_conversion.hpp"
 
 namespace halvex::app {
 namespace {
@@ -25,11 +25,11 @@ TEST(CurveConversion, DeviceMillivoltsShowAtTenMillivoltResolutionAndWriteBack) 
     for (const auto& c : DEVICE_TO_SCREEN) {
         SCOPED_TRACE(c.device_mv);
         const protocol::ControlAnalogInCharacteristic device({{c.device_mv, 40}});
-        const CurvePoints shown = ConfigWindow::convert_char_to_curve_points(device);
+        const CurvePoints shown = convert_char_to_curve_points(device);
         ASSERT_EQ(shown.size(), 1U);
         EXPECT_EQ(shown[0].voltage, c.shown_v);
         EXPECT_EQ(shown[0].power, 40.0);
-        const auto back = ConfigWindow::convert_curve_points_to_char(shown);
+        const auto back = convert_curve_points_to_char(shown);
         ASSERT_EQ(back.points.size(), 1U);
         EXPECT_EQ(back.points[0].v_in_mv, c.written_back_mv);
         EXPECT_EQ(back.points[0].fan_power_percent, 40U);
@@ -49,7 +49,7 @@ const ScreenToDevice SCREEN_TO_DEVICE[] = {
 TEST(CurveConversion, CurveVoltsAreSentAsNearestMillivolts) {
     for (const auto& c : SCREEN_TO_DEVICE) {
         SCOPED_TRACE(c.voltage);
-        const auto device = ConfigWindow::convert_curve_points_to_char({{c.voltage, 75.0}});
+        const auto device = convert_curve_points_to_char({{c.voltage, 75.0}});
         ASSERT_EQ(device.points.size(), 1U);
         EXPECT_EQ(device.points[0].v_in_mv, c.device_mv);
         EXPECT_EQ(device.points[0].fan_power_percent, 75U);
@@ -58,27 +58,27 @@ TEST(CurveConversion, CurveVoltsAreSentAsNearestMillivolts) {
 
 TEST(CurveConversion, KeepsTheOrderOfAllPoints) {
     const protocol::ControlAnalogInCharacteristic device;
-    const CurvePoints shown = ConfigWindow::convert_char_to_curve_points(device);
+    const CurvePoints shown = convert_char_to_curve_points(device);
     const CurvePoints expected{{0.0, 0.0}, {1.25, 25.0}, {2.5, 50.0}, {3.75, 75.0}, {5.0, 100.0}};
     EXPECT_EQ(shown, expected);
-    EXPECT_EQ(ConfigWindow::convert_curve_points_to_char(shown), device);
+    EXPECT_EQ(convert_curve_points_to_char(shown), device);
 }
 
 // A point the editor still shows as it showed the controller's keeps the
 // controller's millivolts; one the user moved snaps to the editor's grid.
 TEST(CurveConversion, PointsLeftAloneKeepTheControllersMillivolts) {
     const protocol::ControlAnalogInCharacteristic device({{0, 0}, {1234, 25}, {2505, 50}, {3750, 75}, {5000, 100}});
-    CurvePoints shown = ConfigWindow::convert_char_to_curve_points(device);
+    CurvePoints shown = convert_char_to_curve_points(device);
     ASSERT_EQ(shown[1].voltage, 1.23);
     shown[2] = {2.55, 50.0};  // moved sideways
     shown[3].power = 80.0;    // moved up: the voltage snaps with it
-    const auto written = ConfigWindow::convert_curve_points_to_char(shown, device);
+    const auto written = convert_curve_points_to_char(shown, device);
     const std::vector<protocol::ControlAnalogInCharacteristicPoint> expected{
         {0, 0}, {1234, 25}, {2550, 50}, {3750, 80}, {5000, 100}};
     EXPECT_EQ(written.points, expected);
     // A point moved back where it was shown is the controller's again.
-    shown[2] = ConfigWindow::convert_char_to_curve_points(device)[2];
-    EXPECT_EQ(ConfigWindow::convert_curve_points_to_char(shown, device).points[2].v_in_mv, 2505U);
+    shown[2] = convert_char_to_curve_points(device)[2];
+    EXPECT_EQ(convert_curve_points_to_char(shown, device).points[2].v_in_mv, 2505U);
 }
 
 }  // namespace

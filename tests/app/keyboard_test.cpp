@@ -30,8 +30,8 @@ protected:
     // Every control enabled, as while connected, without a connection.
     void enable_controls() {
         ConfigWindowProbe::set_running(*window, true);
-        ConfigWindowProbe::set_pickers_state(*window, PickerState::READONLY);
-        ConfigWindowProbe::set_action_buttons_state(*window, true);
+        window->settings_panel()->set_pickers_state(PickerState::READONLY);
+        window->control_group()->set_action_buttons_state(true);
     }
     void TearDown() override { ConfigWindowProbe::set_running(*window, false); }
 };
@@ -46,6 +46,7 @@ TEST_F(KeyboardTest, SpaceOnReadLeavesFocusOnRead) {
     read->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(read->hasFocus());
     QTest::keyClick(read, Qt::Key_Space);
+    ASSERT_TRUE(test::wait_for_command(*window));
     EXPECT_TRUE(read->isEnabled());
     EXPECT_EQ(QApplication::focusWidget(), read);
     EXPECT_TRUE(marked(*read));

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/command_wait.hpp"
 #include "app/window/config_window.hpp"
 
 namespace halvex::app::test {

@@ -1,19 +1,21 @@
-// Reaches into the window's state where a test stands in for a connection.
+// Stands in for a connection where a test has no bus: the controller's view
+// of whether one is open, and the end of one by a lost link.
 #pragma once
 
 #include "app/window/config_window.hpp"
 
 namespace halvex::app {
 
+struct DeviceControllerProbe {
+    static void set_running(DeviceController& controller, bool running) { controller._running = running; }
+    static void lose_link(DeviceController& controller) { controller._on_disconnected(true); }
+};
+
 struct ConfigWindowProbe {
-    static void set_running(ConfigWindow& window, bool running) { window._running = running; }
-    static void set_pickers_state(ConfigWindow& window, PickerState state) { window._set_pickers_state(state); }
-    static void set_action_buttons_state(ConfigWindow& window, bool enabled) {
-        window._set_action_buttons_state(enabled);
+    static void set_running(ConfigWindow& window, bool running) {
+        DeviceControllerProbe::set_running(*window.controller(), running);
     }
-    static void set_dirty(ConfigWindow& window, bool dirty) { window._set_dirty(dirty); }
-    static const std::vector<QString>& baseline(const ConfigWindow& window) { return window._original_picker_values; }
-    static protocol::MsgConfig record_from_screen(const ConfigWindow& window) { return window._record_from_screen(); }
+    static void lose_link(ConfigWindow& window) { DeviceControllerProbe::lose_link(*window.controller()); }
 };
 
 }  // namespace halvex::app

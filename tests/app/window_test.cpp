@@ -11,11 +11,13 @@
 #include <spdlog/sinks/ringbuffer_sink.h>
 
 #include "app/controls/port_picker.hpp"
+#include "app/curve/curve_conversion.hpp"
 #include "app/look/assets.hpp"
 #include "app/look/window_styles.hpp"
 #include "console/logger.hpp"
 #include "core/version.hpp"
 #include "settled_layout.hpp"
+#include "support/failure_recorder.hpp"
 #include "window_fixture.hpp"
 #include "window_probe.hpp"
 
@@ -92,7 +94,7 @@ TEST_F(WindowTest, EveryMemberShownComesBackFromThePickersAsTheSameRecord) {
             setting.store(record, member.value);
             window->show_config(record);
             EXPECT_EQ(window->picker(i)->currentText().toStdString(), member.text);
-            EXPECT_EQ(ConfigWindowProbe::record_from_screen(*window), record) << setting.key << " " << member.name;
+            EXPECT_EQ(window->record_from_screen(), record) << setting.key << " " << member.name;
         }
     }
 }
@@ -100,7 +102,7 @@ TEST_F(WindowTest, EveryMemberShownComesBackFromThePickersAsTheSameRecord) {
 // The record takes the chosen item's value, not its text: an item showing
 // another member's text still stands for its own member.
 TEST_F(WindowTest, ThePickersValueReachesTheRecordEvenWhereTwoItemsShowTheSameText) {
-    ConfigWindowProbe::set_pickers_state(*window, PickerState::READONLY);
+    window->settings_panel()->set_pickers_state(PickerState::READONLY);
     window->show_config(protocol::MsgConfig());
     QComboBox& bldc = *window->picker(BLDC_1_PICKER);
     const int normal = bldc.findData(
@@ -111,11 +113,9 @@ TEST_F(WindowTest, ThePickersValueReachesTheRecordEvenWhereTwoItemsShowTheSameTe
     ASSERT_GE(inverted, 0);
     bldc.setItemText(normal, bldc.itemText(inverted));
     bldc.setCurrentIndex(normal);
-    EXPECT_EQ(ConfigWindowProbe::record_from_screen(*window).control_bldc_1_setting,
-              protocol::ControlBldcSetting::ON_POLARITY_NORMAL);
+    EXPECT_EQ(window->record_from_screen().control_bldc_1_setting, protocol::ControlBldcSetting::ON_POLARITY_NORMAL);
     bldc.setCurrentIndex(inverted);
-    EXPECT_EQ(ConfigWindowProbe::record_from_screen(*window).control_bldc_1_setting,
-              protocol::ControlBldcSetting::ON_POLARITY_INVERTED);
+    EXPECT_EQ(window->record_from_screen().control_bldc_1_setting, protocol::ControlBldcSetting::ON_POLARITY_INVERTED);
 }
 
 TEST_F(WindowTest, PortListFiltersLabelsAndPrefersTheLastCanAdapter) {
@@ -233,12 +233,31 @@ TEST_F(WindowTest, StartOpensTheKindAndChannelOfTheChosenEntry) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window->window()));
     ASSERT_TRUE(QTest::qWaitFor([this] { return window->port_picker()->count() == 2; }, 10000));
     window->run_control(true);
+    ASSERT_TRUE(test::wait_for_command(*window));
     window->port_picker()->setCurrentIndex(1);
     window->run_control(true);
+    ASSERT_TRUE(test::wait_for_command(*window));
     const std::vector<std::pair<std::string, std::string>> expected{{"slcan", "/dev/ttyACM0"},
                                                                     {"virtualcan", "tcp://127.0.0.1:1/can0"}};
     EXPECT_EQ(opened, expected);
     EXPECT_FALSE(window->is_running());
+}
+
+// A command that fails in a way nobody foresaw still ends: the failure goes
+// to the process-wide hook, the window is disconnected and not busy.
+TEST_F(WindowTest, AFailureInACommandGoesToTheFailureHookAndEndsTheCommand) {
+    halvex::testing::FailureRecorder failures;
+    window = std::make_unique<ConfigWindow>(
+        [this] { return ports; },
+        [](const std::string&, const std::string&) -> std::shared_ptr<protocol::TestPointCan> { throw 42; },
+        [this] { return bus_channels; });
+    window->run_control(true);
+    ASSERT_TRUE(test::wait_for_command(*window));
+    EXPECT_EQ(failures.count(), 1U);
+    EXPECT_EQ(failures.first_thread(), "device");
+    EXPECT_FALSE(window->is_running());
+    EXPECT_TRUE(window->start_stop_button()->isEnabled());
+    EXPECT_EQ(window->window()->cursor().shape(), Qt::ArrowCursor);
 }
 
 // Opens the port list by a mouse press, as the user does, and closes it with
@@ -313,16 +332,16 @@ TEST_F(WindowTest, StartStopKeepsItsHeightInBothStates) {
 }
 
 TEST_F(WindowTest, ActionButtonsFollowTheirState) {
-    ConfigWindowProbe::set_action_buttons_state(*window, true);
+    window->control_group()->set_action_buttons_state(true);
     EXPECT_TRUE(window->read_button()->isEnabled());
     EXPECT_TRUE(window->write_button()->isEnabled());
-    ConfigWindowProbe::set_action_buttons_state(*window, false);
+    window->control_group()->set_action_buttons_state(false);
     EXPECT_FALSE(window->read_button()->isEnabled());
     EXPECT_FALSE(window->write_button()->isEnabled());
 }
 
 TEST_F(WindowTest, ControlInputPickerEnablesTheEditorOnlyForTheVoltageSensor) {
-    ConfigWindowProbe::set_pickers_state(*window, PickerState::READONLY);
+    window->settings_panel()->set_pickers_state(PickerState::READONLY);
     QComboBox& input = *window->picker(CONTROL_INPUT_PICKER);
     choose(input, "0-5V sensor");
     EXPECT_TRUE(window->curve_frame()->is_enabled());
@@ -411,14 +430,14 @@ TEST(CurveConversion, DeviceMillivoltsShowAtTenMillivoltResolution) {
                           {125, 0.12, 120},   {375, 0.38, 380},   {5000, 5.0, 5000}};
     for (const Case& c : cases) {
         const CurvePoints shown =
-            ConfigWindow::convert_char_to_curve_points(protocol::ControlAnalogInCharacteristic({{c.device_mv, 40}}));
+            convert_char_to_curve_points(protocol::ControlAnalogInCharacteristic({{c.device_mv, 40}}));
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_EQ(shown[0], (CurvePoint{c.shown_v, 40.0})) << c.device_mv;
-        const auto written = ConfigWindow::convert_curve_points_to_char(shown);
+        const auto written = convert_curve_points_to_char(shown);
         EXPECT_EQ(written.points.at(0).v_in_mv, c.written_mv) << c.device_mv;
         EXPECT_EQ(written.points.at(0).fan_power_percent, 40u);
     }
-    const auto neighbour = ConfigWindow::convert_curve_points_to_char({{0.15 - 0.05, 0.0}, {2.5, 50.0}});
+    const auto neighbour = convert_curve_points_to_char({{0.15 - 0.05, 0.0}, {2.5, 50.0}});
     EXPECT_EQ(neighbour.points.at(0).v_in_mv, 100u);
     EXPECT_EQ(neighbour.points.at(1).v_in_mv, 2500u);
 }

@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include "app/command_wait.hpp"
 #include "app/window/config_window.hpp"
 #include "app/window/program_main.hpp"
 
@@ -31,6 +32,7 @@ void report(const std::string& text) {
 
 void press_start_and_report(halvex::app::ConfigWindow& window) {
     QTest::mouseClick(window.start_stop_button(), Qt::LeftButton);
+    (void)halvex::app::test::wait_for_command(window);
     for (const QString& line : window.log_frame()->text_view()->toPlainText().split(QLatin1Char('\n'))) {
         report("pane " + line.toStdString() + "\n");
     }

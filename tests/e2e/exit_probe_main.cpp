@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QTimer>
 
+#include "app/command_wait.hpp"
 #include "app/platform/stop_runner.hpp"
 #include "app/window/config_window.hpp"
 #include "console/logger.hpp"
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
             halvex::app::test::intercepting_factory(hooks));
         QTimer::singleShot(0, window.window(), [&window] {
             window.run_control(true);
+            (void)halvex::app::test::wait_for_command(window);
             if (!window.is_running()) {
                 std::_Exit(NOT_CONNECTED);
             }

@@ -5,8 +5,7 @@
 #include <chrono>
 #include <future>
 
-#include <QCoreApplication>
-#include <QMouseEvent>
+#include <QMetaObject>
 #include <QPushButton>
 #include <QTest>
 
@@ -27,15 +26,12 @@ void drop_settings_messages(std::vector<RxCanMessage>& messages) {
     std::erase_if(messages, [](const RxCanMessage& m) { return m.pgn == CanSettingsMsg::PGN; });
 }
 
-// A click that arrives while a command blocks the window: queued, not yet
-// handled.
-void post_click(QPushButton* button) {
-    const QPoint centre = button->rect().center();
-    const QPointF global = button->mapToGlobal(centre);
-    QCoreApplication::postEvent(button, new QMouseEvent(QEvent::MouseButtonPress, centre, global, Qt::LeftButton,
-                                                        Qt::LeftButton, Qt::NoModifier));
-    QCoreApplication::postEvent(button, new QMouseEvent(QEvent::MouseButtonRelease, centre, global, Qt::LeftButton,
-                                                        Qt::NoButton, Qt::NoModifier));
+// The user's STOP while an exchange waits for its answer. The hooks run on
+// the controller's worker thread; the request goes to the window's thread
+// and has been taken there before the exchange goes on.
+void stop_from_the_window(ConfigWindow& window) {
+    QMetaObject::invokeMethod(
+        &window, [&window] { window.run_control(false); }, Qt::BlockingQueuedConnection);
 }
 
 class InterruptionTest : public RigTest {
@@ -153,7 +149,7 @@ TEST_F(InterruptionTest, ASettingsMessageTooShortForAStatusIsNotTheWritesAnswer)
 
 TEST_F(InterruptionTest, AStopClickedDuringAnExchangeTakesEffectWhenTheBusyStateEnds) {
     connect_intercepted();
-    hooks->after_request = [this] { post_click(window->start_stop_button()); };
+    hooks->after_request = [this] { stop_from_the_window(*window); };
     click(window->read_button());
     EXPECT_EQ(log.shown_texts(), (std::vector<std::string>{"CAN interface closed", "Configuration read successfully"}));
     expect_disconnected();
@@ -164,7 +160,7 @@ TEST_F(InterruptionTest, AStopClickedDuringAnExchangeTakesEffectWhenTheBusyState
 TEST_F(InterruptionTest, AStopClickedWhileAWriteWaitsLeavesItWrittenButNotVerified) {
     connect_intercepted();
     choose(FUSE_PICKER, "30 [A]");
-    hooks->after_send = [this] { post_click(window->start_stop_button()); };
+    hooks->after_send = [this] { stop_from_the_window(*window); };
     click(window->write_button());
     EXPECT_EQ(log.shown_texts(), (std::vector<std::string>{
                                      "CAN interface closed",

@@ -7,6 +7,7 @@
 
 #include <qcustomplot.h>
 
+#include "app/command_wait.hpp"
 #include "app/curve/curve_frame.hpp"
 #include "app/look/keyboard_focus.hpp"
 #include "app/look/window_styles.hpp"
@@ -19,10 +20,11 @@ using KeyboardCommandTest = RigTest;
 
 // Gives the button keyboard focus and presses Space on it; the command has
 // run when this returns.
-void press_space_on(QPushButton* button) {
+void press_space_on(const ConfigWindow& window, QPushButton* button) {
     button->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(button->hasFocus());
     QTest::keyClick(button, Qt::Key_Space);
+    ASSERT_TRUE(wait_for_command(window));
 }
 
 void expect_focus_on(QPushButton* button) {
@@ -36,20 +38,20 @@ TEST_F(KeyboardCommandTest, EveryCommandLeavesFocusOnItsButton) {
     QApplication::setActiveWindow(window->window());
     ASSERT_TRUE(QTest::qWaitForWindowActive(window->window()));
 
-    press_space_on(window->start_stop_button());
+    press_space_on(*window, window->start_stop_button());
     ASSERT_TRUE(window->is_running());
     expect_connected();
     expect_focus_on(window->start_stop_button());
 
-    press_space_on(window->read_button());
+    press_space_on(*window, window->read_button());
     EXPECT_TRUE(log.contains("Configuration read successfully"));
     expect_focus_on(window->read_button());
 
-    press_space_on(window->write_button());
+    press_space_on(*window, window->write_button());
     ASSERT_TRUE(wait_until([this] { return log.contains("Configuration written and verified successfully"); }));
     expect_focus_on(window->write_button());
 
-    press_space_on(window->start_stop_button());
+    press_space_on(*window, window->start_stop_button());
     expect_disconnected();
     expect_focus_on(window->start_stop_button());
 }
@@ -78,6 +80,7 @@ TEST_F(KeyboardCommandTest, APointMovedByKeysIsWrittenAndStored) {
 
     ASSERT_TRUE(tab_to(window->start_stop_button()));
     QTest::keyClick(window->start_stop_button(), Qt::Key_Space);
+    ASSERT_TRUE(wait_for_command());
     ASSERT_TRUE(window->is_running());
     ASSERT_TRUE(log.contains("Configuration read successfully"));
 
@@ -97,6 +100,7 @@ TEST_F(KeyboardCommandTest, APointMovedByKeysIsWrittenAndStored) {
     log.mark();
     ASSERT_TRUE(tab_to(window->write_button()));
     QTest::keyClick(window->write_button(), Qt::Key_Space);
+    ASSERT_TRUE(wait_for_command());
     ASSERT_TRUE(wait_until([this] { return log.contains("Configuration written and verified successfully"); }));
     const sim::SettingsRecord stored = simulator->stored_settings();
     EXPECT_EQ(stored[POINT_3_VOLTAGE_BYTE] | (stored[POINT_3_VOLTAGE_BYTE + 1] << 8), 2550);

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QTest>
 
+#include "app/command_wait.hpp"
 #include "app/look/window_styles.hpp"
 #include "app/window_fixture.hpp"
 
@@ -45,10 +46,13 @@ void RigTest::connect_window(sim::Options options, AccessPointFactory factory) {
     ASSERT_TRUE(log.contains("Configuration read successfully"));
 }
 
-void RigTest::click(QPushButton* button) {
+void RigTest::click(QPushButton* button) const {
     ASSERT_NE(button, nullptr);
     QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(wait_for_command());
 }
+
+bool RigTest::wait_for_command() const { return window == nullptr || halvex::app::test::wait_for_command(*window); }
 
 bool RigTest::wait_until(const std::function<bool()>& done, std::chrono::milliseconds deadline) {
     const auto until = std::chrono::steady_clock::now() + deadline;

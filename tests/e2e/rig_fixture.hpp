@@ -35,9 +35,13 @@ protected:
     // start_rig, open_window, then START; the window must end up connected.
     void connect_window(sim::Options options = {}, AccessPointFactory factory = open_access_point);
 
-    // A left click in the middle of the button, as the user makes it. The
-    // commands block, so their log lines are there when this returns.
-    static void click(QPushButton* button);
+    // A left click in the middle of the button, as the user makes it, and
+    // then the events until the command it started has ended, so that its
+    // log lines are there when this returns.
+    void click(QPushButton* button) const;
+    // Processes events until no command is under way; whether that came
+    // within wait_until's bound.
+    [[nodiscard]] bool wait_for_command() const;
     // Processes events until done holds or the deadline passes.
     static bool wait_until(const std::function<bool()>& done,
                            std::chrono::milliseconds deadline = std::chrono::seconds(15));

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/command_wait.hpp"
 #include "app/window/config_window.hpp"
 #include "app/window/program_main.hpp"
 
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
     hooks.port_lister = [port] { return std::vector<halvex::console::PortInfo>{{port, "Tapped CAN adapter"}}; };
     hooks.on_started = [](halvex::app::ConfigWindow& window) {
         window.run_control(true);
+        (void)halvex::app::test::wait_for_command(window);
         if (!window.is_running()) {
             std::_Exit(NOT_CONNECTED);
         }

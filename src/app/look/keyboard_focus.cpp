@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include <QApplication>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QPointer>
@@ -81,14 +82,49 @@ void mark_keyboard_focus(QWidget& root) {
 
 void mark_keyboard_focus_of(QWidget& control) { new KeyboardFocusMarker(&control); }
 
+namespace {
+
+// A command that runs on after the click keeps its button disabled until it
+// ends; the focus comes back as the button is enabled again, if it is still
+// in the button's window. A child of the button, gone once used.
+class FocusReturn final : public QObject {
+public:
+    FocusReturn(QPushButton& button, Qt::FocusReason reason) : QObject(&button), _button(button), _reason(reason) {
+        button.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &_button && event->type() == QEvent::EnabledChange && _button.isEnabled()) {
+            const QWidget* focused = QApplication::focusWidget();
+            if (_button.isVisible() && (focused == nullptr || focused->window() == _button.window())) {
+                _button.setFocus(_reason);
+            }
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QPushButton& _button;
+    Qt::FocusReason _reason;
+};
+
+}  // namespace
+
 void connect_keeping_focus(QPushButton* button, QObject* context, std::function<void()> command) {
     QObject::connect(button, &QPushButton::clicked, context,
                      [button = QPointer<QPushButton>(button), command = std::move(command)] {
                          const bool had_focus = button->hasFocus();
-                         const bool had_mark = has_mark(*button);
+                         const Qt::FocusReason reason = has_mark(*button) ? Qt::TabFocusReason : Qt::MouseFocusReason;
                          command();
-                         if (had_focus && button && button->isEnabled() && button->isVisible() && !button->hasFocus()) {
-                             button->setFocus(had_mark ? Qt::TabFocusReason : Qt::MouseFocusReason);
+                         if (!had_focus || !button || button->hasFocus()) {
+                             return;
+                         }
+                         if (!button->isEnabled()) {
+                             new FocusReturn(*button, reason);
+                         } else if (button->isVisible()) {
+                             button->setFocus(reason);
                          }
                      });
 }

@@ -23,9 +23,9 @@ void mark_keyboard_focus(QWidget& root);
 void mark_keyboard_focus_of(QWidget& control);
 
 // Runs command when button is clicked. If the button had focus, it gets it
-// back afterwards (with its mark, if it had the mark), provided it is still
-// enabled: disabling a focused button hands its focus to the next control,
-// where the next arrow key would silently change a setting.
+// back (with its mark, if it had the mark) once it is enabled again, at once
+// or when a command that runs on has ended: disabling a focused button hands its focus to the next
+// control, where the next arrow key would silently change a setting.
 void connect_keeping_focus(QPushButton* button, QObject* context, std::function<void()> command);
 
 }  // namespace halvex::app

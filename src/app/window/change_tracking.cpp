@@ -1,8 +1,13 @@
 // Marking the settings that differ from the configuration last read from the
-// controller: the baseline, the picker change handler, the curve release
-// handler, and after a write the fields the controller did not take.
+// controller: the picker change handler, the curve release handler, and after
+// a write the fields the controller did not take. Differences are taken by
+// value: each picker's chosen byte and the curve's points against the
+// controller's baseline record, never the texts on screen.
 #include <algorithm>
 
+#include <QComboBox>
+
+#include "app/curve/curve_conversion.hpp"
 #include "app/window/config_window.hpp"
 #include "protocol/record/settings_table.hpp"
 
@@ -17,16 +22,37 @@ void ConfigWindow::_set_dirty(bool dirty) {
 }
 
 void ConfigWindow::_take_baseline() {
-    _original_picker_values = _settings->texts();
-    _original_curve_points = _curve->get_points();
-    _curve->set_held_points(*_original_curve_points);
+    _curve->set_held_points(convert_char_to_curve_points(_controller->baseline()->control_analog_in_characteristic));
     _picker_not_taken.assign(PICKER_COUNT, false);
     _curve_not_taken = false;
     _set_dirty(false);
 }
 
+bool ConfigWindow::_picker_differs(std::size_t index) const {
+    const std::optional<protocol::MsgConfig>& baseline = _controller->baseline();
+    return baseline && _settings->value(index) != protocol::settings_table()[index].value_in(*baseline);
+}
+
 bool ConfigWindow::_pickers_differ_from_baseline() const {
-    return !_original_picker_values.empty() && _settings->texts() != _original_picker_values;
+    for (std::size_t i = 0; i < PICKER_COUNT; ++i) {
+        if (_picker_differs(i)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ConfigWindow::_curve_differs_from_baseline() const {
+    const std::optional<protocol::MsgConfig>& baseline = _controller->baseline();
+    return baseline && _curve->get_points() != convert_char_to_curve_points(baseline->control_analog_in_characteristic);
+}
+
+// The text the picker shows for the baseline's value: what assistive
+// technology says the controller holds.
+QString ConfigWindow::_baseline_text(std::size_t index) const {
+    const QComboBox& picker = *_settings->picker(index);
+    const std::uint8_t value = protocol::settings_table()[index].value_in(*_controller->baseline());
+    return picker.itemText(picker.findData(QVariant::fromValue(unsigned{value})));
 }
 
 bool ConfigWindow::_any_not_taken() const {
@@ -37,23 +63,21 @@ bool ConfigWindow::_any_not_taken() const {
 // A choice in a picker whose value did not take is the user's answer to it:
 // from then on the picker's look follows its baseline alone.
 void ConfigWindow::_on_picker_changed(std::size_t index) {
-    if (!_running || _original_picker_values.empty()) {
+    if (!is_running() || !_controller->baseline()) {
         return;
     }
     if (index < _picker_not_taken.size()) {
         _picker_not_taken[index] = false;
     }
-    _settings->set_changed(index, _settings->texts().at(index) != _original_picker_values.at(index),
-                           _original_picker_values.at(index));
+    _settings->set_changed(index, _picker_differs(index), _baseline_text(index));
     _set_dirty(_pickers_differ_from_baseline() || _any_not_taken());
 }
 
 void ConfigWindow::_on_curve_release() {
-    if (!_running || !_original_curve_points) {
+    if (!is_running() || !_controller->baseline()) {
         return;
     }
-    const bool curve_changed = _curve->get_points() != *_original_curve_points;
-    _set_dirty(curve_changed || _pickers_differ_from_baseline() || _any_not_taken());
+    _set_dirty(_curve_differs_from_baseline() || _pickers_differ_from_baseline() || _any_not_taken());
 }
 
 // The read-back is what the controller holds: it goes on screen and becomes
@@ -70,7 +94,7 @@ void ConfigWindow::_mark_differences(const protocol::MsgConfig& written, const p
     for (std::size_t i = 0; i < PICKER_COUNT; ++i) {
         const protocol::SettingRow& setting = protocol::settings_table()[i];
         _picker_not_taken[i] = setting.value_in(written) != setting.value_in(read_back);
-        _settings->set_changed(i, _picker_not_taken[i], _original_picker_values.at(i));
+        _settings->set_changed(i, _picker_not_taken[i], _baseline_text(i));
     }
     _set_dirty(_any_not_taken());
 }

@@ -12,14 +12,12 @@
 #include "app/look/file_icon.hpp"
 #include "app/look/keyboard_focus.hpp"
 #include "app/look/window_styles.hpp"
-#include "app/platform/background_error_hook.hpp"
 #include "app/platform/platform_setup.hpp"
 #include "app/platform/startup_memory.hpp"
 #include "can/drivers/adapter_drivers.hpp"
 #include "console/configuration_archive.hpp"
 #include "console/logger.hpp"
 #include "protocol/access_point/operating_system_name.hpp"
-#include "protocol/access_point/testpoint_can.hpp"
 #include "threads/qt_thread_task.hpp"
 
 namespace halvex::app {
@@ -41,7 +39,6 @@ QSize window_size_for_screen(QSize screen) {
 ConfigWindow::ConfigWindow(console::PortLister port_lister, AccessPointFactory access_point_factory,
                            BusChannelLister bus_channel_lister)
     : _port_lister(std::move(port_lister)),
-      _access_point_factory(std::move(access_point_factory)),
       _bus_channel_lister(std::move(bus_channel_lister)),
       // The serial ports only: the Qt SerialBus plugins and the virtual CAN
       // server's probe take as long as building the rest of the window, so
@@ -49,13 +46,12 @@ ConfigWindow::ConfigWindow(console::PortLister port_lister, AccessPointFactory a
       _startup_ports(threads::run_on_qt_thread([this] { return port_picker_choices(_port_lister(), {}); })),
       _startup_logo(threads::run_on_qt_thread([ratio = primary_screen_ratio()] { return load_logo(ratio); })),
       _logger(console::window_logger()),
-      // The exchanges block the GUI thread and pause the whole poll interval.
-      _session(
-          _logger, [this] { _handle_can_error(); }, protocol::sleep_pause) {
+      // A lost link ends the connection from whichever thread noticed it:
+      // the controller sets the background-error hook.
+      _controller(new DeviceController(_logger, std::move(access_point_factory), this)) {
     _platform_name = protocol::operating_system_name();
     declare_dpi_awareness();
-    // A lost link ends the connection from whichever thread noticed it.
-    attach_background_error_hook(*this, _running, [this] { _handle_can_error(); });
+    _connect_controller();
     _size_to_screen();
     _schedule_icon();
     _build_main_frame();
@@ -90,14 +86,11 @@ void ConfigWindow::keep_configurations_in(const std::filesystem::path& directory
     // The access point's logger reaches the log file, and the pane only with
     // a warning: a path after every read would crowd the pane.
     std::shared_ptr<spdlog::logger> logger = spdlog::get(console::ACCESS_POINT_LOGGER_NAME);
-    _session.keep_reads_with(
+    _controller->keep_reads_with(
         console::configuration_keeper(logger ? std::move(logger) : _logger, console::ConfigurationArchive(directory)));
 }
 
-ConfigWindow::~ConfigWindow() {
-    detach_background_error_hook(*this);
-    _detach_log_pane();
-}
+ConfigWindow::~ConfigWindow() { _detach_log_pane(); }
 
 void ConfigWindow::_size_to_screen() {
     setObjectName(QStringLiteral("configRoot"));
@@ -133,45 +126,22 @@ void ConfigWindow::show() {
     QApplication::exec();
 }
 
-// Accepted only once on_closing has run. Before that the request runs
-// on_closing from the event loop, never from inside this handler, since
-// on_closing processes events itself.
+// The window stays until the controller has ended the connection; the
+// close that follows is accepted.
 void ConfigWindow::closeEvent(QCloseEvent* event) {
-    if (_closed) {
-        event->accept();
-        return;
+    if (!_closed) {
+        on_closing();
     }
-    event->ignore();
-    QTimer::singleShot(0, this, &ConfigWindow::_request_close);
-}
-
-void ConfigWindow::_request_close() {
-    if (_closed) {
-        return;
-    }
-    if (_busy) {
-        _close_pending = true;
-        return;
-    }
-    on_closing();
+    event->setAccepted(_closed);
 }
 
 void ConfigWindow::on_wait(bool state) {
     if (state) {
-        _busy = true;
         setCursor(Qt::WaitCursor);
     } else {
         unsetCursor();
     }
     _control->set_start_stop_enabled(!state);
-    QCoreApplication::processEvents();
-    if (!state) {
-        _busy = false;
-        if (_close_pending) {
-            _close_pending = false;
-            QTimer::singleShot(0, this, &ConfigWindow::_request_close);
-        }
-    }
 }
 
 void ConfigWindow::_set_pickers_state(PickerState state) { _settings->set_pickers_state(state); }
@@ -183,7 +153,7 @@ std::vector<PortChoice> ConfigWindow::_list_port_choices() const {
 }
 
 void ConfigWindow::update_ports_list() {
-    if (_running) {
+    if (is_running()) {
         return;
     }
     const std::vector<PortChoice> choices = _startup_ports.valid() ? _startup_ports.get() : _list_port_choices();

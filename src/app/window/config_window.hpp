@@ -1,16 +1,14 @@
 // The program's one window: the Control group, the eight settings pickers,
 // the logo, the curve editor, the log pane and the footer, each a widget of
 // its own that shows what the window tells it and reports what the user
-// does. The window holds the connection and decides: the commands behind the
-// buttons, the busy state, and the change tracking that marks settings
-// differing from the configuration last read from the controller.
+// does. The connection is the device controller's (device_controller.hpp),
+// whose exchanges never hold up this thread: the window forwards the
+// buttons' presses to it, shows what its signals tell, and marks the
+// settings that differ from the configuration it read last.
 #pragma once
 
-#include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -34,6 +32,7 @@
 #include "app/look/footer_label.hpp"
 #include "app/look/logo_view.hpp"
 #include "app/window/config_file_actions.hpp"
+#include "app/window/device_controller.hpp"
 #include "can/bus/bus_registry.hpp"
 #include "console/port_list.hpp"
 #include "core/version.hpp"
@@ -44,10 +43,6 @@ class QComboBox;
 class QGridLayout;
 class QLabel;
 class QPushButton;
-
-namespace halvex::protocol {
-class TestPointCan;
-}  // namespace halvex::protocol
 
 namespace halvex::app {
 
@@ -68,14 +63,6 @@ QSize window_size_for_screen(QSize screen);
 // file. Safe to run on any thread.
 LogoImages load_logo(double device_pixel_ratio);
 
-// How START makes its access point from the adapter kind and the channel.
-// Replaceable so that tests can stand in a node of their own.
-using AccessPointFactory =
-    std::function<std::shared_ptr<protocol::TestPointCan>(const std::string& interface, const std::string& channel)>;
-
-// A TestPointCan on the given adapter; blocks for the address claim.
-std::shared_ptr<protocol::TestPointCan> open_access_point(const std::string& interface, const std::string& channel);
-
 class ConfigWindow final : public QWidget {
     Q_OBJECT
 
@@ -93,16 +80,17 @@ public:
     // after which its owner destroys it. (QWidget::show() only shows it.)
     void show();
     void update_ports_list();
-    // The busy state: busy cursor and START/STOP disabled while on; pending
-    // events are processed either way so that the screen is current.
+    // The busy state: busy cursor and START/STOP disabled while on.
     void on_wait(bool state);
 
-    // The commands behind the buttons and the close request.
+    // The commands behind the buttons and the close request, handed to the
+    // controller; each returns at once.
     void run_control(bool state);
     void on_read_config();
     void on_write_config();
-    // Logs "Quit", ends any connection as STOP does, detaches the log pane
-    // and closes the window for good.
+    // Logs "Quit" and ends any connection as STOP does, one under way
+    // included; once it has ended, detaches the log pane and closes the
+    // window for good.
     void on_closing();
     // From now on every configuration read from a controller is also kept as
     // a file in directory, each path in a line of the log file
@@ -115,24 +103,14 @@ public:
     void save_config_file(const std::filesystem::path& path);
     [[nodiscard]] ConfigFileActions* file_actions() const { return _file_actions; }
 
-    // The exchanges with the controller, run by the device session. None when
-    // there is no connection, no answer within RESPONSE_TIMEOUT_S, an
-    // undecodable answer, or the link failed (which disconnects).
-    std::optional<protocol::MsgConfig> read_config_data() { return _session.read_config_data(); }
-    std::optional<std::uint8_t> write_config(const protocol::MsgConfig& record) {
-        return _session.write_config(record);
-    }
-
     // Puts a configuration from the controller on screen and takes it as the
     // baseline of change tracking.
     void show_config(const protocol::MsgConfig& record);
-    static protocol::ControlAnalogInCharacteristic convert_curve_points_to_char(const CurvePoints& points);
-    // As above, except that a point the editor still shows as it showed
-    // from_device's point at the same place is written with from_device's
-    // millivolts: only a point the user moved snaps to the editor's grid.
-    static protocol::ControlAnalogInCharacteristic convert_curve_points_to_char(
-        const CurvePoints& points, const protocol::ControlAnalogInCharacteristic& from_device);
-    static CurvePoints convert_char_to_curve_points(const protocol::ControlAnalogInCharacteristic& characteristic);
+    // The record the screen describes, as WRITE sends it and a saved file
+    // holds it: each picker's chosen byte, never its text, and the curve
+    // with the millivolts of every point the user left alone. Throws
+    // InvalidValueError when a picker shows no choice.
+    [[nodiscard]] protocol::MsgConfig record_from_screen() const;
 
     // The child widgets, which live as long as the window.
     [[nodiscard]] ControlGroup* control_group() const { return _control; }
@@ -148,7 +126,8 @@ public:
     [[nodiscard]] FooterLabel* footer_label() const { return _footer; }
     [[nodiscard]] CurveFrame* curve_frame() const { return _curve; }
     [[nodiscard]] LoggingHandlerFrame* log_frame() const { return _log_frame; }
-    [[nodiscard]] bool is_running() const { return _running; }
+    [[nodiscard]] DeviceController* controller() const { return _controller; }
+    [[nodiscard]] bool is_running() const { return _controller->is_running(); }
     [[nodiscard]] bool is_config_dirty() const { return _config_dirty; }
     // on_closing() has run: the window is hidden and will not come back.
     [[nodiscard]] bool is_closed() const { return _closed; }
@@ -157,12 +136,11 @@ signals:
     void closed();
 
 protected:
-    // The window manager's close request, handed to on_closing.
+    // The window manager's close request, handed to on_closing; accepted
+    // once the connection has ended.
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    friend struct ConfigWindowProbe;
-
     void _size_to_screen();
     void _schedule_icon();
     void _build_main_frame();
@@ -194,23 +172,20 @@ private:
     void _take_baseline();
     void _on_picker_changed(std::size_t index);
     void _on_curve_release();
+    [[nodiscard]] bool _picker_differs(std::size_t index) const;
     [[nodiscard]] bool _pickers_differ_from_baseline() const;
+    [[nodiscard]] bool _curve_differs_from_baseline() const;
+    [[nodiscard]] QString _baseline_text(std::size_t index) const;
     [[nodiscard]] bool _any_not_taken() const;
     void _show_read_back(const protocol::MsgConfig& written, const protocol::MsgConfig& read_back);
     void _mark_differences(const protocol::MsgConfig& written, const protocol::MsgConfig& read_back);
 
-    void _start_connection();
-    void _stop_connection();
-    void _handle_can_error();
-    void _release_access_point(protocol::SessionEnd end, std::optional<std::chrono::milliseconds> wait_bound);
-    void _show_disconnected();
-    [[nodiscard]] protocol::MsgConfig _record_from_screen() const;
+    void _connect_controller();
+    void _show_disconnected(bool link_lost);
+    void _on_controller_closed();
     [[nodiscard]] std::uint8_t _picker_value(std::size_t index) const;
 
-    void _request_close();
-
     console::PortLister _port_lister;
-    AccessPointFactory _access_point_factory;
     BusChannelLister _bus_channel_lister;
     // Listing the ports and shrinking the logo are the slow steps of building
     // the window; both start on worker threads at once and are collected
@@ -219,13 +194,9 @@ private:
     std::future<LogoImages> _startup_logo;
     std::shared_ptr<spdlog::logger> _logger;
     std::string _platform_name;
-    // Atomic because the background-error hook reads it on the failing thread.
-    std::atomic<bool> _running{false};
-    // Holds the open access point (the connection's only reference).
-    protocol::DeviceSession _session;
+    // The connection: a child, whose signals reach this thread.
+    DeviceController* _controller = nullptr;
     bool _config_dirty = false;
-    std::vector<QString> _original_picker_values;
-    std::optional<CurvePoints> _original_curve_points;
     // What the last write's read-back brought back otherwise than written:
     // one flag per picker, and one for the curve. Cleared with each baseline;
     // a picker's when the user chooses in it.
@@ -234,9 +205,8 @@ private:
     // The characteristic last put on screen from the controller or a file, in
     // its own millivolts, which the editor shows only to 10 mV.
     std::optional<protocol::ControlAnalogInCharacteristic> _device_characteristic;
-    // A close request that arrives while busy waits for the busy state to end.
-    bool _busy = false;
-    bool _close_pending = false;
+    // on_closing() has run; closed() once the connection has ended.
+    bool _closing = false;
     bool _closed = false;
 
     // Children of the window, made in the constructor.

@@ -2,44 +2,14 @@
 // screen, the pickers' value hooks, and the record the screen describes for
 // writing, in which each picker's byte is its chosen item's data, never its
 // text.
-#include <cmath>
-
+#include "app/curve/curve_conversion.hpp"
 #include "app/window/config_window.hpp"
 #include "core/errors.hpp"
 
 namespace halvex::app {
 
-protocol::ControlAnalogInCharacteristic ConfigWindow::convert_curve_points_to_char(const CurvePoints& points) {
-    std::vector<protocol::ControlAnalogInCharacteristicPoint> device_points;
-    for (const CurvePoint& point : points) {
-        // Ties to even, as for every rounding of the curve's values.
-        device_points.push_back({static_cast<std::uint32_t>(std::nearbyint(point.voltage * 1000.0)),
-                                 static_cast<std::uint32_t>(point.power)});
-    }
-    return protocol::ControlAnalogInCharacteristic(std::move(device_points));
-}
-
-protocol::ControlAnalogInCharacteristic ConfigWindow::convert_curve_points_to_char(
-    const CurvePoints& points, const protocol::ControlAnalogInCharacteristic& from_device) {
-    protocol::ControlAnalogInCharacteristic converted = convert_curve_points_to_char(points);
-    const CurvePoints shown = convert_char_to_curve_points(from_device);
-    for (std::size_t i = 0; i < converted.points.size() && i < shown.size(); ++i) {
-        if (points[i] == shown[i]) {
-            converted.points[i] = from_device.points[i];
-        }
-    }
-    return converted;
-}
-
-CurvePoints ConfigWindow::convert_char_to_curve_points(const protocol::ControlAnalogInCharacteristic& characteristic) {
-    CurvePoints points;
-    for (const auto& point : characteristic.points) {
-        points.push_back({round_to_decimals(point.v_in_mv / 1000.0, 2), static_cast<double>(point.fan_power_percent)});
-    }
-    return points;
-}
-
 void ConfigWindow::show_config(const protocol::MsgConfig& record) {
+    _controller->set_baseline(record);
     _put_on_screen(record);
     _take_baseline();
 }
@@ -79,7 +49,7 @@ std::uint8_t ConfigWindow::_picker_value(std::size_t index) const {
 
 // The curve always comes from the editor, also while it is disabled; the
 // points the user left alone keep the controller's own millivolts.
-protocol::MsgConfig ConfigWindow::_record_from_screen() const {
+protocol::MsgConfig ConfigWindow::record_from_screen() const {
     protocol::MsgConfig record;
     record.config_status = protocol::MsgConfigStatus::STATUS_OK;
     for (std::size_t i = 0; i < PICKER_COUNT; ++i) {

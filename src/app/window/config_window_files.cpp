@@ -19,7 +19,7 @@ std::string shown_path(const std::filesystem::path& path) { return path_text(pat
 }  // namespace
 
 void ConfigWindow::open_config_file(const std::filesystem::path& path) {
-    if (!_running) {
+    if (!is_running()) {
         HALVEX_LOG_WARNING(_logger, "A configuration file opens once connected: press START first");
         return;
     }
@@ -45,7 +45,7 @@ void ConfigWindow::_show_file_config(const protocol::MsgConfig& record) {
 void ConfigWindow::save_config_file(const std::filesystem::path& path) {
     protocol::MsgConfig record;
     try {
-        record = _record_from_screen();
+        record = record_from_screen();
     } catch (const InvalidValueError& error) {
         HALVEX_LOG_ERROR(_logger, "Cannot save the configuration: {}", error.what());
         return;

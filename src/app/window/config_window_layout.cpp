@@ -50,7 +50,7 @@ void ConfigWindow::_build_control_group() {
     _control = new ControlGroup(_main_frame);
     // The list is refreshed before it opens.
     connect(_control, &ControlGroup::port_list_opening, this, &ConfigWindow::update_ports_list);
-    connect(_control, &ControlGroup::start_stop_clicked, this, [this] { run_control(!_running); });
+    connect(_control, &ControlGroup::start_stop_clicked, this, [this] { run_control(!is_running()); });
     connect(_control, &ControlGroup::read_clicked, this, &ConfigWindow::on_read_config);
     connect(_control, &ControlGroup::write_clicked, this, &ConfigWindow::on_write_config);
     update_ports_list();

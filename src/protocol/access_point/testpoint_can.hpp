@@ -27,8 +27,8 @@ inline constexpr int ADDRESS_CLAIMED_TIMEOUT_S = 2;
 inline constexpr std::uint32_t CAN_BITRATE = 250000;
 inline constexpr std::uint8_t PREFERABLE_ADDRESS = 176;
 
-// How construction waits for the address claim: by looking every 0.1 s, as
-// the window does, or by waking on the application's change of state.
+// How construction waits for the address claim: by looking every 0.1 s, or
+// by waking on the application's change of state (the window, halvexctl).
 enum class ClaimWait { POLL, EVENT };
 
 class TestPointCan {

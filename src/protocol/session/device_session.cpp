@@ -2,7 +2,6 @@
 
 #include <exception>
 #include <string>
-#include <thread>
 #include <utility>
 
 #include "core/log.hpp"
@@ -16,10 +15,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 }  // namespace
-
-void sleep_pause(std::chrono::milliseconds interval, const ArrivalWait& /*arrival*/) {
-    std::this_thread::sleep_for(interval);
-}
 
 void arrival_pause(std::chrono::milliseconds interval, const ArrivalWait& arrival) {
     (void)arrival(Clock::now() + interval);

@@ -33,10 +33,6 @@ using ArrivalWait = std::function<bool(std::chrono::steady_clock::time_point dea
 // messages that arrived since the one before, so a pause may end early.
 using PollPause = std::function<void(std::chrono::milliseconds interval, const ArrivalWait& arrival)>;
 
-// Sleeps for the whole interval, processing nothing: the window's exchanges
-// block their caller by design.
-void sleep_pause(std::chrono::milliseconds interval, const ArrivalWait& arrival);
-
 // Waits for the next message, at most the interval: an exchange then ends as
 // soon as its answer is in.
 void arrival_pause(std::chrono::milliseconds interval, const ArrivalWait& arrival);
