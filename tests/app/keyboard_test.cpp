@@ -52,6 +52,35 @@ TEST_F(KeyboardTest, SpaceOnReadLeavesFocusOnRead) {
     EXPECT_TRUE(marked(*read));
 }
 
+// Two commands that leave their buttons disabled: the first stays so (as
+// READ after a lost link), the second ends. Only the button pressed last gets
+// the focus back, also when the first is enabled later.
+TEST(FocusReturnTest, OnlyTheButtonPressedLastGetsTheFocusBack) {
+    QWidget panel;
+    auto* first = new QPushButton(QStringLiteral("first"), &panel);
+    auto* second = new QPushButton(QStringLiteral("second"), &panel);
+    auto* other = new QPushButton(QStringLiteral("other"), &panel);
+    first->move(0, 0);
+    second->move(0, 40);
+    other->move(0, 80);
+    connect_keeping_focus(first, &panel, [first] { first->setEnabled(false); });
+    connect_keeping_focus(second, &panel, [second] { second->setEnabled(false); });
+    panel.show();
+    QApplication::setActiveWindow(&panel);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+
+    first->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(first, Qt::Key_Space);
+    ASSERT_FALSE(first->hasFocus());
+    second->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(second, Qt::Key_Space);
+    ASSERT_FALSE(second->hasFocus());
+    second->setEnabled(true);
+    EXPECT_TRUE(second->hasFocus());
+    first->setEnabled(true);
+    EXPECT_TRUE(second->hasFocus()) << "a stale return took the focus";
+}
+
 TEST_F(KeyboardTest, TabMarksEveryFocusableControlAndTheMouseDoesNot) {
     enable_controls();
     std::vector<QWidget*> focusable;

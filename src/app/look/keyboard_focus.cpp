@@ -86,10 +86,14 @@ namespace {
 
 // A command that runs on after the click keeps its button disabled until it
 // ends; the focus comes back as the button is enabled again, if it is still
-// in the button's window. A child of the button, gone once used.
+// in the button's window. Only the latest click's return counts: a button
+// whose command left it disabled (READ after a lost link) must not take the
+// focus from the button pressed since, once it is enabled again. A child of
+// the button, gone once its button is enabled. GUI thread only.
 class FocusReturn final : public QObject {
 public:
     FocusReturn(QPushButton& button, Qt::FocusReason reason) : QObject(&button), _button(button), _reason(reason) {
+        latest() = this;
         button.installEventFilter(this);
     }
 
@@ -97,7 +101,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == &_button && event->type() == QEvent::EnabledChange && _button.isEnabled()) {
             const QWidget* focused = QApplication::focusWidget();
-            if (_button.isVisible() && (focused == nullptr || focused->window() == _button.window())) {
+            if (latest() == this && _button.isVisible() &&
+                (focused == nullptr || focused->window() == _button.window())) {
                 _button.setFocus(_reason);
             }
             deleteLater();
@@ -106,6 +111,11 @@ protected:
     }
 
 private:
+    static QPointer<FocusReturn>& latest() {
+        static QPointer<FocusReturn> latest_return;
+        return latest_return;
+    }
+
     QPushButton& _button;
     Qt::FocusReason _reason;
 };
