@@ -5,7 +5,6 @@
 #include <chrono>
 #include <future>
 
-#include <QMetaObject>
 #include <QPushButton>
 #include <QTest>
 
@@ -13,6 +12,7 @@
 #include "core/errors.hpp"
 #include "e2e/intercepting_access_point.hpp"
 #include "e2e/rig_fixture.hpp"
+#include "e2e/window_thread_call.hpp"
 #include "support/heard_nodes_line.hpp"
 
 namespace halvex::app::test {
@@ -26,14 +26,6 @@ void drop_settings_messages(std::vector<RxCanMessage>& messages) {
     std::erase_if(messages, [](const RxCanMessage& m) { return m.pgn == CanSettingsMsg::PGN; });
 }
 
-// The user's STOP while an exchange waits for its answer. The hooks run on
-// the controller's worker thread; the request goes to the window's thread
-// and has been taken there before the exchange goes on.
-void stop_from_the_window(ConfigWindow& window) {
-    QMetaObject::invokeMethod(
-        &window, [&window] { window.run_control(false); }, Qt::BlockingQueuedConnection);
-}
-
 class InterruptionTest : public RigTest {
 protected:
     void TearDown() override {
@@ -45,6 +37,12 @@ protected:
     void connect_intercepted() {
         connect_window({}, intercepting_factory(hooks));
         log.mark();
+    }
+
+    // The user's STOP while an exchange waits for its answer, for a hook:
+    // taken on the window's thread before the exchange goes on.
+    [[nodiscard]] std::function<bool()> stop_from_the_window() const {
+        return [this, call = WindowThreadCall(*window)] { return call([this] { window->run_control(false); }); };
     }
 
     void hang_in_shutdown() {
@@ -149,7 +147,7 @@ TEST_F(InterruptionTest, ASettingsMessageTooShortForAStatusIsNotTheWritesAnswer)
 
 TEST_F(InterruptionTest, AStopClickedDuringAnExchangeTakesEffectWhenTheBusyStateEnds) {
     connect_intercepted();
-    hooks->after_request = [this] { stop_from_the_window(*window); };
+    hooks->after_request = [stop = stop_from_the_window()] { EXPECT_TRUE(stop()); };
     click(window->read_button());
     EXPECT_EQ(log.shown_texts(), (std::vector<std::string>{"CAN interface closed", "Configuration read successfully"}));
     expect_disconnected();
@@ -160,7 +158,7 @@ TEST_F(InterruptionTest, AStopClickedDuringAnExchangeTakesEffectWhenTheBusyState
 TEST_F(InterruptionTest, AStopClickedWhileAWriteWaitsLeavesItWrittenButNotVerified) {
     connect_intercepted();
     choose(FUSE_PICKER, "30 [A]");
-    hooks->after_send = [this] { stop_from_the_window(*window); };
+    hooks->after_send = [stop = stop_from_the_window()] { EXPECT_TRUE(stop()); };
     click(window->write_button());
     EXPECT_EQ(log.shown_texts(), (std::vector<std::string>{
                                      "CAN interface closed",

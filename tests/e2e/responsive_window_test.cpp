@@ -2,15 +2,16 @@
 // handling events, closing ends the exchange under way as STOP does and then
 // quits, and a write's read-back keeps READ and WRITE disabled.
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include <QMetaObject>
 #include <QPushButton>
 #include <QTimer>
 
 #include "e2e/intercepting_access_point.hpp"
 #include "e2e/rig_fixture.hpp"
+#include "e2e/window_thread_call.hpp"
 #include "support/heard_nodes_line.hpp"
 
 namespace halvex::app::test {
@@ -23,15 +24,16 @@ class ResponsiveWindowTest : public RigTest {
 protected:
     void connect_intercepted() {
         connect_window({}, intercepting_factory(hooks));
+        call_window.emplace(*window);
         log.mark();
     }
     // From a hook, which runs on the controller's worker thread: job runs on
     // the window's thread before the exchange goes on.
-    void on_the_window(const std::function<void()>& job) const {
-        QMetaObject::invokeMethod(window.get(), job, Qt::BlockingQueuedConnection);
-    }
+    void on_the_window(const std::function<void()>& job) const { EXPECT_TRUE((*call_window)(job)); }
 
     std::shared_ptr<AccessPointHooks> hooks = std::make_shared<AccessPointHooks>();
+    // Made on the window's thread, for the hooks.
+    std::optional<WindowThreadCall> call_window;
 };
 
 TEST_F(ResponsiveWindowTest, TheWindowHandlesEventsWhileReadWaitsForItsAnswer) {

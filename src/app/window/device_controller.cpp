@@ -42,7 +42,12 @@ DeviceController::DeviceController(std::shared_ptr<spdlog::logger> logger, Acces
     // The hook's mailbox becomes a child of the worker's, so it is made on
     // the worker thread; a lost link then ends the connection there, after
     // the command under way.
-    _to_worker([this] { attach_background_error_hook(*_worker_mailbox, _connected, [this] { _work_link_lost(); }); });
+    _to_worker([this] {
+        attach_background_error_hook(*_worker_mailbox, _connected, [this] {
+            const std::scoped_lock working(_work_lock);
+            _work_link_lost();
+        });
+    });
 }
 
 // A command under way is cut short at its next pause; the access point goes
@@ -56,6 +61,10 @@ DeviceController::~DeviceController() {
         HALVEX_LOG_ERROR(_logger, "The connection did not end within {} s", END_WAIT_BOUND.count());
         end_process_at_once(1);
     }
+    // The thread's end orders the worker's last job before this for the
+    // program, but not for a race checker, which sees no further than the
+    // lock each job holds.
+    { const std::scoped_lock worked(_work_lock); }
     detach_background_error_hook(*_worker_mailbox);
     _worker_mailbox.reset();
 }
@@ -65,7 +74,10 @@ void DeviceController::_to_gui(std::function<void()> job) { _gui_mailbox->post(s
 // Whatever a job throws goes to the process-wide failure hook; the worker
 // goes on with the next.
 void DeviceController::_to_worker(std::function<void()> job) {
-    _worker_mailbox->post([job = std::move(job)] { run_reporting_failures(WORKER_THREAD_NAME, job); });
+    _worker_mailbox->post([this, job = std::move(job)] {
+        const std::scoped_lock working(_work_lock);
+        run_reporting_failures(WORKER_THREAD_NAME, job);
+    });
 }
 
 void DeviceController::start(const std::string& kind, const std::string& channel) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -128,6 +129,9 @@ private:
     std::atomic<bool> _stop_requested{false};
     // Set as the controller goes: waits end at their next pause.
     std::atomic<bool> _ending{false};
+    // Held by every job on the worker thread; uncontended, as they run one at
+    // a time there.
+    std::mutex _work_lock;
 
     // The GUI thread's view.
     bool _running = false;
