@@ -1,18 +1,24 @@
 // The window while its controller works on the bus: the GUI thread goes on
 // handling events, closing ends the exchange under way as STOP does and then
 // quits, and a write's read-back keeps READ and WRITE disabled.
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include <QComboBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include "e2e/intercepting_access_point.hpp"
 #include "e2e/rig_fixture.hpp"
 #include "e2e/window_thread_call.hpp"
+#include "support/example_config_file.hpp"
 #include "support/heard_nodes_line.hpp"
+#include "support/temp_dir.hpp"
 
 namespace halvex::app::test {
 namespace {
@@ -110,6 +116,51 @@ TEST_F(ResponsiveWindowTest, ReadAndWriteStayDisabledDuringTheReadBack) {
     EXPECT_EQ(during_read_back, (std::vector<bool>{false, false, true, false}));
     EXPECT_EQ(log.shown_texts(), (std::vector<std::string>{"Configuration written and verified successfully"}));
     expect_connected();
+}
+
+// A picker changed while READ waits would be overwritten by the answer: the
+// pickers take no input until the command has ended, and then take it again.
+TEST_F(ResponsiveWindowTest, ThePickersTakeNoInputUntilTheCommandHasEnded) {
+    connect_intercepted();
+    const QString shown = picker_text(FUSE_PICKER);
+    QString during;
+    hooks->after_request = [&] {
+        on_the_window([&] {
+            window->picker(FUSE_PICKER)->setFocus();
+            QTest::keyClick(window->picker(FUSE_PICKER), Qt::Key_Down);
+            during = picker_text(FUSE_PICKER);
+        });
+    };
+    click(window->read_button());
+    EXPECT_EQ(during, shown);
+    EXPECT_EQ(picker_text(FUSE_PICKER), shown);
+    EXPECT_FALSE(window->is_config_dirty());
+    EXPECT_EQ(halvex::testing::with_frame_counts_hidden(log.shown_texts()),
+              (std::vector<std::string>{"Configuration read successfully"}));
+
+    hooks->after_request = nullptr;
+    QTest::keyClick(window->picker(FUSE_PICKER), Qt::Key_Down);
+    EXPECT_NE(picker_text(FUSE_PICKER), shown) << "the picker stays deaf after the command";
+    EXPECT_TRUE(window->is_config_dirty());
+}
+
+// A file chosen or dropped while READ waits opens once READ has shown the
+// controller's configuration, so the file's settings are what stays on screen.
+TEST_F(ResponsiveWindowTest, AFileOpenedDuringACommandOpensOnceItHasEnded) {
+    connect_intercepted();
+    const halvex::testing::TempDir dir;
+    const std::filesystem::path path = dir.file("during.yaml");
+    std::string text = halvex::testing::EXAMPLE_CONFIG_FILE;
+    text.replace(text.find("AMPS_20_4"), std::string("AMPS_20_4").size(), "AMPS_30_1");
+    std::ofstream(path, std::ios::binary) << text;
+    hooks->after_request = [&] { on_the_window([&] { window->open_config_file(path); }); };
+    click(window->read_button());
+    const std::vector<std::string> lines = log.shown_texts();
+    ASSERT_EQ(lines.size(), 2U);
+    EXPECT_EQ(lines[0], "Configuration read successfully");
+    EXPECT_EQ(lines[1].rfind("Configuration file ", 0), 0U) << lines[1];
+    EXPECT_EQ(picker_text(FUSE_PICKER), "30 [A]");
+    EXPECT_TRUE(window->is_config_dirty());
 }
 
 }  // namespace

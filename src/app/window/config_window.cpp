@@ -61,6 +61,10 @@ ConfigWindow::ConfigWindow(console::PortLister port_lister, AccessPointFactory a
     _build_left_panel();
     _build_logo();
     _build_curve_editor();
+    _input_guard = new CommandInputGuard(this);
+    _input_guard->watch(_control->port_picker());
+    _input_guard->watch(_settings);
+    _input_guard->watch(_curve);
     _build_log_pane();
     _build_footer();
     _give_way_to_small_screens();

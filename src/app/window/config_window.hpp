@@ -31,6 +31,7 @@
 #include "app/log/log_widget.hpp"
 #include "app/look/footer_label.hpp"
 #include "app/look/logo_view.hpp"
+#include "app/window/command_input_guard.hpp"
 #include "app/window/config_file_actions.hpp"
 #include "app/window/device_controller.hpp"
 #include "can/bus/bus_registry.hpp"
@@ -183,6 +184,7 @@ private:
     void _connect_controller();
     void _show_disconnected(bool link_lost);
     void _on_controller_closed();
+    void _on_command_finished();
     [[nodiscard]] std::uint8_t _picker_value(std::size_t index) const;
 
     console::PortLister _port_lister;
@@ -196,6 +198,10 @@ private:
     std::string _platform_name;
     // The connection: a child, whose signals reach this thread.
     DeviceController* _controller = nullptr;
+    // Holds back input to the port picker, the pickers and the curve while a
+    // command runs; a file opened meanwhile opens once it has ended.
+    CommandInputGuard* _input_guard = nullptr;
+    std::optional<std::filesystem::path> _file_after_command;
     bool _config_dirty = false;
     // What the last write's read-back brought back otherwise than written:
     // one flag per picker, and one for the curve. Cleared with each baseline;

@@ -2,6 +2,7 @@
 // what its signals change on screen. The exchanges and their verdicts belong
 // to the controller and its device session; the window only shows.
 #include <exception>
+#include <utility>
 
 #include "app/look/window_styles.hpp"
 #include "app/look/window_texts.hpp"
@@ -55,6 +56,14 @@ void ConfigWindow::_on_controller_closed() {
 
 void ConfigWindow::_connect_controller() {
     connect(_controller, &DeviceController::busy_changed, this, &ConfigWindow::on_wait);
+    // On from the command's start to its very end, a write's read-back
+    // included, during which the busy look is already off.
+    connect(_controller, &DeviceController::busy_changed, this, [this](bool busy) {
+        if (busy) {
+            _input_guard->set_active(true);
+        }
+    });
+    connect(_controller, &DeviceController::command_finished, this, &ConfigWindow::_on_command_finished);
     connect(_controller, &DeviceController::actions_enabled, this, &ConfigWindow::_set_action_buttons_state);
     connect(_controller, &DeviceController::opened, this, [this] {
         _control->show_running(true);
@@ -66,6 +75,13 @@ void ConfigWindow::_connect_controller() {
     connect(_controller, &DeviceController::written, this, &ConfigWindow::_show_read_back);
     connect(_controller, &DeviceController::disconnected, this, &ConfigWindow::_show_disconnected);
     connect(_controller, &DeviceController::closed, this, &ConfigWindow::_on_controller_closed);
+}
+
+void ConfigWindow::_on_command_finished() {
+    _input_guard->set_active(false);
+    if (std::optional<std::filesystem::path> path = std::exchange(_file_after_command, std::nullopt)) {
+        open_config_file(*path);
+    }
 }
 
 // What STOP and the disconnect procedure both show; after a lost link the

@@ -19,6 +19,11 @@ std::string shown_path(const std::filesystem::path& path) { return path_text(pat
 }  // namespace
 
 void ConfigWindow::open_config_file(const std::filesystem::path& path) {
+    // What a command under way shows next would replace the file's settings.
+    if (_controller->is_busy()) {
+        _file_after_command = path;
+        return;
+    }
     if (!is_running()) {
         HALVEX_LOG_WARNING(_logger, "A configuration file opens once connected: press START first");
         return;
