@@ -12,6 +12,7 @@
 #include "can/bus/link_origin.hpp"
 #include "can/drivers/adapter_drivers.hpp"
 #include "can/drivers/qt_canbus_bus.hpp"
+#include "can/drivers/qt_canbus_channels.hpp"
 #include "can/drivers/qt_canbus_frames.hpp"
 #include "can/frame_collector.hpp"
 #include "core/errors.hpp"
@@ -339,7 +340,7 @@ TEST(QtCanBusKinds, EveryPluginIsAKindAndSlcanStaysOurs) {
 }
 
 TEST(QtCanBusChannels, ListsTheVirtualChannelsWithTheirDescription) {
-    const auto listing = list_bus_channels();
+    const auto listing = list_qt_canbus_channels("virtualcan");
     std::vector<std::string> virtual_channels;
     for (const auto& info : listing.channels) {
         if (info.kind == "virtualcan") {

@@ -80,41 +80,6 @@ INSTANTIATE_TEST_SUITE_P(
                       ChoiceCase{"two_can_ports", {COM7, COM3, COM9}, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(CtlPorts, ListsOnlyChannelsThatAreThere) {
-    can::BusChannelListing listing;
-    listing.channels = {{"socketcan", "can0", ""},
-                        {"virtualcan", "can0", "Qt Virtual CAN"},
-                        {"peakcan", "usb0", ""},
-                        {"virtualcan", "can1", ""},
-                        {"tinycan", "can0.0", ""}};
-    listing.problems = {{"peakcan", "PCAN library not found"}, {"peakcan", "PCAN library not found"}};
-    const auto names_of = [](const can::BusChannelListing& present) {
-        std::vector<std::string> names;
-        for (const auto& info : present.channels) {
-            names.push_back(info.kind + " " + info.channel);
-        }
-        return names;
-    };
-    int asked = 0;
-    const auto probes = [&asked](bool server_answers) {
-        return ChannelProbes{[&asked, server_answers] {
-                                 ++asked;
-                                 return server_answers;
-                             },
-                             [](const std::string& kind, const std::string&) { return kind != "tinycan"; }};
-    };
-    const auto without_server = present_channels(listing, probes(false));
-    EXPECT_EQ(names_of(without_server), (std::vector<std::string>{"socketcan can0"}));
-    EXPECT_EQ(without_server.problems.size(), 1u);
-    EXPECT_EQ(names_of(present_channels(listing, probes(true))),
-              (std::vector<std::string>{"socketcan can0", "virtualcan can0", "virtualcan can1"}));
-    EXPECT_EQ(asked, 2);  // once a listing, not once a channel
-    can::BusChannelListing no_virtual;
-    no_virtual.channels = {{"socketcan", "can0", ""}};
-    (void)present_channels(no_virtual, probes(false));
-    EXPECT_EQ(asked, 2);  // no server to ask about without its channels
-}
-
 #ifndef _WIN32
 // A temporary directory of simulator folders, removed at the end.
 class SimulatorFolders : public ::testing::Test {

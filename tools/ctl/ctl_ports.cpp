@@ -1,8 +1,6 @@
 #include "ctl_ports.hpp"
 
 #include <algorithm>
-#include <chrono>
-#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -13,7 +11,7 @@
 #include <unistd.h>
 #endif
 
-#include "can/drivers/qt_canbus_channels.hpp"
+#include "can/bus/bus_registry.hpp"
 #include "core/log.hpp"
 #include "ctl_json.hpp"
 #include "ctl_options.hpp"
@@ -146,54 +144,7 @@ std::vector<console::PortInfo> list_ctl_ports() {
     return ports;
 }
 
-namespace {
-
-bool has_problem(const can::BusChannelListing& listing, const std::string& kind) {
-    return std::any_of(listing.problems.begin(), listing.problems.end(),
-                       [&](const can::BusKindProblem& problem) { return problem.kind == kind; });
-}
-
-std::vector<can::BusKindProblem> each_kind_once(const std::vector<can::BusKindProblem>& problems) {
-    std::vector<can::BusKindProblem> once;
-    for (const can::BusKindProblem& problem : problems) {
-        if (std::none_of(once.begin(), once.end(), [&](const auto& kept) { return kept.kind == problem.kind; })) {
-            once.push_back(problem);
-        }
-    }
-    return once;
-}
-
-}  // namespace
-
-can::BusChannelListing present_channels(can::BusChannelListing listing, const ChannelProbes& probes) {
-    listing.problems = each_kind_once(listing.problems);
-    std::optional<bool> server;  // asked once, and only for a virtual channel
-    std::vector<can::BusChannelInfo> present;
-    for (can::BusChannelInfo& info : listing.channels) {
-        if (has_problem(listing, info.kind)) {
-            continue;
-        }
-        if (info.kind == "virtualcan") {
-            server = server ? server : probes.virtualcan_server_answers();
-            if (!*server) {
-                continue;
-            }
-        } else if (!probes.creates_device(info.kind, info.channel)) {
-            continue;
-        }
-        present.push_back(std::move(info));
-    }
-    listing.channels = std::move(present);
-    return listing;
-}
-
-can::BusChannelListing list_present_bus_channels() {
-    // A server on the loopback address answers in well under a millisecond;
-    // the bound only has to hold on a loaded machine.
-    static constexpr std::chrono::milliseconds SERVER_BOUND{500};
-    return present_channels(can::list_bus_channels(), {[] { return can::virtualcan_server_answers("", SERVER_BOUND); },
-                                                       can::plugin_creates_device});
-}
+can::BusChannelListing list_present_bus_channels() { return can::list_present_channels_except(can::SLCAN_KIND); }
 
 std::string ports_json(const std::vector<console::PortInfo>& ports) {
     std::vector<std::string> items;

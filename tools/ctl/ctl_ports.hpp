@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "can/drivers/adapter_drivers.hpp"
+#include "can/bus/bus_registry.hpp"
 #include "console/port_list.hpp"
 
 namespace halvex::ctl {
@@ -21,8 +21,8 @@ namespace halvex::ctl {
 
 // The lines of `halvexctl ports` for the other adapter kinds, after the serial
 // ports: each channel as the options that open it, then its description, so
-// that a line can be pasted into a command. Never marked: the window offers
-// only serial ports, so none of these is preselected.
+// that a line can be pasted into a command. Never marked: the window
+// preselects only among the serial ports.
 [[nodiscard]] std::vector<std::string> bus_channel_lines(const can::BusChannelListing& listing);
 
 // The description the demo's window gives its simulated adapter, so that a
@@ -48,19 +48,8 @@ using SkippedLinkNote = std::function<void(const std::string& link, const std::s
 [[nodiscard]] std::vector<console::PortInfo> simulator_ports(const std::filesystem::path& temporary_directory,
                                                              const SkippedLinkNote& note_skipped = {});
 
-struct ChannelProbes {
-    std::function<bool()> virtualcan_server_answers;
-    std::function<bool(const std::string& kind, const std::string& channel)> creates_device;
-};
-
-// The channels that are really there: none of a kind whose plugin could not
-// list or cannot create a device for it (its vendor library is missing), and
-// none of Qt's virtual CAN bus unless its server answers. Each kind's
-// problem is kept once.
-[[nodiscard]] can::BusChannelListing present_channels(can::BusChannelListing listing, const ChannelProbes& probes);
-
-// present_channels of what the plugins report, asking the virtual CAN
-// server on this machine's default port.
+// The adapter registry's channels present now of every kind but the serial
+// ports ("slcan"), as the window offers them after its serial ports.
 [[nodiscard]] can::BusChannelListing list_present_bus_channels();
 
 // The --json forms of the lists: [{"device", "label", "preselected"}, ...]

@@ -7,7 +7,6 @@
 #include <QLoggingCategory>
 
 #include "can/bus/bus_registry.hpp"
-#include "can/drivers/qt_canbus_channels.hpp"
 
 namespace halvex::app {
 
@@ -16,7 +15,7 @@ namespace halvex::app {
 std::vector<can::BusChannelInfo> list_present_bus_channels() {
     static std::once_flag quieted;
     std::call_once(quieted, [] { QLoggingCategory::setFilterRules(QStringLiteral("qt.canbus.plugins.*=false")); });
-    return can::list_present_bus_channels().channels;
+    return can::list_present_channels_except(can::SLCAN_KIND).channels;
 }
 
 namespace {
@@ -39,7 +38,7 @@ std::vector<PortChoice> serial_port_choices(const std::vector<console::PortInfo>
     if (usable.empty()) {
         return choices;
     }
-    const std::vector<std::string> labels = port_choices(usable);
+    const std::vector<std::string> labels = console::port_choices(usable);
     for (std::size_t i = 0; i < usable.size(); ++i) {
         choices.push_back({labels.at(i), can::SLCAN_KIND, usable[i].device});
     }

@@ -8,14 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "can/drivers/adapter_drivers.hpp"
+#include "can/bus/bus_registry.hpp"
 #include "console/port_list.hpp"
 
 namespace halvex::app {
 
-// Lists the Qt SerialBus channels that can be opened now. Replaceable, as the
-// serial ports are; the window's first call runs on a worker thread.
+// Lists the channels of the other adapter kinds (the Qt SerialBus ones) that
+// can be opened now. Replaceable, as the serial ports are; the window asks
+// right after its first paint, on the GUI thread.
 using BusChannelLister = std::function<std::vector<can::BusChannelInfo>()>;
+
+// The adapter registry's channels present now of every kind but "slcan".
 
 std::vector<can::BusChannelInfo> list_present_bus_channels();
 

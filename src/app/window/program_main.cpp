@@ -11,6 +11,7 @@
 #include "app/platform/stop_request_watch.hpp"
 #include "app/platform/stop_runner.hpp"
 #include "app/window/config_window.hpp"
+#include "can/drivers/adapter_drivers.hpp"
 #include "console/logger.hpp"
 #include "console/trace_setting.hpp"
 #include "core/log.hpp"
@@ -44,6 +45,8 @@ int run_program(int argc, char** argv, const ProgramHooks& hooks) {
     attach_log_file(default_log_directory());
     console::trace_as_the_environment_asks(console::window_logger());
     {
+        // Only the serial ports' kind and a finder for the plugins: cheap.
+        can::register_adapter_drivers();
         ConfigWindow window(hooks.port_lister);
         window.keep_configurations_in(default_configuration_directory());
         close_on_stop_requests(window);

@@ -1,28 +1,40 @@
 #include "can/drivers/qt_canbus_channels.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include <QCanBus>
 #include <QCanBusDevice>
 #include <QCanBusDeviceInfo>
 #include <QUrl>
 
-#include "can/drivers/adapter_drivers.hpp"
 #include "can/drivers/tcp_probe.hpp"
 
 namespace halvex::can {
 
 namespace {
 
-// How long a virtualcan server on this machine may take to accept.
-constexpr std::chrono::milliseconds VIRTUALCAN_ANSWER_BOUND{300};
+// A server on the loopback address answers in well under a millisecond; the
+// bound only has to hold on a loaded machine.
+constexpr std::chrono::milliseconds VIRTUALCAN_ANSWER_BOUND{500};
 
-bool present(const BusChannelInfo& info) {
-    if (!plugin_creates_device(info.kind, info.channel)) {
-        return false;
+bool has_problem(const BusChannelListing& listing, const std::string& kind) {
+    return std::any_of(listing.problems.begin(), listing.problems.end(),
+                       [&](const BusKindProblem& problem) { return problem.kind == kind; });
+}
+
+std::vector<BusKindProblem> each_kind_once(const std::vector<BusKindProblem>& problems) {
+    std::vector<BusKindProblem> once;
+    for (const BusKindProblem& problem : problems) {
+        if (std::none_of(once.begin(), once.end(), [&](const auto& kept) { return kept.kind == problem.kind; })) {
+            once.push_back(problem);
+        }
     }
-    return info.kind != "virtualcan" || virtualcan_server_answers(info.channel, VIRTUALCAN_ANSWER_BOUND);
+    return once;
 }
 
 }  // namespace
@@ -36,18 +48,16 @@ bool plugin_creates_device(const std::string& kind, const std::string& channel) 
     return device != nullptr && error.isEmpty();
 }
 
-BusChannelListing list_bus_channels() {
+BusChannelListing list_qt_canbus_channels(const std::string& kind) {
     BusChannelListing listing;
-    for (const QString& plugin : QCanBus::instance()->plugins()) {
-        QString error;
-        const QList<QCanBusDeviceInfo> devices = QCanBus::instance()->availableDevices(plugin, &error);
-        if (!error.isEmpty()) {
-            listing.problems.push_back({plugin.toStdString(), error.trimmed().toStdString()});
-        }
-        for (const QCanBusDeviceInfo& device : devices) {
-            listing.channels.push_back(
-                {plugin.toStdString(), device.name().toStdString(), device.description().toStdString()});
-        }
+    QString error;
+    const QList<QCanBusDeviceInfo> devices =
+        QCanBus::instance()->availableDevices(QString::fromStdString(kind), &error);
+    if (!error.isEmpty()) {
+        listing.problems.push_back({kind, error.trimmed().toStdString()});
+    }
+    for (const QCanBusDeviceInfo& device : devices) {
+        listing.channels.push_back({kind, device.name().toStdString(), device.description().toStdString()});
     }
     return listing;
 }
@@ -58,10 +68,32 @@ bool virtualcan_server_answers(const std::string& channel, std::chrono::millisec
     return tcp_server_answers(host, static_cast<std::uint16_t>(url.port(VIRTUALCAN_DEFAULT_PORT)), bound);
 }
 
-BusChannelListing list_present_bus_channels() {
-    BusChannelListing listing = list_bus_channels();
-    std::erase_if(listing.channels, [](const BusChannelInfo& info) { return !present(info); });
+BusChannelListing present_channels(BusChannelListing listing, const ChannelProbes& probes) {
+    listing.problems = each_kind_once(listing.problems);
+    std::optional<bool> server;  // asked once, and only for a virtual channel
+    std::vector<BusChannelInfo> present;
+    for (BusChannelInfo& info : listing.channels) {
+        if (has_problem(listing, info.kind)) {
+            continue;
+        }
+        if (info.kind == "virtualcan") {
+            server = server ? server : probes.virtualcan_server_answers();
+            if (!*server) {
+                continue;
+            }
+        } else if (!probes.creates_device(info.kind, info.channel)) {
+            continue;
+        }
+        present.push_back(std::move(info));
+    }
+    listing.channels = std::move(present);
     return listing;
+}
+
+BusChannelListing list_present_qt_canbus_channels(const std::string& kind) {
+    return present_channels(
+        list_qt_canbus_channels(kind),
+        {[] { return virtualcan_server_answers("", VIRTUALCAN_ANSWER_BOUND); }, plugin_creates_device});
 }
 
 }  // namespace halvex::can
