@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QTimer>
 #include <QWidget>
@@ -16,17 +17,21 @@ namespace halvex::app {
 namespace {
 
 // A child of the window, so it goes with it; ends itself after its work.
+// It watches every paint of the application rather than the window's own:
+// a window that its children cover whole (the scroll area) is not painted
+// itself on every platform, only they are.
 class FirstPaintWatcher final : public QObject {
 public:
-    FirstPaintWatcher(QWidget& window, std::function<void()> work) : QObject(&window), _work(std::move(work)) {
-        window.installEventFilter(this);
+    FirstPaintWatcher(QWidget& window, std::function<void()> work)
+        : QObject(&window), _window(window), _work(std::move(work)) {
+        QCoreApplication::instance()->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && !_seen) {
+        if (event->type() == QEvent::Paint && !_seen && paints_the_window(watched)) {
             _seen = true;
-            watched->removeEventFilter(this);
+            QCoreApplication::instance()->removeEventFilter(this);
             // After the paint has finished (and freed its scratch memory).
             QTimer::singleShot(0, parent(), std::move(_work));
             deleteLater();
@@ -35,6 +40,12 @@ protected:
     }
 
 private:
+    [[nodiscard]] bool paints_the_window(QObject* watched) const {
+        const auto* widget = qobject_cast<QWidget*>(watched);
+        return widget != nullptr && widget->window() == &_window;
+    }
+
+    QWidget& _window;
     std::function<void()> _work;
     bool _seen = false;
 };
