@@ -97,11 +97,11 @@ TEST_F(CtlRig, ReadWriteVerifyRoundTrip) {
     ASSERT_EQ(write.exit_status, 0) << write.err;
     EXPECT_TRUE(write.out.empty()) << write.out;
     EXPECT_FALSE(contains(write.err, "[INFO]")) << write.err;  // quiet: nothing went wrong
-    const auto stored = simulator->stored_settings();
-    EXPECT_EQ(stored[7], 4);   // AMPS_24_8
-    EXPECT_EQ(stored[10], 2);  // DRIVE_NEGATIVE
-    EXPECT_EQ(stored[20] | (stored[21] << 8), 2600);
-    EXPECT_EQ(stored[22] | (stored[23] << 8), 40);
+    const protocol::MsgConfig stored = simulator->stored_record();
+    EXPECT_EQ(stored.control_fuse_setting, protocol::ControlFuseSetting::AMPS_24_8);
+    EXPECT_EQ(stored.control_relay_setting, protocol::ControlRelaySetting::DRIVE_NEGATIVE);
+    EXPECT_EQ(stored.control_analog_in_characteristic.points[2].v_in_mv, 2600U);
+    EXPECT_EQ(stored.control_analog_in_characteristic.points[2].fan_power_percent, 40U);
 
     EXPECT_EQ(ctl({"verify", changed}).exit_status, 0);
     const CtlRun differs = ctl({"verify", saved});
@@ -390,7 +390,7 @@ TEST_F(CtlRig, ADashIsStandardInputOrOutput) {
     const std::string changed = file("changed.yaml", replaced(DEFAULT_FILE, "[2500, 50]", "[2600, 40]"));
     const CtlRun write = ctl({"write", "-"}, changed);
     ASSERT_EQ(write.exit_status, 0) << write.err;
-    EXPECT_EQ(simulator->stored_settings()[20] | (simulator->stored_settings()[21] << 8), 2600);
+    EXPECT_EQ(simulator->stored_record().control_analog_in_characteristic.points[2].v_in_mv, 2600U);
     EXPECT_EQ(ctl({"verify", "-"}, changed).exit_status, 0);
     const CtlRun differs = ctl({"verify", "-"}, file("default.yaml", DEFAULT_FILE));
     EXPECT_EQ(differs.exit_status, 7);
@@ -516,7 +516,9 @@ TEST_P(CtlLostOutput, FailsTheCommandAfterClosingTheAdapter) {
     EXPECT_TRUE(contains(run.err, c.err)) << run.err;
     EXPECT_FALSE(simulator->host_channel_open());
     // Only the write reaches the controller's settings.
-    EXPECT_EQ(simulator->stored_settings()[10], std::string(c.command) == "write" ? 2 : 1);
+    const bool wrote = std::string(c.command) == "write";
+    EXPECT_EQ(simulator->stored_record().control_relay_setting,
+              wrote ? protocol::ControlRelaySetting::DRIVE_NEGATIVE : protocol::ControlRelaySetting::DRIVE_POSITIVE);
 }
 
 constexpr CtlStreams PIPE_OUT{StreamTarget::CLOSED_PIPE, StreamTarget::COLLECTED};

@@ -12,11 +12,10 @@
 namespace halvex::app::test {
 namespace {
 
+using protocol::ControlFuseSetting;
+using protocol::ControlInput;
+using protocol::ControlRelaySetting;
 using sim::Fault;
-
-constexpr std::size_t FUSE_BYTE = 7;
-constexpr std::size_t RELAY_BYTE = 10;
-constexpr std::size_t FIRST_POINT_BYTE = 12;
 
 class CommandsTest : public RigTest {
 protected:
@@ -65,11 +64,11 @@ TEST_F(CommandsTest, WriteSendsTheScreenAndVerifiesItByReadingBack) {
     ASSERT_TRUE(window->is_config_dirty());
     click(window->write_button());
     EXPECT_EQ(log.shown_texts(), (std::vector<std::string>{"Configuration written and verified successfully"}));
-    const sim::SettingsRecord stored = simulator->stored_settings();
-    EXPECT_EQ(stored[FUSE_BYTE], 5);   // AMPS_30_1
-    EXPECT_EQ(stored[RELAY_BYTE], 2);  // DRIVE_NEGATIVE
-    EXPECT_EQ(stored[FIRST_POINT_BYTE + 12] | (stored[FIRST_POINT_BYTE + 13] << 8), 3500);
-    EXPECT_EQ(stored[FIRST_POINT_BYTE + 14], 80);
+    const protocol::MsgConfig stored = simulator->stored_record();
+    EXPECT_EQ(stored.control_fuse_setting, ControlFuseSetting::AMPS_30_1);
+    EXPECT_EQ(stored.control_relay_setting, ControlRelaySetting::DRIVE_NEGATIVE);
+    EXPECT_EQ(stored.control_analog_in_characteristic.points[3].v_in_mv, 3500U);
+    EXPECT_EQ(stored.control_analog_in_characteristic.points[3].fan_power_percent, 80U);
     // The looks go; the screen shows the read-back, now the baseline.
     EXPECT_FALSE(window->is_config_dirty());
     EXPECT_EQ(picker_text(FUSE_PICKER), "30 [A]");
@@ -91,10 +90,10 @@ TEST_F(CommandsTest, WriteSendsTheFadedCurveWhenTheInputIsNotTheSensor) {
     choose(CONTROL_INPUT_PICKER, "GM temp sensor");
     click(window->write_button());
     EXPECT_EQ(log.shown_texts(), (std::vector<std::string>{"Configuration written and verified successfully"}));
-    const sim::SettingsRecord stored = simulator->stored_settings();
-    EXPECT_EQ(stored[5], 0);  // NTC
-    EXPECT_EQ(stored[FIRST_POINT_BYTE + 4] | (stored[FIRST_POINT_BYTE + 5] << 8), 1000);
-    EXPECT_EQ(stored[FIRST_POINT_BYTE + 6], 10);
+    const protocol::MsgConfig stored = simulator->stored_record();
+    EXPECT_EQ(stored.control_input, ControlInput::NTC);
+    EXPECT_EQ(stored.control_analog_in_characteristic.points[1].v_in_mv, 1000U);
+    EXPECT_EQ(stored.control_analog_in_characteristic.points[1].fan_power_percent, 10U);
 }
 
 struct WriteCase {
@@ -161,7 +160,8 @@ TEST_F(CommandsTest, TheReadBackBecomesTheBaseline) {
     click(window->write_button());
     const QString held = picker_text(FUSE_PICKER);
     EXPECT_NE(held, "30 [A]");
-    EXPECT_EQ(simulator->stored_settings()[FUSE_BYTE], 6);  // what the controller made of AMPS_30_1
+    // What the controller made of AMPS_30_1.
+    EXPECT_EQ(simulator->stored_record().control_fuse_setting, ControlFuseSetting::AMPS_34_3);
     choose(FUSE_PICKER, "30 [A]");
     choose(FUSE_PICKER, held);
     EXPECT_FALSE(window->is_config_dirty());
@@ -197,10 +197,9 @@ TEST_F(CommandsTest, WhatDidNotTakeKeepsItsLookUntilTheUserChooses) {
 // holds; the one the user dragged snaps to the editor's grid.
 TEST_F(CommandsTest, WriteKeepsTheMillivoltsOfPointsTheUserDidNotMove) {
     start_rig();
-    sim::SettingsRecord record = simulator->stored_settings();
-    record[FIRST_POINT_BYTE + 4] = 1234 & 0xFF;  // point 2: 1234 mV
-    record[FIRST_POINT_BYTE + 5] = 1234 >> 8;
-    simulator->store_settings(record);
+    protocol::MsgConfig record = simulator->stored_record();
+    record.control_analog_in_characteristic.points[1].v_in_mv = 1234;
+    simulator->store_settings(sim::encoded(record));
     open_window();
     click(window->start_stop_button());
     ASSERT_TRUE(window->is_running());
@@ -211,9 +210,9 @@ TEST_F(CommandsTest, WriteKeepsTheMillivoltsOfPointsTheUserDidNotMove) {
     log.mark();
     click(window->write_button());
     EXPECT_EQ(log.shown_texts(), (std::vector<std::string>{"Configuration written and verified successfully"}));
-    const sim::SettingsRecord stored = simulator->stored_settings();
-    EXPECT_EQ(stored[FIRST_POINT_BYTE + 4] | (stored[FIRST_POINT_BYTE + 5] << 8), 1234);
-    EXPECT_EQ(stored[FIRST_POINT_BYTE + 12] | (stored[FIRST_POINT_BYTE + 13] << 8), 3500);
+    const protocol::MsgConfig stored = simulator->stored_record();
+    EXPECT_EQ(stored.control_analog_in_characteristic.points[1].v_in_mv, 1234U);
+    EXPECT_EQ(stored.control_analog_in_characteristic.points[3].v_in_mv, 3500U);
 }
 
 // The controller stored the write and answered 0; then the adapter went.
@@ -225,7 +224,7 @@ TEST_F(CommandsTest, AWriteStoredBeforeTheAdapterWentIsSaidToBeWritten) {
               (std::vector<std::string>{"CAN device disconnected",
                                         "Configuration written (status 0), but not verified: the link was lost"}));
     EXPECT_EQ(log.starting_with("Configuration written (status 0)").front().level, spdlog::level::warn);
-    EXPECT_EQ(simulator->stored_settings()[FUSE_BYTE], 5);  // AMPS_30_1
+    EXPECT_EQ(simulator->stored_record().control_fuse_setting, ControlFuseSetting::AMPS_30_1);
     expect_disconnected();
 }
 

@@ -26,9 +26,6 @@
 namespace halvex::app::test {
 namespace {
 
-constexpr std::size_t STORED_FUSE_BYTE = 7;
-constexpr std::size_t STORED_THIRD_POINT_BYTE = 12 + 2 * 4;
-
 std::string with_replaced(std::string text, const std::string& from, const std::string& to) {
     const auto at = text.find(from);
     return at == std::string::npos ? text : text.replace(at, from.size(), to);
@@ -88,11 +85,11 @@ TEST_F(ConfigFilesTest, AFileOpenedShowsItsChangesAndOnlyWriteSendsThem) {
 
     click(window->write_button());
     ASSERT_TRUE(log.contains("Configuration written and verified successfully"));
-    const sim::SettingsRecord stored = simulator->stored_settings();
-    EXPECT_EQ(stored[STORED_FUSE_BYTE], 5);  // AMPS_30_1
+    const protocol::MsgConfig stored = simulator->stored_record();
+    EXPECT_EQ(stored.control_fuse_setting, protocol::ControlFuseSetting::AMPS_30_1);
     // The file's own millivolts, not the editor's 2.60 V.
-    EXPECT_EQ(stored[STORED_THIRD_POINT_BYTE] | (stored[STORED_THIRD_POINT_BYTE + 1] << 8), 2604);
-    EXPECT_EQ(stored[STORED_THIRD_POINT_BYTE + 2], 40);
+    EXPECT_EQ(stored.control_analog_in_characteristic.points[2].v_in_mv, 2604U);
+    EXPECT_EQ(stored.control_analog_in_characteristic.points[2].fan_power_percent, 40U);
 }
 
 TEST_F(ConfigFilesTest, ARefusedFileIsNamedInThePaneAndChangesNothing) {

@@ -165,7 +165,7 @@ TEST_F(InterruptionTest, AStopClickedWhileAWriteWaitsLeavesItWrittenButNotVerifi
                                      "Configuration written (status 0), but not verified: the connection was closed"}));
     ASSERT_EQ(log.starting_with("Configuration written (status 0)").size(), 1U);
     EXPECT_EQ(log.starting_with("Configuration written (status 0)").front().level, spdlog::level::warn);
-    EXPECT_EQ(simulator->stored_settings()[7], 5);  // AMPS_30_1
+    EXPECT_EQ(simulator->stored_record().control_fuse_setting, protocol::ControlFuseSetting::AMPS_30_1);
     EXPECT_TRUE(window->is_config_dirty());
     expect_disconnected();
 }

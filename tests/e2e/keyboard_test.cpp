@@ -69,9 +69,6 @@ bool tab_to(QWidget* target) {
     return QApplication::focusWidget() == target;
 }
 
-constexpr std::size_t POINT_3_VOLTAGE_BYTE = 12 + 8;
-constexpr std::size_t POINT_3_POWER_BYTE = 12 + 10;
-
 TEST_F(KeyboardCommandTest, APointMovedByKeysIsWrittenAndStored) {
     start_rig();
     open_window();
@@ -102,9 +99,9 @@ TEST_F(KeyboardCommandTest, APointMovedByKeysIsWrittenAndStored) {
     QTest::keyClick(window->write_button(), Qt::Key_Space);
     ASSERT_TRUE(wait_for_command());
     ASSERT_TRUE(wait_until([this] { return log.contains("Configuration written and verified successfully"); }));
-    const sim::SettingsRecord stored = simulator->stored_settings();
-    EXPECT_EQ(stored[POINT_3_VOLTAGE_BYTE] | (stored[POINT_3_VOLTAGE_BYTE + 1] << 8), 2550);
-    EXPECT_EQ(stored[POINT_3_POWER_BYTE], 62);
+    const protocol::MsgConfig stored = simulator->stored_record();
+    EXPECT_EQ(stored.control_analog_in_characteristic.points[2].v_in_mv, 2550U);
+    EXPECT_EQ(stored.control_analog_in_characteristic.points[2].fan_power_percent, 62U);
     EXPECT_EQ(look_of(*window->write_button()), ACTION_BUTTON_LOOK);
 }
 

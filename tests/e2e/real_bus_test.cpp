@@ -18,6 +18,7 @@
 namespace halvex::app::test {
 namespace {
 
+using protocol::ControlFuseSetting;
 using sim::Fault;
 
 using RealBusTest = RigTest;
@@ -109,7 +110,7 @@ struct CommandCase {
     Fault fault;
     std::vector<std::string> write_lines;
     std::vector<std::string> read_lines;  // READ after the write
-    std::uint8_t stored_fuse;             // 3: the write was not taken, 5: it was
+    ControlFuseSetting stored_fuse;       // AMPS_20_4: the write was not taken, AMPS_30_1: it was
 };
 
 TEST_F(RealBusTest, WriteAndReadSayWhatTheControllerDidAndStayConnected) {
@@ -117,16 +118,16 @@ TEST_F(RealBusTest, WriteAndReadSayWhatTheControllerDidAndStayConnected) {
         {Fault::WRITE_BUSY,
          {"The device is busy, cannot write the configuration"},
          {"Configuration read successfully"},
-         3},
+         ControlFuseSetting::AMPS_20_4},
         {Fault::NO_READBACK,
          {"Write failed: no response during verification", halvex::testing::CONTROLLER_HEARD_ONLY,
           "Configuration written (status 0), but not verified: the controller did not answer the read-back"},
          {"No response received on configuration read", halvex::testing::CONTROLLER_HEARD_ONLY},
-         5},
+         ControlFuseSetting::AMPS_30_1},
         {Fault::WRITE_UNANSWERED,
          {"No response received on configuration write", halvex::testing::CONTROLLER_HEARD_ONLY},
          {"Configuration read successfully"},
-         3},
+         ControlFuseSetting::AMPS_20_4},
     };
     for (const CommandCase& c : cases) {
         SCOPED_TRACE(sim::fault_name(c.fault));
@@ -143,7 +144,7 @@ TEST_F(RealBusTest, WriteAndReadSayWhatTheControllerDidAndStayConnected) {
         click(window->read_button());
         EXPECT_EQ(halvex::testing::with_frame_counts_hidden(log.shown_texts()), c.read_lines);
         expect_connected();
-        EXPECT_EQ(simulator->stored_settings()[7], c.stored_fuse);
+        EXPECT_EQ(simulator->stored_record().control_fuse_setting, c.stored_fuse);
         TearDown();
     }
 }

@@ -35,9 +35,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::size_t FUSE_INDEX = 7;
-constexpr std::uint8_t AMPS_30_1 = 5;
-
 // Frame texts the host writes, as the adapter receives them.
 constexpr const char* BAM_ANNOUNCE = "T1CECFFB0820";   // TP.CM BAM to all from 176
 constexpr const char* BAM_PACKET = "T1CEBFFB08";       // TP.DT to all from 176
@@ -372,8 +369,9 @@ TEST_F(StopRequestTest, HalvexctlStoppedMidExchangeClosesTheAdapterAndSaysWhatWa
         }
         if (c.writes) {
             EXPECT_EQ(bam_packets_after_announcement(commands_after_open(*tap)), (std::vector<int>{1, 2, 3, 4, 5}));
-            EXPECT_TRUE(wait_until([this] { return simulator->stored_settings()[FUSE_INDEX] == AMPS_30_1; }))
-                << "the controller did not get the whole BAM";
+            EXPECT_TRUE(wait_until([this] {
+                return simulator->stored_record().control_fuse_setting == protocol::ControlFuseSetting::AMPS_30_1;
+            })) << "the controller did not get the whole BAM";
         } else {
             EXPECT_FALSE(std::filesystem::exists(output));
         }
