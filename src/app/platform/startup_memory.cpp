@@ -29,7 +29,10 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && !_seen && paints_the_window(watched)) {
+        // The receiver first: an event posted from another thread (a mailbox's
+        // wake-up) is then never looked at here, as nothing of ours may touch
+        // what Qt hands over under its own lock.
+        if (!_seen && paints_the_window(watched) && event->type() == QEvent::Paint) {
             _seen = true;
             QCoreApplication::instance()->removeEventFilter(this);
             // After the paint has finished (and freed its scratch memory).

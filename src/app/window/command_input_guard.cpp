@@ -47,8 +47,11 @@ void CommandInputGuard::set_active(bool active) {
     }
 }
 
+// The receiver first: an event posted from another thread (a mailbox's
+// wake-up) is then never looked at here, as nothing of ours may touch what
+// Qt hands over under its own lock.
 bool CommandInputGuard::eventFilter(QObject* receiver, QEvent* event) {
-    return _active && is_user_input(event->type()) && watches(receiver);
+    return _active && watches(receiver) && is_user_input(event->type());
 }
 
 // By parent rather than by window, so that a picker's open list counts as
