@@ -21,6 +21,7 @@
 #include "protocol/config_file/config_file.hpp"
 #include "simulator.hpp"
 #include "support/example_config_file.hpp"
+#include "support/wait_until.hpp"
 
 namespace halvex::ctl::test {
 namespace {
@@ -514,7 +515,9 @@ TEST_P(CtlLostOutput, FailsTheCommandAfterClosingTheAdapter) {
     const CtlRun run = ctl(arguments, "/dev/null", c.streams);
     EXPECT_EQ(run.exit_status, c.exit_status) << run.err;
     EXPECT_TRUE(contains(run.err, c.err)) << run.err;
-    EXPECT_FALSE(simulator->host_channel_open());
+    // The adapter's close is on the wire when the program has ended; the
+    // simulator takes it on its own thread.
+    EXPECT_TRUE(halvex::testing::wait_until([this] { return !simulator->host_channel_open(); }));
     // Only the write reaches the controller's settings.
     const bool wrote = std::string(c.command) == "write";
     EXPECT_EQ(simulator->stored_record().control_relay_setting,
