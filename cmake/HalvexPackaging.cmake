@@ -27,8 +27,8 @@ else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
+  # The STOP button's symbol (U+23F9), in no font a desktop installs by
+  # default, comes with the program (assets/fonts).
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  # The STOP button's symbol (U+23F9) is in no font a desktop installs by default.
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-symbola")
 endif()
 include(CPack)

@@ -52,7 +52,7 @@ for size in 16 22 24 32 48 64 128 256; do
   [ "$(identify -format '%wx%h' "$icon")" = "${size}x${size}" ] || fail "icon $size px missing or of the wrong size"
 done
 depends="$(dpkg-deb -f "$deb" Depends)"
-for dep in fonts-symbola libqt6widgets6 libqt6serialport6; do
+for dep in libqt6widgets6 libqt6serialport6; do
   grep -q "$dep" <<<"$depends" || fail "Depends lacks $dep: $depends"
 done
 desktop-file-validate "$root/usr/share/applications/com.brelm.Halvex.desktop"

@@ -30,6 +30,7 @@ put spdlog.txt "$doc/libspdlog1.10/copyright"
 put fmt.txt "$doc/libfmt9/copyright"
 put GCC-runtime.txt "$doc/gcc-mingw-w64-base/copyright"
 put MinGW-w64.txt "$doc/mingw-w64-common/copyright"
+put Symbola.txt "$(dirname "$0")/../assets/fonts/halvex_symbols-LICENSE.txt"
 
 put README.txt /dev/stdin <<'TEXT'
 Licences of Halvex for Windows and of the parts it is built with
@@ -47,6 +48,8 @@ GCC runtime: libstdc++-6.dll, libgcc_s_seh-1.dll
                                       Exception: GCC-runtime.txt, GPL-3.0.txt
 MinGW-w64 runtime (in both programs) and winpthreads (libwinpthread-1.dll)
                                       MIT and BSD terms: MinGW-w64.txt
+Four symbols of Symbola 9.17 (the font "Halvex Symbols" inside halvex.exe)
+                                      free for any use: Symbola.txt
 
 Where Qt's source is. The Qt DLLs are Qt 6.4.2, built without changes from
 Debian 12 ("bookworm") source packages: qt6-base 6.4.2+dfsg (6.4.2+dfsg-10),

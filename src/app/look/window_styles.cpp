@@ -1,6 +1,8 @@
 #include "app/look/window_styles.hpp"
 
 #include <QApplication>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QStyle>
 #include <QWidget>
@@ -36,6 +38,19 @@ FontStyle font_style(FontRole role) {
             return {13, true, false};
     }
     return {11, false, false};
+}
+
+// The buttons' symbols that the interface font may lack (DejaVu Sans has no
+// U+23F9 for STOP): a subset of Symbola with only them, compiled in. Named as
+// the buttons' second family, it spares the font database a search of every
+// system font for a fallback and mapping the whole of Symbola (3 MB).
+QString symbols_family() {
+    static const QString family = [] {
+        const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/halvex/fonts/halvex_symbols.ttf"));
+        const QStringList families = QFontDatabase::applicationFontFamilies(id);
+        return families.isEmpty() ? QString() : families.first();
+    }();
+    return family;
 }
 
 QString frames_and_labels() {
@@ -102,6 +117,11 @@ QFont window_font(FontRole role) {
     font.setPointSize(style.point_size);
     font.setBold(style.bold);
     font.setItalic(style.italic);
+    if (role == FontRole::BUTTON) {
+        // The family the font resolves to, not the platform's alias for it,
+        // so that the list's first entry is the face the other texts get.
+        font.setFamilies({QFontInfo(font).family(), symbols_family()});
+    }
     return font;
 }
 
