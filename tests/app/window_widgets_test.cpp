@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QRawFont>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -180,6 +181,19 @@ TEST_F(ControlGroupTest, StatusAndWritesChangedLookAreShownAsTold) {
     EXPECT_EQ(look_of(*group.write_button()), CHANGED_ACTION_BUTTON_LOOK);
     group.set_changed(false);
     EXPECT_EQ(look_of(*group.write_button()), ACTION_BUTTON_LOOK);
+}
+
+// The buttons' symbols come from the font compiled into the program, whatever
+// fonts the system has: a font cut without one of them, or not compiled in,
+// would leave that button to the system's fallback, or to an empty box.
+TEST(ButtonFont, NamesTheProgramsFontWithEveryButtonSymbol) {
+    const QStringList families = window_font(FontRole::BUTTON).families();
+    ASSERT_EQ(families.size(), 2);
+    const QRawFont symbols = QRawFont::fromFont(QFont(families.at(1)));
+    ASSERT_EQ(symbols.familyName(), families.at(1));
+    for (const char32_t symbol : {U'\u23F9', U'\u25B6', U'\u2B06', U'\u2B07'}) {
+        EXPECT_TRUE(symbols.supportsCharacter(symbol)) << "U+" << std::hex << static_cast<unsigned>(symbol);
+    }
 }
 
 }  // namespace

@@ -117,7 +117,7 @@ QFont window_font(FontRole role) {
     font.setPointSize(style.point_size);
     font.setBold(style.bold);
     font.setItalic(style.italic);
-    if (role == FontRole::BUTTON) {
+    if (role == FontRole::BUTTON && !symbols_family().isEmpty()) {
         // The family the font resolves to, not the platform's alias for it,
         // so that the list's first entry is the face the other texts get.
         font.setFamilies({QFontInfo(font).family(), symbols_family()});
