@@ -42,8 +42,8 @@ FontStyle font_style(FontRole role) {
 
 // The buttons' symbols that the interface font may lack (DejaVu Sans has no
 // U+23F9 for STOP): a subset of Symbola with only them, compiled in. Named as
-// the buttons' second family, it spares the font database a search of every
-// system font for a fallback and mapping the whole of Symbola (3 MB).
+// the buttons' second family, it draws them where Qt would otherwise load the
+// whole of Symbola (3 MB) as the fallback, or find none on a system without.
 QString symbols_family() {
     static const QString family = [] {
         const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/halvex/fonts/halvex_symbols.ttf"));
