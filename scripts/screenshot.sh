@@ -5,9 +5,10 @@
 # saves halvex.png at the given size and scale (default 1920x1080, 1), and the
 # screens of field laptops and high-density displays: halvex-1366x768.png, and
 # halvex-3840x2160-x2.png at a scale factor of 2.
-# Given halvex-demo (build/default/tools/demo/halvex-demo) it also connects to
-# the simulated controller on the first screen and saves connected-start.png,
-# connected-drag.png and connected-write.png.
+# Given halvex-demo (build/default/tools/demo/halvex-demo) and the default
+# size and scale, it also connects to the simulated controller on the first
+# screen and saves connected-start.png, connected-drag.png and
+# connected-write.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 program="${1:-build/default/src/app/halvex}"
@@ -58,7 +59,10 @@ shoot() {
 start_screen "$screen_size" "$scale"
 shoot halvex.png
 
-if [ "$(basename "$program")" = halvex-demo ]; then
+# The clicks go to positions of the window as laid out at 1920 x 1080 and
+# scale 1; at another size or scale they would miss, and the pictures would
+# show a window that was never connected.
+if [ "$(basename "$program")" = halvex-demo ] && [ "$screen_size" = 1920x1080 ] && [ "$scale" = 1 ]; then
   # Positions inside the window at 1920 x 1080: START, WRITE, and
   # curve point 2 (2.5 V, 50 %) once the controller's curve is shown.
   eval "$(xdotool getwindowgeometry --shell "$(xdotool search --name "Halvex v$version" | head -n1)")"
