@@ -15,10 +15,10 @@ namespace {
 // never take it; one without a row could not be parsed or run.
 TEST(CtlCommandTable, EveryCommandHasOneRowThatNamesRealOptions) {
     std::set<std::string_view> names;
-    for (const CommandSpec& command : command_specs()) {
+    for (const CommandRow& command : command_rows()) {
         SCOPED_TRACE(std::string(command.name));
         EXPECT_TRUE(names.insert(command.name).second);
-        EXPECT_EQ(command_spec(command.command), &command);
+        EXPECT_EQ(command_row(command.command), &command);
         EXPECT_EQ(command_named(command.name), &command);
         EXPECT_TRUE(command.usage.starts_with(command.name));
         EXPECT_EQ(command.run == nullptr, command.command == Command::HELP);
@@ -28,21 +28,21 @@ TEST(CtlCommandTable, EveryCommandHasOneRowThatNamesRealOptions) {
     }
     for (const Command command :
          {Command::HELP, Command::PORTS, Command::READ, Command::WRITE, Command::VERIFY, Command::SCAN}) {
-        EXPECT_NE(command_spec(command), nullptr);
+        EXPECT_NE(command_row(command), nullptr);
     }
-    EXPECT_EQ(command_spec(Command::VERSION), nullptr);
+    EXPECT_EQ(command_row(Command::VERSION), nullptr);
     EXPECT_EQ(command_named("version"), nullptr);
 }
 
 // An option that only its commands take is shown in their usage lines, which
 // --help, the man page and docs/CLI.md list (man_pages_script compares them).
 TEST(CtlCommandTable, AnOptionOnlyItsCommandsTakeIsInTheirUsageLines) {
-    for (const OptionSpec& option : option_specs()) {
+    for (const OptionRow& option : option_rows()) {
         if (!option.only_where_taken) {
             continue;
         }
         int owners = 0;
-        for (const CommandSpec& command : command_specs()) {
+        for (const CommandRow& command : command_rows()) {
             const bool in_usage =
                 command.usage.find(option.short_name.empty() ? option.long_name : option.short_name) !=
                 std::string_view::npos;

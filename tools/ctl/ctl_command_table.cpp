@@ -32,12 +32,12 @@ constexpr std::array<std::string_view, 1> SECONDS_OPTION{"--seconds"};
 
 }  // namespace
 
-bool CommandSpec::takes(const OptionSpec& option) const {
+bool CommandRow::takes(const OptionRow& option) const {
     return std::find(options.begin(), options.end(), option.long_name) != options.end();
 }
 
-const std::vector<CommandSpec>& command_specs() {
-    static const std::vector<CommandSpec> specs{
+const std::vector<CommandRow>& command_rows() {
+    static const std::vector<CommandRow> rows{
         {Command::HELP,
          "help",
          "help [COMMAND]",
@@ -65,20 +65,20 @@ const std::vector<CommandSpec>& command_specs() {
          "heard in S seconds (default 1.5): address, NAME, groups,\nframes",
          Operand::NONE, joined({ADAPTER_OPTIONS, RESULT_OPTIONS, SECONDS_OPTION}), scan_command},
     };
-    return specs;
+    return rows;
 }
 
-const CommandSpec* command_spec(Command command) {
-    const auto& specs = command_specs();
+const CommandRow* command_row(Command command) {
+    const auto& rows = command_rows();
     const auto found =
-        std::find_if(specs.begin(), specs.end(), [command](const auto& s) { return s.command == command; });
-    return found == specs.end() ? nullptr : &*found;
+        std::find_if(rows.begin(), rows.end(), [command](const auto& s) { return s.command == command; });
+    return found == rows.end() ? nullptr : &*found;
 }
 
-const CommandSpec* command_named(std::string_view name) {
-    const auto& specs = command_specs();
-    const auto found = std::find_if(specs.begin(), specs.end(), [name](const auto& s) { return s.name == name; });
-    return found == specs.end() ? nullptr : &*found;
+const CommandRow* command_named(std::string_view name) {
+    const auto& rows = command_rows();
+    const auto found = std::find_if(rows.begin(), rows.end(), [name](const auto& s) { return s.name == name; });
+    return found == rows.end() ? nullptr : &*found;
 }
 
 }  // namespace halvex::ctl

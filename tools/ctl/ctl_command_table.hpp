@@ -21,7 +21,7 @@ enum class Operand {
     COMMAND_NAME,        // help: optional, the command whose usage is shown
 };
 
-struct CommandSpec {
+struct CommandRow {
     Command command;
     std::string_view name;   // "read"
     std::string_view usage;  // "read [-o FILE]", as --help lists it
@@ -29,22 +29,22 @@ struct CommandSpec {
     std::string_view summary;
     Operand operand = Operand::NONE;
     // The long names of the options the command uses; the others are taken
-    // but do nothing, unless they are OptionSpec::only_where_taken.
+    // but do nothing, unless they are OptionRow::only_where_taken.
     std::vector<std::string_view> options;
     // Runs the command once its files and the trace are taken care of; nullptr
     // for help, which main() answers before anything starts.
     int (*run)(Run&) = nullptr;
 
-    [[nodiscard]] bool takes(const OptionSpec& option) const;
+    [[nodiscard]] bool takes(const OptionRow& option) const;
 };
 
 // In the order --help lists them.
-[[nodiscard]] const std::vector<CommandSpec>& command_specs();
+[[nodiscard]] const std::vector<CommandRow>& command_rows();
 
 // The row of a command; nullptr for one without (Command::VERSION).
-[[nodiscard]] const CommandSpec* command_spec(Command command);
+[[nodiscard]] const CommandRow* command_row(Command command);
 
 // The row a word names; nullptr when none.
-[[nodiscard]] const CommandSpec* command_named(std::string_view name);
+[[nodiscard]] const CommandRow* command_named(std::string_view name);
 
 }  // namespace halvex::ctl

@@ -244,7 +244,7 @@ bool trace_lost() {
 // (ctl_inputs.hpp); then the command's own function.
 int run_command(Run& run) {
     const CtlOptions& options = run.options;
-    const CommandSpec& command = *command_spec(options.command);
+    const CommandRow& command = *command_row(options.command);
     if (options.json && command.takes(*option_named("--output")) && is_standard_stream(options.file)) {
         throw UsageError("--json and -o - cannot both have standard output");
     }
@@ -259,7 +259,7 @@ int run_command(Run& run) {
 
 void print_json(const Run& run, int status, const std::string& error) {
     JsonObject object;
-    object.add_text("command", std::string(command_spec(run.options.command)->name)).add_number("exit_status", status);
+    object.add_text("command", std::string(command_row(run.options.command)->name)).add_number("exit_status", status);
     if (status != EXIT_DONE) {
         object.add_text("error", error.empty() ? exit_status_meaning(status) : error);
     }

@@ -20,7 +20,7 @@ void add_word(std::string& words, std::string_view word) { words += (words.empty
 template <typename Test>
 std::string option_words(Test test) {
     std::string words;
-    for (const OptionSpec& option : option_specs()) {
+    for (const OptionRow& option : option_rows()) {
         if (!option.answers && test(option)) {
             if (!option.short_name.empty()) {
                 add_word(words, option.short_name);
@@ -35,7 +35,7 @@ std::string option_words(Test test) {
 template <typename Test>
 std::string command_words(Test test) {
     std::string words;
-    for (const CommandSpec& command : command_specs()) {
+    for (const CommandRow& command : command_rows()) {
         if (test(command)) {
             add_word(words, command.name);
         }
@@ -44,12 +44,12 @@ std::string command_words(Test test) {
 }
 
 std::string commands_with(Operand operand) {
-    return command_words([operand](const CommandSpec& c) { return c.operand == operand; });
+    return command_words([operand](const CommandRow& c) { return c.operand == operand; });
 }
 
 std::string short_valued_letters() {
     std::string letters;
-    for (const OptionSpec& option : option_specs()) {
+    for (const OptionRow& option : option_rows()) {
         if (option.takes_value() && !option.short_name.empty()) {
             letters += option.short_name.substr(1);
         }
@@ -68,13 +68,13 @@ std::string options_of_function() {
         "# one), every option.\n"
         "_halvexctl_options_of() {\n"
         "    case \"$1\" in\n";
-    for (const CommandSpec& command : command_specs()) {
+    for (const CommandRow& command : command_rows()) {
         // Help shows the help whatever follows it: nothing to offer.
-        const std::string words = option_words([&command](const OptionSpec& o) { return command.takes(o); });
+        const std::string words = option_words([&command](const OptionRow& o) { return command.takes(o); });
         text += "        " + std::string(command.name) + ") " +
                 (command.command == Command::HELP ? "" : printed_with_always(words) + " ") + ";;\n";
     }
-    const std::string every = option_words([](const OptionSpec&) { return true; });
+    const std::string every = option_words([](const OptionRow&) { return true; });
     return text + "        *) " + printed_with_always(every) + " ;;\n    esac\n}\n";
 }
 
@@ -83,11 +83,11 @@ std::string options_of_function() {
 std::string completion_lists() {
     return "# Written by the build from halvexctl's command and option tables.\n"
            "_halvexctl_commands=\"" +
-           command_words([](const CommandSpec&) { return true; }) + "\"\n_halvexctl_file_commands=\"" +
+           command_words([](const CommandRow&) { return true; }) + "\"\n_halvexctl_file_commands=\"" +
            commands_with(Operand::CONFIGURATION_FILE) + "\"\n_halvexctl_topic_commands=\"" +
            commands_with(Operand::COMMAND_NAME) + "\"\n_halvexctl_valued=\"" +
-           option_words([](const OptionSpec& o) { return o.takes_value(); }) + "\"\n_halvexctl_file_valued=\"" +
-           option_words([](const OptionSpec& o) { return o.value_name == "FILE"; }) +
+           option_words([](const OptionRow& o) { return o.takes_value(); }) + "\"\n_halvexctl_file_valued=\"" +
+           option_words([](const OptionRow& o) { return o.value_name == "FILE"; }) +
            "\"\n# Short options whose value may follow at once (-p/dev/ttyACM0).\n_halvexctl_short_valued=\"" +
            short_valued_letters() + "\"\n\n" + options_of_function();
 }

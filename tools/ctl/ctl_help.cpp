@@ -27,7 +27,7 @@ std::string entry(const std::string& label, std::string_view text) {
 
 std::string command_entries() {
     std::string out;
-    for (const CommandSpec& command : command_specs()) {
+    for (const CommandRow& command : command_rows()) {
         out += entry(std::string(command.usage), command.summary);
     }
     return out;
@@ -36,7 +36,7 @@ std::string command_entries() {
 std::string option_entries() {
     std::string out;
     std::string label;
-    for (const OptionSpec& option : option_specs()) {
+    for (const OptionRow& option : option_rows()) {
         if (option.listing == OptionListing::COMMAND_ONLY) {
             continue;
         }
@@ -93,11 +93,11 @@ std::string ctl_help() {
 }
 
 std::string ctl_command_help(Command command) {
-    const CommandSpec* spec = command_spec(command);
-    if (spec == nullptr || spec->command == Command::HELP) {
+    const CommandRow* row = command_row(command);
+    if (row == nullptr || row->command == Command::HELP) {
         return ctl_help();
     }
-    return "Usage: halvexctl " + std::string(spec->usage) + " [OPTIONS]\n\n" + rewrapped(spec->summary) +
+    return "Usage: halvexctl " + std::string(row->usage) + " [OPTIONS]\n\n" + rewrapped(row->summary) +
            ".\n\nThe options, '-' for a FILE and the exit statuses: halvexctl --help\n";
 }
 

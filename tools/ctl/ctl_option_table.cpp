@@ -48,16 +48,16 @@ constexpr Set SET_QUIET = [](CtlOptions& o, const std::string&) { o.quiet = true
 
 }  // namespace
 
-std::string OptionSpec::label() const {
+std::string OptionRow::label() const {
     std::string text = short_name.empty() ? "" : std::string(short_name) + ", ";
     text += long_name;
     return value_name.empty() ? text : text + " " + std::string(value_name);
 }
 
 // In the order --help lists them.
-const std::vector<OptionSpec>& option_specs() {
+const std::vector<OptionRow>& option_rows() {
     using enum OptionListing;
-    static const std::vector<OptionSpec> specs{
+    static const std::vector<OptionRow> rows{
         {"--port", "-p", "DEVICE",
          "the SLCAN adapter's port (default: the port the window\nwould preselect; none or several equally good ones "
          "is a\nusage error that lists them)",
@@ -85,13 +85,13 @@ const std::vector<OptionSpec>& option_specs() {
         {"--help", "-h", "", "this text", OWN_ENTRY, false, nullptr, Command::HELP},
         {"--version", "", "", "print the version", OWN_ENTRY, false, nullptr, Command::VERSION},
     };
-    return specs;
+    return rows;
 }
 
-const OptionSpec* option_named(std::string_view long_name) {
-    for (const OptionSpec& spec : option_specs()) {
-        if (spec.long_name == long_name) {
-            return &spec;
+const OptionRow* option_named(std::string_view long_name) {
+    for (const OptionRow& row : option_rows()) {
+        if (row.long_name == long_name) {
+            return &row;
         }
     }
     return nullptr;

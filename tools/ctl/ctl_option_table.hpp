@@ -19,7 +19,7 @@ enum class OptionListing {
     COMMAND_ONLY,  // only in its command's usage line ("scan [--seconds S]")
 };
 
-struct OptionSpec {
+struct OptionRow {
     std::string_view long_name;   // "--port"
     std::string_view short_name;  // "-p", or empty
     std::string_view value_name;  // "DEVICE"; empty for a flag
@@ -42,9 +42,9 @@ struct OptionSpec {
     [[nodiscard]] std::string label() const;
 };
 
-[[nodiscard]] const std::vector<OptionSpec>& option_specs();
+[[nodiscard]] const std::vector<OptionRow>& option_rows();
 
 // The row whose long name is given; nullptr when there is none.
-[[nodiscard]] const OptionSpec* option_named(std::string_view long_name);
+[[nodiscard]] const OptionRow* option_named(std::string_view long_name);
 
 }  // namespace halvex::ctl

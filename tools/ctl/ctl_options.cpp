@@ -37,21 +37,21 @@ std::string did_you_mean(const std::string& word, const std::vector<std::string_
     return nearest ? "; did you mean '" + std::string(*nearest) + "'?" : "";
 }
 
-const CommandSpec& named_command(const std::string& word) {
-    if (const CommandSpec* spec = command_named(word)) {
-        return *spec;
+const CommandRow& named_command(const std::string& word) {
+    if (const CommandRow* row = command_named(word)) {
+        return *row;
     }
     std::vector<std::string_view> names;
-    for (const CommandSpec& spec : command_specs()) {
-        names.push_back(spec.name);
+    for (const CommandRow& row : command_rows()) {
+        names.push_back(row.name);
     }
     throw UsageError("unknown command '" + word + "'" + did_you_mean(word, names));
 }
 
 struct Parsing {
     CtlOptions options;
-    const CommandSpec* command = nullptr;
-    std::vector<const OptionSpec*> given;
+    const CommandRow* command = nullptr;
+    std::vector<const OptionRow*> given;
 };
 
 void take_word(Parsing& parsing, const std::string& word) {
@@ -72,11 +72,11 @@ void take_word(Parsing& parsing, const std::string& word) {
 }
 
 // "-o and --output belong to the read command"
-std::string belongs_text(const OptionSpec& option) {
+std::string belongs_text(const OptionRow& option) {
     std::string names = option.short_name.empty() ? "" : std::string(option.short_name) + " and ";
     names += std::string(option.long_name) + (option.short_name.empty() ? " belongs" : " belong");
     std::vector<std::string_view> owners;
-    for (const CommandSpec& command : command_specs()) {
+    for (const CommandRow& command : command_rows()) {
         if (command.takes(option)) {
             owners.push_back(command.name);
         }
@@ -89,7 +89,7 @@ std::string belongs_text(const OptionSpec& option) {
 }
 
 void check_combination(const Parsing& parsing) {
-    for (const OptionSpec& option : option_specs()) {
+    for (const OptionRow& option : option_rows()) {
         const bool given = std::find(parsing.given.begin(), parsing.given.end(), &option) != parsing.given.end();
         if (given && option.only_where_taken && !parsing.command->takes(option)) {
             throw UsageError(belongs_text(option));
@@ -109,8 +109,8 @@ void check_combination(const Parsing& parsing) {
 
 // The row an option names and the value written into the same argument
 // ("--port=COM3", "-pCOM3"), if any.
-std::pair<const OptionSpec*, std::optional<std::string>> find_option(const std::string& argument) {
-    for (const OptionSpec& entry : option_specs()) {
+std::pair<const OptionRow*, std::optional<std::string>> find_option(const std::string& argument) {
+    for (const OptionRow& entry : option_rows()) {
         const std::string long_name(entry.long_name);
         if (entry.answers) {
             continue;  // answered_at_once(), and only when written exactly so
@@ -127,7 +127,7 @@ std::pair<const OptionSpec*, std::optional<std::string>> find_option(const std::
         }
     }
     std::vector<std::string_view> names;
-    for (const OptionSpec& entry : option_specs()) {
+    for (const OptionRow& entry : option_rows()) {
         names.push_back(entry.long_name);
     }
     const std::string name = argument.substr(0, argument.find('='));
@@ -153,7 +153,7 @@ void take_option(Parsing& parsing, const std::string& argument, ArgumentReader& 
 
 // --help, -h or --version, written exactly so.
 std::optional<Command> answered_at_once(const std::string& argument) {
-    for (const OptionSpec& entry : option_specs()) {
+    for (const OptionRow& entry : option_rows()) {
         if (entry.answers && entry.is_named(argument)) {
             return entry.answers;
         }
