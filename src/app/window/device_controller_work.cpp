@@ -23,8 +23,9 @@ constexpr std::chrono::milliseconds STOP_WAIT_BOUND{2000};
 
 void DeviceController::_work_start(const std::string& kind, const std::string& channel) {
     _connected = true;
-    // At the first START rather than while the window is built: finding the
-    // Qt SerialBus kinds scans their plugins, which the first frame does not need.
+    // run_program registers the drivers before the window; a window made
+    // without it (the demo, the probes) gets them here. Registering loads no
+    // plugin, and only the first call does anything.
     can::register_adapter_drivers();
     try {
         _session.open(_access_point_factory(kind, channel));
